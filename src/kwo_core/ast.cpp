@@ -1,0 +1,99 @@
+#include "ast.hpp"
+
+namespace kwo_core {
+
+std::optional<std::string_view> Attrs::get(std::string_view key) const {
+    if (key == "id") {
+        if (id) return std::string_view(*id);
+        return std::nullopt;
+    }
+    auto it = pairs.find(std::string(key));
+    if (it == pairs.end()) return std::nullopt;
+    return std::string_view(it->second);
+}
+
+namespace {
+
+// Moves the nested inline lists of `node` onto `pending`.
+void take_nested_inlines(Inline& node, Inlines& pending) {
+    auto take = [&](Inlines& list) {
+        for (auto& child : list) pending.push_back(std::move(child));
+        list.clear();
+    };
+    if (auto* e = std::get_if<Emphasis>(&node)) take(e->content);
+    else if (auto* s = std::get_if<Strong>(&node)) take(s->content);
+    else if (auto* f = std::get_if<Footnote>(&node)) take(f->content);
+    else if (auto* l = std::get_if<Link>(&node)) take(l->text);
+}
+
+bool has_nested_inlines(const Inline& node) {
+    if (auto* e = std::get_if<Emphasis>(&node)) return !e->content.empty();
+    if (auto* s = std::get_if<Strong>(&node)) return !s->content.empty();
+    if (auto* f = std::get_if<Footnote>(&node)) return !f->content.empty();
+    if (auto* l = std::get_if<Link>(&node)) return !l->text.empty();
+    return false;
+}
+
+void take_blocks(Blocks& list, Blocks& pending) {
+    for (auto& child : list) pending.push_back(std::move(child));
+    list.clear();
+}
+
+// Moves the nested blocks of `kind` onto `pending`.
+void take_nested_blocks(BlockKind& kind, Blocks& pending) {
+    if (auto* s = std::get_if<Section>(&kind)) take_blocks(s->children, pending);
+    else if (auto* q = std::get_if<BlockQuote>(&kind)) take_blocks(q->content, pending);
+    else if (auto* k = std::get_if<SkillBlock>(&kind)) take_blocks(k->children, pending);
+    else if (auto* l = std::get_if<List>(&kind)) {
+        for (auto& item : l->items) take_blocks(item.children, pending);
+    }
+}
+
+bool has_nested_blocks(const BlockKind& kind) {
+    if (auto* s = std::get_if<Section>(&kind)) return !s->children.empty();
+    if (auto* q = std::get_if<BlockQuote>(&kind)) return !q->content.empty();
+    if (auto* k = std::get_if<SkillBlock>(&kind)) return !k->children.empty();
+    if (auto* l = std::get_if<List>(&kind)) {
+        for (auto& item : l->items)
+            if (!item.children.empty()) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+Inline::~Inline() {
+    if (!has_nested_inlines(*this)) return;
+    Inlines pending;
+    take_nested_inlines(*this, pending);
+    while (!pending.empty()) {
+        Inline node = std::move(pending.back());
+        pending.pop_back();
+        take_nested_inlines(node, pending);
+    }
+}
+
+Block::~Block() {
+    if (!has_nested_blocks(kind)) return;
+    Blocks pending;
+    take_nested_blocks(kind, pending);
+    while (!pending.empty()) {
+        Block node = std::move(pending.back());
+        pending.pop_back();
+        take_nested_blocks(node.kind, pending);
+    }
+}
+
+std::string_view block_kind_name(const BlockKind& kind) { return kBlockKindNames[kind.index()]; }
+std::string_view inline_name(const Inline& node) { return kInlineNames[node.index()]; }
+std::string_view callout_type_name(CalloutType t) {
+    return kCalloutTypeNames[static_cast<int>(t)];
+}
+std::string_view semantic_block_type_name(SemanticBlockType t) {
+    return kSemanticBlockTypeNames[static_cast<int>(t)];
+}
+std::string_view skill_block_type_name(SkillBlockType t) {
+    return kSkillBlockTypeNames[static_cast<int>(t)];
+}
+
+}  // namespace kwo_core

@@ -1,0 +1,165 @@
+#pragma once
+// The document tree: plain value types that own their children.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "span.hpp"
+
+namespace kwo_core {
+
+struct Block;
+struct Inline;
+
+using Inlines = std::vector<Inline>;
+using Blocks = std::vector<Block>;
+using StringMap = std::map<std::string, std::string>;
+
+// ---- inlines ---------------------------------------------------------------
+
+struct Text { std::string text; };
+struct Emphasis { Inlines content; };
+struct Strong { Inlines content; };
+struct InlineCode { std::string code; };
+struct Link { Inlines text; std::string url; };
+struct Image { std::string alt; std::string src; };
+struct Reference { std::string target; };
+struct Footnote { Inlines content; };
+struct SoftBreak {};
+struct HardBreak {};
+
+using InlineVariant = std::variant<Text, Emphasis, Strong, InlineCode, Link, Image, Reference,
+                                   Footnote, SoftBreak, HardBreak>;
+
+struct Inline : InlineVariant {
+    using InlineVariant::InlineVariant;
+    Inline(const Inline&) = default;
+    Inline(Inline&&) noexcept = default;
+    Inline& operator=(const Inline&) = default;
+    Inline& operator=(Inline&&) noexcept = default;
+    // Deeply nested inline content is torn down without recursion.
+    ~Inline();
+};
+
+// ---- attributes and metadata -----------------------------------------------
+
+struct Attrs {
+    std::optional<std::string> id;
+    StringMap pairs;
+
+    // "id" reads the id field (never the pairs); any other key reads the pairs.
+    std::optional<std::string_view> get(std::string_view key) const;
+};
+
+struct MediaMeta {
+    std::optional<std::string> alt;
+    std::optional<std::uint32_t> width;
+    std::optional<std::uint32_t> height;
+    std::optional<double> duration;
+    std::optional<std::string> mime;
+    std::optional<std::string> poster;
+};
+
+enum class CalloutType { Note, Warning, Info, Tip };
+
+enum class SemanticBlockType {
+    Claim, Evidence, Definition, Theorem, Assumption, Result, Conclusion, Requirement,
+    Recommendation
+};
+
+enum class SkillBlockType {
+    Skill, Step, Verify, Precondition, OutputContract, Decision, Tool, Fallback, RedFlag,
+    Example, Scenario, ArtifactSkill, InputSchema, Template, Binding, Generate, Export
+};
+
+struct ListItem {
+    Inlines content;
+    Blocks children;
+};
+
+using Cell = Inlines;
+using Row = std::vector<Cell>;
+
+// ---- block kinds -------------------------------------------------------------
+
+struct Section { Attrs attrs; Inlines title; Blocks children; };
+struct Paragraph { Inlines content; };
+struct SemanticBlock {
+    SemanticBlockType block_type = SemanticBlockType::Claim;
+    Attrs attrs;
+    std::optional<Inlines> title;
+    Inlines content;
+};
+struct Callout { CalloutType callout_type = CalloutType::Note; Attrs attrs; Inlines content; };
+struct Table { Attrs attrs; std::optional<Inlines> caption; Row headers; std::vector<Row> rows; };
+struct Figure { Attrs attrs; std::optional<Inlines> caption; std::string src; MediaMeta meta; };
+struct Audio { Attrs attrs; std::optional<Inlines> caption; std::string src; MediaMeta meta; };
+struct Video { Attrs attrs; std::optional<Inlines> caption; std::string src; MediaMeta meta; };
+struct CodeBlock { std::optional<std::string> lang; Attrs attrs; std::string code; };
+struct BlockQuote { Blocks content; };
+struct List { bool ordered = false; std::vector<ListItem> items; };
+struct SkillBlock {
+    SkillBlockType skill_type = SkillBlockType::Skill;
+    Attrs attrs;
+    std::optional<Inlines> title;
+    Inlines content;
+    Blocks children;
+};
+struct ThematicBreak {};
+
+using BlockKindVariant = std::variant<Section, Paragraph, SemanticBlock, Callout, Table, Figure,
+                                      Audio, Video, CodeBlock, BlockQuote, List, SkillBlock,
+                                      ThematicBreak>;
+
+struct BlockKind : BlockKindVariant {
+    using BlockKindVariant::BlockKindVariant;
+};
+
+struct Block {
+    BlockKind kind;
+    Span span;
+
+    Block() = default;
+    Block(BlockKind k, Span s) : kind(std::move(k)), span(s) {}
+    Block(const Block&) = default;
+    Block(Block&&) noexcept = default;
+    Block& operator=(const Block&) = default;
+    Block& operator=(Block&&) noexcept = default;
+    // Deeply nested blocks are torn down without recursion.
+    ~Block();
+};
+
+struct Document {
+    StringMap metadata;
+    Blocks blocks;
+};
+
+// ---- names -------------------------------------------------------------------
+
+// Variant names as the JSON IR writes them, in declaration order.
+std::string_view block_kind_name(const BlockKind& kind);
+std::string_view inline_name(const Inline& node);
+std::string_view callout_type_name(CalloutType t);
+std::string_view semantic_block_type_name(SemanticBlockType t);
+std::string_view skill_block_type_name(SkillBlockType t);
+
+inline constexpr std::string_view kBlockKindNames[] = {
+    "Section", "Paragraph", "SemanticBlock", "Callout", "Table", "Figure", "Audio",
+    "Video", "CodeBlock", "BlockQuote", "List", "SkillBlock", "ThematicBreak"};
+inline constexpr std::string_view kInlineNames[] = {
+    "Text", "Emphasis", "Strong", "InlineCode", "Link", "Image", "Reference", "Footnote",
+    "SoftBreak", "HardBreak"};
+inline constexpr std::string_view kCalloutTypeNames[] = {"Note", "Warning", "Info", "Tip"};
+inline constexpr std::string_view kSemanticBlockTypeNames[] = {
+    "Claim", "Evidence", "Definition", "Theorem", "Assumption", "Result", "Conclusion",
+    "Requirement", "Recommendation"};
+inline constexpr std::string_view kSkillBlockTypeNames[] = {
+    "Skill", "Step", "Verify", "Precondition", "OutputContract", "Decision", "Tool",
+    "Fallback", "RedFlag", "Example", "Scenario", "ArtifactSkill", "InputSchema", "Template",
+    "Binding", "Generate", "Export"};
+
+}  // namespace kwo_core

@@ -1,0 +1,31 @@
+#pragma once
+// Unicode helpers shared by every subsystem: decoding, trimming, word characters,
+// lower-casing. ASCII is handled without ICU.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace kwo_core {
+
+// Decodes the code point at `pos`, storing its byte length in `len`. An invalid
+// byte decodes as U+FFFD with length 1.
+char32_t decode_utf8(std::string_view text, std::size_t pos, std::size_t& len);
+void append_utf8(std::string& out, char32_t cp);
+
+bool is_white_space(char32_t cp);           // Unicode White_Space
+bool is_word_char(char32_t cp);             // Alphabetic, Nd, Nl, No, or "_"
+bool is_alphanumeric(char32_t cp);          // Alphabetic, Nd, Nl, No
+bool is_grapheme_extend(char32_t cp);
+bool is_printable(char32_t cp);             // not Cc, Cf, Cs, Co, Cn, Zl, Zp, or Zs other than " "
+
+std::string_view trim(std::string_view text);
+std::string_view trim_start(std::string_view text);
+std::string_view trim_end(std::string_view text);
+bool is_blank(std::string_view text);
+
+// Full Unicode lower-case mapping (root locale, final sigma included).
+std::string to_lower(std::string_view text);
+// Appends the lower-cased text to `out`.
+void append_lower(std::string& out, std::string_view text);
+
+}  // namespace kwo_core

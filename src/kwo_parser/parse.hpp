@@ -1,0 +1,16 @@
+#pragma once
+// Parser entry: KWO source text to a Document, or the legacy-syntax error.
+#include <string_view>
+#include <vector>
+
+#include "../kwo_core/ast.hpp"
+#include "../kwo_core/error.hpp"
+#include "../kwo_core/result.hpp"
+
+namespace kwo_parser {
+
+using ParseResult = kwo_core::Result<kwo_core::Document, std::vector<kwo_core::ParseError>>;
+
+ParseResult parse(std::string_view source);
+
+}  // namespace kwo_parser

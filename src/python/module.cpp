@@ -1,0 +1,390 @@
+// The `vantrel` extension module: the function table, the adapters that call one
+// library operation each, and the translation of failures into Python exceptions.
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+#include <new>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <iterator>
+#include <utility>
+
+#include "../kwo_core/error.hpp"
+#include "../kwo_core/infer.hpp"
+#include "../kwo_core/json_reader.hpp"
+#include "../kwo_core/json_writer.hpp"
+#include "../kwo_core/lint.hpp"
+#include "../kwo_core/scan.hpp"
+#include "../kwo_html/emitter.hpp"
+#include "../kwo_html/importer.hpp"
+#include "../kwo_lml/emitter.hpp"
+#include "../kwo_markdown/emitter.hpp"
+#include "../kwo_markdown/importer.hpp"
+#include "../kwo_parser/migrate.hpp"
+#include "../kwo_parser/parse.hpp"
+#include "../kwo_skill/export.hpp"
+#include "../kwo_skill/hash.hpp"
+#include "../kwo_skill/import.hpp"
+#include "../kwo_skill/sign.hpp"
+#include "binding.hpp"
+#include "formats.hpp"
+
+namespace vantrel_module {
+
+namespace {
+
+using kwo_core::Block;
+using kwo_core::Document;
+
+// The internal-failure exception class, created once with the module.
+PyObject* g_internal_failure = nullptr;
+
+constexpr const char* kGenericFailure = "vantrel: internal failure";
+
+PyObject* new_str(const std::string& text) {
+    return PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
+}
+
+PyObject* raise_value_error(const std::string& message) {
+    PyErr_SetString(PyExc_ValueError, message.c_str());
+    return nullptr;
+}
+
+// Runs an adapter; C++ exceptions never cross into the interpreter.
+template <class F>
+PyObject* guarded(F&& body) {
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        return PyErr_NoMemory();
+    } catch (const std::exception& e) {
+        PyErr_SetString(g_internal_failure, e.what()[0] ? e.what() : kGenericFailure);
+    } catch (...) {
+        PyErr_SetString(g_internal_failure, kGenericFailure);
+    }
+    return nullptr;
+}
+
+// Parses KWO source; on the legacy error raises ValueError and gives nothing.
+std::optional<Document> parse_source(std::string_view source) {
+    auto result = kwo_parser::parse(source);
+    if (result.is_ok()) return std::move(result.value());
+    raise_value_error("Parse error: " + kwo_core::error_list_text(result.error()));
+    return std::nullopt;
+}
+
+// The first top-level Skill block; raises ValueError when there is none.
+const Block* take_skill_block(const Document& doc) {
+    for (const Block& block : doc.blocks) {
+        auto* skill = std::get_if<kwo_core::SkillBlock>(&block.kind);
+        if (skill && skill->skill_type == kwo_core::SkillBlockType::Skill) return &block;
+    }
+    raise_value_error("No @skill block found");
+    return nullptr;
+}
+
+PyObject* render_in_format(const Document& doc, std::string_view format) {
+    const Renderer* renderer = find_renderer(format);
+    if (!renderer) return raise_value_error("Unknown format: " + std::string(format));
+    return new_str((*renderer)(doc));
+}
+
+// ---- adapters ------------------------------------------------------------------
+
+PyObject* do_parse(const Args& a) {
+    auto doc = parse_source(a.str[0]);
+    return doc ? new_str(kwo_core::write_document_json(*doc)) : nullptr;
+}
+
+PyObject* do_migrate_syntax(const Args& a) { return new_str(kwo_parser::migrate_v1_to_v2(a.str[0])); }
+
+PyObject* do_import_markdown(const Args& a) {
+    return new_str(kwo_core::write_document_json(kwo_markdown::import_markdown(a.str[0])));
+}
+
+PyObject* do_import_html(const Args& a) {
+    auto result = kwo_html::import_html(a.str[0], a.flag[1]);
+    return new_str(kwo_core::write_document_json(result.document));
+}
+
+PyObject* do_import_skill_md(const Args& a) {
+    return new_str(kwo_core::write_block_json(kwo_skill::import_skill_md(a.str[0]).block));
+}
+
+PyObject* do_export_skill_md(const Args& a) {
+    auto doc = parse_source(a.str[0]);
+    if (!doc) return nullptr;
+    const Block* skill = take_skill_block(*doc);
+    return skill ? new_str(kwo_skill::export_skill_md(*skill)) : nullptr;
+}
+
+PyObject* do_compile(const Args& a) {
+    auto doc = parse_source(a.str[0]);
+    return doc ? render_in_format(*doc, a.str[1]) : nullptr;
+}
+
+PyObject* do_render(const Args& a) {
+    auto decoded = kwo_core::read_document_json(a.str[0]);
+    if (!decoded.is_ok()) return raise_value_error("Invalid JSON IR: " + decoded.error());
+    return render_in_format(decoded.value(), a.str[1]);
+}
+
+PyObject* do_lint(const Args& a) {
+    auto doc = parse_source(a.str[0]);
+    return doc ? new_str(kwo_core::lint_report_json(*doc)) : nullptr;
+}
+
+PyObject* do_scan(const Args& a) {
+    auto doc = parse_source(a.str[0]);
+    return doc ? new_str(kwo_core::scan_report_json(*doc)) : nullptr;
+}
+
+PyObject* do_infer(const Args& a) {
+    auto doc = parse_source(a.str[0]);
+    if (!doc) return nullptr;
+    kwo_core::annotate_semantics(*doc, kwo_core::InferConfig{a.number[1]});
+    return new_str(kwo_core::write_document_json(*doc));
+}
+
+PyObject* do_clean_html(const Args& a) {
+    auto result = kwo_html::import_html(a.str[0], true);
+    return new_str(kwo_core::write_document_json(result.document));
+}
+
+PyObject* do_hash_skill(const Args& a) {
+    auto doc = parse_source(a.str[0]);
+    if (!doc) return nullptr;
+    const Block* skill = take_skill_block(*doc);
+    return skill ? new_str(kwo_skill::compute_skill_hash(*skill)) : nullptr;
+}
+
+PyObject* do_sign_skill(const Args& a) {
+    auto doc = parse_source(a.str[0]);
+    if (!doc) return nullptr;
+    const Block* skill = take_skill_block(*doc);
+    if (!skill) return nullptr;
+    auto signature = kwo_skill::sign_skill(*skill, a.str[1]);
+    if (!signature.is_ok()) return raise_value_error(signature.error());
+    return new_str(signature.value());
+}
+
+PyObject* do_verify_skill(const Args& a) {
+    auto doc = parse_source(a.str[0]);
+    if (!doc) return nullptr;
+    const Block* skill = take_skill_block(*doc);
+    if (!skill) return nullptr;
+    auto verdict = kwo_skill::verify_skill(*skill, a.str[1], a.str[2]);
+    if (!verdict.is_ok()) return raise_value_error(verdict.error());
+    return PyBool_FromLong(verdict.value() ? 1 : 0);
+}
+
+PyObject* do_generate_keypair() {
+    auto [private_key, public_key] = kwo_skill::generate_keypair();
+    PyObject* first = new_str(private_key);
+    PyObject* second = first ? new_str(public_key) : nullptr;
+    PyObject* pair = second ? PyTuple_Pack(2, first, second) : nullptr;
+    Py_XDECREF(first);
+    Py_XDECREF(second);
+    return pair;
+}
+
+// ---- the function table -----------------------------------------------------------
+
+constexpr Param kSource[] = {{"source", ParamType::Str, false, false, 0.0}};
+constexpr Param kSourceFormat[] = {{"source", ParamType::Str, false, false, 0.0},
+                                   {"format", ParamType::Str, false, false, 0.0}};
+constexpr Param kJsonFormat[] = {{"json_ir", ParamType::Str, false, false, 0.0},
+                                 {"format", ParamType::Str, false, false, 0.0}};
+constexpr Param kImportHtml[] = {{"source", ParamType::Str, false, false, 0.0},
+                                 {"strip_chrome", ParamType::Bool, true, false, 0.0}};
+constexpr Param kInfer[] = {{"source", ParamType::Str, false, false, 0.0},
+                            {"min_confidence", ParamType::Float, true, false, 0.5}};
+constexpr Param kSign[] = {{"source", ParamType::Str, false, false, 0.0},
+                           {"private_key_b64", ParamType::Str, false, false, 0.0}};
+constexpr Param kVerify[] = {{"source", ParamType::Str, false, false, 0.0},
+                             {"signature_b64", ParamType::Str, false, false, 0.0},
+                             {"public_key_b64", ParamType::Str, false, false, 0.0}};
+
+struct FunctionDef {
+    FunctionSignature sig;
+    const char* doc;  // text signature line, "--", an empty line, then the text
+    PyObject* (*impl)(const Args&);
+};
+
+template <std::size_t N>
+constexpr FunctionSignature sig(const char* name, const Param (&params)[N]) {
+    return {name, params, N};
+}
+
+const FunctionDef kFunctions[] = {
+    {sig("parse", kSource), "parse(source)\n--\n\nParse an KWO document and return JSON IR.",
+     do_parse},
+    {sig("migrate_syntax", kSource),
+     "migrate_syntax(source)\n--\n\nMigrate legacy KWO v1 syntax (`@end`) to v2 (`@/name`).\n"
+     "Idempotent on v2 input.",
+     do_migrate_syntax},
+    {sig("import_markdown", kSource),
+     "import_markdown(source)\n--\n\nImport a Markdown string into KWO JSON IR.",
+     do_import_markdown},
+    {sig("import_html", kImportHtml),
+     "import_html(source, strip_chrome=False)\n--\n\nImport HTML into KWO JSON IR.",
+     do_import_html},
+    {sig("import_skill_md", kSource),
+     "import_skill_md(source)\n--\n\nImport a SKILL.md file and return the skill block as JSON IR.",
+     do_import_skill_md},
+    {sig("export_skill_md", kSource),
+     "export_skill_md(source)\n--\n\nExport an KWO skill to SKILL.md Markdown format.",
+     do_export_skill_md},
+    {sig("compile", kSourceFormat),
+     "compile(source, format)\n--\n\nCompile an KWO document to a target format.\n"
+     "Formats: \"html\", \"markdown\", \"lml\", \"lml-aggressive\", \"lml-compact\",\n"
+     "         \"lml-conservative\", \"lml-moderate\", \"json\"",
+     do_compile},
+    {sig("render", kJsonFormat),
+     "render(json_ir, format)\n--\n\nRender an KWO JSON IR string to a target output format.\n"
+     "Use this when you have JSON IR from `import_html`/`import_markdown`/etc.",
+     do_render},
+    {sig("lint", kSource),
+     "lint(source)\n--\n\nLint an KWO document (10 structural checks). Returns JSON array of "
+     "lint results.",
+     do_lint},
+    {sig("scan", kSource),
+     "scan(source)\n--\n\nSecurity scan an KWO document (OWASP AST10 aligned). Returns JSON "
+     "array of findings.",
+     do_scan},
+    {sig("infer", kInfer),
+     "infer(source, min_confidence=0.5)\n--\n\nRun semantic inference on an KWO document "
+     "(pattern-based).\nReturns the enriched JSON IR with inferred semantic types.",
+     do_infer},
+    {sig("clean_html", kSource),
+     "clean_html(source)\n--\n\nClean HTML by stripping chrome (nav, header, footer, scripts, "
+     "styles)\nand importing to KWO JSON IR. Equivalent to `kwo import --strip-chrome`.",
+     do_clean_html},
+    {sig("hash_skill", kSource),
+     "hash_skill(source)\n--\n\nCompute the SHA-256 content hash of a skill.", do_hash_skill},
+    {sig("sign_skill", kSign),
+     "sign_skill(source, private_key_b64)\n--\n\nSign a skill with an Ed25519 private key. "
+     "Returns base64 signature.",
+     do_sign_skill},
+    {sig("verify_skill", kVerify),
+     "verify_skill(source, signature_b64, public_key_b64)\n--\n\nVerify a skill's Ed25519 "
+     "signature. Returns True if valid.",
+     do_verify_skill},
+};
+
+template <std::size_t I>
+PyObject* entry(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    const FunctionDef& F = kFunctions[I];
+    Args bound;
+    if (!bind_arguments(F.sig, args, nargs, kwnames, bound)) return nullptr;
+    return guarded([&] { return F.impl(bound); });
+}
+
+PyObject* generate_keypair_entry(PyObject*, PyObject*) {
+    return guarded([] { return do_generate_keypair(); });
+}
+
+template <std::size_t I>
+PyMethodDef method() {
+    return {kFunctions[I].sig.name,
+            reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&entry<I>)),
+            METH_FASTCALL | METH_KEYWORDS, kFunctions[I].doc};
+}
+
+// Registration order is the order of __all__.
+PyMethodDef kMethods[] = {
+    method<0>(),  method<1>(),  method<2>(),
+    method<3>(),  method<4>(),  method<5>(),
+    method<6>(),  method<7>(),  method<8>(),
+    method<9>(),  method<10>(), method<11>(),
+    method<12>(),
+    {"generate_keypair", generate_keypair_entry, METH_NOARGS,
+     "generate_keypair()\n--\n\nGenerate an Ed25519 keypair. Returns (private_key_base64, "
+     "public_key_base64)."},
+    method<13>(), method<14>(),
+    {nullptr, nullptr, 0, nullptr},
+};
+
+static_assert(std::size(kFunctions) == 15);
+
+constexpr const char* kModuleDoc =
+    "Vantrel Python module \u2014 quality layer for Agent Skills.\n"
+    "\n"
+    "Functions:\n"
+    "  parse(source)                   -> JSON IR\n"
+    "  import_markdown(source)         -> JSON IR\n"
+    "  import_html(source, strip=False)-> JSON IR\n"
+    "  import_skill_md(source)         -> skill JSON\n"
+    "  export_skill_md(source)         -> Markdown\n"
+    "  compile(source, format)         -> formatted output\n"
+    "  lint(source)                    -> JSON[] (10 checks)\n"
+    "  scan(source)                    -> JSON[] (OWASP AST10 security checks)\n"
+    "  infer(source, min_confidence)   -> enriched JSON IR\n"
+    "  clean_html(source)              -> cleaned JSON IR\n"
+    "  hash_skill(source)              -> SHA-256 hex\n"
+    "  generate_keypair()              -> (private, public) base64\n"
+    "  sign_skill(source, privkey)     -> signature base64\n"
+    "  verify_skill(source, sig, pub)  -> bool";
+
+PyModuleDef kModuleDef = {PyModuleDef_HEAD_INIT, "vantrel", kModuleDoc, 0,
+                          nullptr,               nullptr,   nullptr,    nullptr, nullptr};
+
+// The module object is created once per process, by the first interpreter.
+PyObject* g_module = nullptr;
+int64_t g_owner_interpreter = -1;
+
+bool add_functions(PyObject* module) {
+    if (PyModule_AddFunctions(module, kMethods) < 0) return false;
+    PyObject* names = PyList_New(0);
+    if (!names) return false;
+    bool ok = true;
+    for (PyMethodDef* def = kMethods; ok && def->ml_name; ++def) {
+        PyObject* name = PyUnicode_FromString(def->ml_name);
+        ok = name && PyList_Append(names, name) == 0;
+        Py_XDECREF(name);
+    }
+    ok = ok && PyModule_AddObjectRef(module, "__all__", names) == 0;
+    Py_DECREF(names);
+    return ok;
+}
+
+PyObject* create_module() {
+    PyObject* module = PyModule_Create(&kModuleDef);
+    if (!module) return nullptr;
+    g_internal_failure = PyErr_NewExceptionWithDoc(
+        "vantrel.InternalFailure",
+        "A broken internal invariant of vantrel; never raised for bad input.",
+        PyExc_BaseException, nullptr);
+    if (!g_internal_failure ||
+        PyModule_AddObjectRef(module, "InternalFailure", g_internal_failure) < 0 ||
+        !add_functions(module)) {
+        Py_DECREF(module);
+        return nullptr;
+    }
+    return module;
+}
+
+}  // namespace
+
+}  // namespace vantrel_module
+
+PyMODINIT_FUNC PyInit_vantrel() {
+    using namespace vantrel_module;
+    int64_t interpreter = PyInterpreterState_GetID(PyInterpreterState_Get());
+    if (g_module) {
+        if (interpreter != g_owner_interpreter) {
+            PyErr_SetString(PyExc_ImportError,
+                            "vantrel cannot be loaded in a sub-interpreter: it is already loaded "
+                            "by another interpreter of this process");
+            return nullptr;
+        }
+        Py_INCREF(g_module);
+        return g_module;
+    }
+    g_module = create_module();
+    if (!g_module) return nullptr;
+    g_owner_interpreter = interpreter;
+    Py_INCREF(g_module);
+    return g_module;
+}
