@@ -6,6 +6,6 @@ cd "$(dirname "$0")/.."
 name="${1:-main}"
 dir="build/dev-$name"
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DPython_EXECUTABLE="$PWD/.venv/bin/python" ${CMAKE_EXTRA:-} >&2
+  -DPython_EXECUTABLE="${PYTHON:-$PWD/.venv/bin/python}" ${CMAKE_EXTRA:-} >&2
 cmake --build "$dir" >&2
 echo "$PWD/$dir"
