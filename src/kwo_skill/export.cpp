@@ -19,45 +19,31 @@ using kwo_core::Inlines;
 using kwo_core::SkillBlock;
 using kwo_core::SkillBlockType;
 
-struct ExportStyle {
-    const Inlines* open(std::string& out, const Inline& node) const {
-        return std::visit(
-            [&](const auto& n) -> const Inlines* {
-                using T = std::decay_t<decltype(n)>;
-                if constexpr (std::is_same_v<T, kwo_core::Text>) {
-                    out += n.text;
-                } else if constexpr (std::is_same_v<T, kwo_core::Reference>) {
-                    out += n.target;
-                } else if constexpr (std::is_same_v<T, kwo_core::InlineCode>) {
-                    out += '`';
-                    out += n.code;
-                    out += '`';
-                } else if constexpr (std::is_same_v<T, kwo_core::Image>) {
-                    out += "![";
-                    out += n.alt;
-                    out += "](";
-                    out += n.src;
-                    out += ')';
-                } else if constexpr (std::is_same_v<T, kwo_core::SoftBreak>) {
-                    out += ' ';
-                } else if constexpr (std::is_same_v<T, kwo_core::HardBreak>) {
-                    out += '\n';
-                } else if constexpr (std::is_same_v<T, kwo_core::Link>) {
-                    out += '[';
-                    return &n.text;
-                } else {
-                    return &n.content;  // Emphasis, Strong, Footnote
-                }
-                return nullptr;
-            },
-            static_cast<const kwo_core::InlineVariant&>(node));
+// Export form: code in backticks, links and images in bracket form, nothing escaped.
+struct ExportStyle : TextStyleBase {
+    using TextStyleBase::open;
+    const Inlines* open(std::string& out, const kwo_core::InlineCode& n) const {
+        out += '`';
+        out += n.code;
+        out += '`';
+        return nullptr;
     }
-    void close(std::string& out, const Inline& node) const {
-        if (auto* link = std::get_if<kwo_core::Link>(&node)) {
-            out += "](";
-            out += link->url;
-            out += ')';
-        }
+    const Inlines* open(std::string& out, const kwo_core::Link& n) const {
+        out += '[';
+        return &n.text;
+    }
+    const Inlines* open(std::string& out, const kwo_core::Image& n) const {
+        out += "![";
+        out += n.alt;
+        out += "](";
+        out += n.src;
+        out += ')';
+        return nullptr;
+    }
+    void close(std::string& out, const kwo_core::Link& n) const {
+        out += "](";
+        out += n.url;
+        out += ')';
     }
 };
 

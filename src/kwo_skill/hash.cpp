@@ -18,36 +18,18 @@ using kwo_core::Inline;
 using kwo_core::Inlines;
 using kwo_core::SkillBlock;
 
-struct CanonicalStyle {
-    const Inlines* open(std::string& out, const Inline& node) const {
-        return std::visit(
-            [&](const auto& n) -> const Inlines* {
-                using T = std::decay_t<decltype(n)>;
-                if constexpr (std::is_same_v<T, kwo_core::Text>) {
-                    out += n.text;
-                } else if constexpr (std::is_same_v<T, kwo_core::InlineCode>) {
-                    out += n.code;
-                } else if constexpr (std::is_same_v<T, kwo_core::Reference>) {
-                    out += n.target;
-                } else if constexpr (std::is_same_v<T, kwo_core::Image>) {
-                    out += n.alt;
-                    out += n.src;
-                } else if constexpr (std::is_same_v<T, kwo_core::SoftBreak>) {
-                    out += ' ';
-                } else if constexpr (std::is_same_v<T, kwo_core::HardBreak>) {
-                    out += '\n';
-                } else if constexpr (std::is_same_v<T, kwo_core::Link>) {
-                    return &n.text;
-                } else {
-                    return &n.content;  // Emphasis, Strong, Footnote
-                }
-                return nullptr;
-            },
-            static_cast<const kwo_core::InlineVariant&>(node));
+// Canonical text: code verbatim, a link's text then its url, an image's alt then
+// its src, all with nothing between.
+struct CanonicalStyle : TextStyleBase {
+    using TextStyleBase::open;
+    const Inlines* open(std::string& out, const kwo_core::InlineCode& n) const { out += n.code; return nullptr; }
+    const Inlines* open(std::string&, const kwo_core::Link& n) const { return &n.text; }
+    const Inlines* open(std::string& out, const kwo_core::Image& n) const {
+        out += n.alt;
+        out += n.src;
+        return nullptr;
     }
-    void close(std::string& out, const Inline& node) const {
-        if (auto* link = std::get_if<kwo_core::Link>(&node)) out += link->url;
-    }
+    void close(std::string& out, const kwo_core::Link& n) const { out += n.url; }
 };
 
 void append_canonical_inlines(std::string& text, const Inlines& inlines) {
