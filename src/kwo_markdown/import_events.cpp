@@ -2,8 +2,10 @@
 // containers an enter and an exit and leaves a single enter; a code block is a leaf there,
 // so it is replayed as start, one text event holding its literal, and end.
 #include "import_events.hpp"
+#include "import_nesting.hpp"
 
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -33,7 +35,9 @@ NodePtr parse_whole_text(std::string_view source) {
     if (cmark_syntax_extension* table = cmark_find_syntax_extension("table")) {
         cmark_parser_attach_syntax_extension(parser.get(), table);
     }
-    cmark_parser_feed(parser.get(), source.data(), source.size());
+    std::string capped;
+    std::string_view text = cap_container_markers(source, capped);
+    cmark_parser_feed(parser.get(), text.data(), text.size());
     return NodePtr(cmark_parser_finish(parser.get()));
 }
 
