@@ -308,6 +308,7 @@ N = 100_000
     ("links", "[" * N + "end" + "](u)" * N),
     ("images", "![" * N + "end" + "](u)" * N),
     ("mixed", "> - " * (N // 2) + "end\n"),
+    ("indented lists", "".join("  " * k + "- x\n" for k in range(3000)) + "end\n" + "\n" * 1000),
     # the deepest kept table cell, holding inlines nested past their cap
     ("table in deep item", "- " * 16 + "| a |\n" + " " * 32 + "|---|\n" + " " * 32 + "| "
      + "*a **" * 12 + "[end](u)" + "** b*" * 12 + " |\n"),
