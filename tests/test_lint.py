@@ -103,8 +103,9 @@ CASES = [
     # DuplicateIds: counted over every kind, reported in byte order of the id.
     ("duplicates in byte order",
      "@section[b]: x\n\n@callout[b]\nx\n\n@claim[Z]\nx\n\n@code[b]\ny\n\n@figure[Z, src=p]\n\n"
-     "@step[a]: once",
-     "DuplicateIds", [("Z", "ID 'Z' appears 2 times"), ("b", "ID 'b' appears 3 times")]),
+     "@step[a]: once\n@step[é]: one\n@step[é]: two",
+     "DuplicateIds", [("Z", "ID 'Z' appears 2 times"), ("b", "ID 'b' appears 3 times"),
+                      ("é", "ID 'é' appears 2 times")]),
     # EmptySections: only sections nested in sections are reported.
     ("top-level empty section", "@section[top]: T\n\n> @section[q]: Q", "EmptySections", []),
     ("nested empty section", "@section[outer]: O\n> @section[inner]: I\n\n@section: Full\nbody",
