@@ -265,16 +265,16 @@ INLINE = st.recursive(
     st.one_of(ANCHOR_FREE, st.builds(ref, WORDS),
               st.builds(lambda u, c: link(u, *c), WORDS, st.lists(LINK_TEXT, max_size=2))),
     nested_inlines, max_leaves=8)
-INLINES = st.lists(INLINE, max_size=4)
+INLINE_LISTS = st.lists(INLINE, max_size=4)
 LEAF_BLOCKS = st.one_of(
-    st.builds(lambda c: para(*c), INLINES),
-    st.builds(semantic, st.sampled_from(SEMANTIC_TYPES), INLINES,
-              st.none() | INLINES, st.none() | WORDS),
-    st.builds(callout, st.sampled_from(["Note", "Warning", "Info", "Tip"]), INLINES),
-    st.builds(table, st.lists(INLINES, max_size=2),
-              st.lists(st.lists(INLINES, max_size=2), max_size=2), st.none() | INLINES),
+    st.builds(lambda c: para(*c), INLINE_LISTS),
+    st.builds(semantic, st.sampled_from(SEMANTIC_TYPES), INLINE_LISTS,
+              st.none() | INLINE_LISTS, st.none() | WORDS),
+    st.builds(callout, st.sampled_from(["Note", "Warning", "Info", "Tip"]), INLINE_LISTS),
+    st.builds(table, st.lists(INLINE_LISTS, max_size=2),
+              st.lists(st.lists(INLINE_LISTS, max_size=2), max_size=2), st.none() | INLINE_LISTS),
     st.builds(media, st.sampled_from(["Figure", "Audio", "Video"]), WORDS,
-              st.none() | INLINES, mime=WORDS),
+              st.none() | INLINE_LISTS, mime=WORDS),
     st.builds(codeblock, WORDS, st.none() | WORDS),
     st.just(HR))
 
@@ -282,12 +282,12 @@ LEAF_BLOCKS = st.one_of(
 def container_blocks(children):
     kids = st.lists(children, max_size=3)
     return st.one_of(
-        st.builds(lambda t, c: section(t, *c), INLINES, kids),
+        st.builds(lambda t, c: section(t, *c), INLINE_LISTS, kids),
         st.builds(lambda c: quote(*c), kids),
         st.builds(lambda t, c, k: skill(t, c, *k), st.sampled_from(list(SKILL_CLASSES)),
-                  INLINES, kids),
+                  INLINE_LISTS, kids),
         st.builds(lambda items, o: lst(*items, ordered=o),
-                  st.lists(st.builds(lambda c, k: item(c, *k), INLINES, kids), max_size=3),
+                  st.lists(st.builds(lambda c, k: item(c, *k), INLINE_LISTS, kids), max_size=3),
                   st.booleans()))
 
 
