@@ -264,25 +264,9 @@ def test_any_text_imports_to_the_allowed_variants(source):
 
 # ---- deep nesting ---------------------------------------------------------------------
 
-def json_depth(text):
-    depth = deepest = 0
-    in_string = escaped = False
-    for ch in text:
-        if in_string:
-            if escaped:
-                escaped = False
-            elif ch == "\\":
-                escaped = True
-            elif ch == '"':
-                in_string = False
-        elif ch == '"':
-            in_string = True
-        elif ch in "[{":
-            depth += 1
-            deepest = max(deepest, depth)
-        elif ch in "]}":
-            depth -= 1
-    return deepest
+def reads_back(out):
+    """The JSON IR reader (limited to 127 nested levels) reads the output back unchanged."""
+    return vantrel.render(out, "json") == out
 
 
 def on_small_stack(fn, *args):
@@ -324,12 +308,15 @@ N = 100_000
     ("links", "[" * N + "end" + "](u)" * N),
     ("images", "![" * N + "end" + "](u)" * N),
     ("mixed", "> - " * (N // 2) + "end\n"),
+    ("indented lists", "".join("  " * k + "- x\n" for k in range(3000)) + "end\n" + "\n" * 1000),
+    # the deepest kept table cell, holding inlines nested past their cap
+    ("table in deep item", "- " * 16 + "| a |\n" + " " * 32 + "|---|\n" + " " * 32 + "| "
+     + "*a **" * 12 + "[end](u)" + "** b*" * 12 + " |\n"),
 ])
 def test_deep_nesting_is_capped_on_a_small_stack(name, source):
     out = on_small_stack(vantrel.import_markdown, source)
     assert "end" in out
-    # Every imported document stays readable by a JSON reader limited to 127 levels.
-    assert json_depth(out) <= 127
+    assert reads_back(out)
 
 
 @pytest.mark.parametrize("depth, kept", [(MAX_NESTING, MAX_NESTING), (MAX_NESTING + 1, MAX_NESTING),
@@ -364,7 +351,7 @@ def test_nested_emphasis_past_the_cap_keeps_its_text():
     out = imp(source)
     text = json.dumps(out)
     assert all(f"a{i} " in text for i in range(20)) and "core" in text
-    assert json_depth(vantrel.import_markdown(source)) <= 127
+    assert reads_back(vantrel.import_markdown(source))
 
 
 # ---- real and large inputs -------------------------------------------------------------

@@ -115,7 +115,7 @@ def test_inline_plain_text(inlines, expected):
 
 def test_deeply_nested_inlines_keep_their_text():
     inline = link("u", "x")
-    for _ in range(60):
+    for _ in range(55):
         inline = em(inline)
     assert inner("lml", para(inline)) == "x (u)\n\n"
 

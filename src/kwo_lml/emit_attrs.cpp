@@ -44,8 +44,8 @@ void emit_attrs(std::string& out, const Attrs& attrs) {
     }
 }
 
-void append_decimal(std::string& out, std::uint32_t value) {
-    char digits[16];
+void append_decimal(std::string& out, std::uint64_t value) {
+    char digits[24];
     auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
     out.append(digits, end);
 }

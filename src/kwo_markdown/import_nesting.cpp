@@ -51,15 +51,19 @@ std::size_t excess_marker(std::string_view line) {
     const BreakTail tail = thematic_break_tail(line);
     int marks_left = tail.marks;  // break marks at or after the scan position
     int markers = 0;
+    int column = 0;  // tabs stop every four columns
     std::size_t i = 0;
     for (;;) {
-        while (i < line.size() && is_blank_char(line[i])) ++i;
+        for (; i < line.size() && is_blank_char(line[i]); ++i) {
+            column = line[i] == '\t' ? (column / 4 + 1) * 4 : column + 1;
+        }
         if (i >= line.size()) return std::string_view::npos;
         if (i >= tail.start && marks_left >= 3) return std::string_view::npos;
         std::size_t end = marker_end(line, i);
         if (end == std::string_view::npos) return std::string_view::npos;
-        if (markers == kMaxContainerMarkersPerLine) return end;
+        if (markers == kMaxContainerMarkersPerLine || column >= kMaxContainerMarkerColumn) return end;
         ++markers;
+        column += static_cast<int>(end + 1 - i);
         for (; i <= end; ++i) {
             if (i >= tail.start && line[i] == tail.mark) --marks_left;
         }
