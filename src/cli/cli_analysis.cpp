@@ -86,7 +86,7 @@ int run_analysis(const Options& options) {
         std::string error;
         auto doc = parse_source(source, error);
         if (!doc) return Outcome{"", error};
-        reports[i] = analyse(kind, *doc, source);  // each worker fills its own slot
+        reports[i] = analyse(kind, *doc, source, options.json);  // each worker fills its own slot
         return Outcome{};
     };
     auto outcomes = process_inputs(options, *inputs, analyse_one);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -96,10 +97,15 @@ std::optional<std::string> read_path(const std::string& path, const std::string&
     return data;
 }
 
+// The umask can only be read by setting it, so it is read once, before any worker
+// thread could race with the read.
 mode_t default_file_mode() {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
+    static const mode_t mode = [] {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        return 0666 & ~mask;
+    }();
+    return mode;
 }
 
 // The file a write to `path` lands in: the target of a symbolic link, so that a
@@ -179,6 +185,11 @@ std::optional<std::size_t> first_invalid_utf8(std::string_view text) {
     const std::size_t n = text.size();
     std::size_t i = 0;
     while (i < n) {
+        // Most text is ASCII: skip it eight bytes at a time.
+        std::uint64_t word;
+        while (i + 8 <= n && (std::memcpy(&word, s + i, 8), (word & 0x8080808080808080ull) == 0))
+            i += 8;
+        if (i == n) break;
         unsigned char c = s[i];
         if (c < 0x80) { ++i; continue; }
         std::size_t len;
@@ -227,7 +238,7 @@ std::optional<std::string> read_small_file(const std::string& path, std::string&
 }
 
 bool write_file_atomically(const std::string& path, std::string_view data, std::string& error,
-                           std::optional<mode_t> mode) {
+                           std::optional<mode_t> mode, bool durable) {
     const std::string target = resolve_target(path);
     struct stat st {};
     bool exists = ::stat(target.c_str(), &st) == 0;
@@ -237,7 +248,7 @@ bool write_file_atomically(const std::string& path, std::string_view data, std::
     }
     mode_t chosen = mode ? *mode : exists ? (st.st_mode & 07777) : default_file_mode();
     TempFile temp;
-    if (!temp.create(target, data, chosen, exists, error)) return false;
+    if (!temp.create(target, data, chosen, durable, error)) return false;
     // Keep the owner of a file that root rewrites; a failure here changes nothing.
     if (exists && ::geteuid() == 0 && ::chown(temp.path.c_str(), st.st_uid, st.st_gid) != 0) {
     }
@@ -247,6 +258,15 @@ bool write_file_atomically(const std::string& path, std::string_view data, std::
         return false;
     }
     return true;
+}
+
+bool write_output_file(const std::string& path, std::string_view data, std::string& error) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    bool ok = fd >= 0 && write_all(fd, data);
+    int err = errno;
+    if (fd >= 0 && ::close(fd) != 0 && ok) ok = false, err = errno;
+    if (!ok) error = path + ": cannot write: " + reason(err);
+    return ok;
 }
 
 bool write_new_file(const std::string& path, std::string_view data, mode_t mode,

@@ -36,10 +36,15 @@ std::optional<std::size_t> first_invalid_utf8(std::string_view text);
 
 // Writes `data` to a temporary file in the target's folder, then renames it over
 // the target. The file gets `mode` when given; otherwise an existing target keeps
-// its mode and a new one gets 0666 less the umask. Nothing is left behind on failure.
+// its mode and a new one gets 0666 less the umask. `durable` flushes the data to
+// disk before the rename (for files that replace the user's own). Nothing is left
+// behind on failure.
 bool write_file_atomically(const std::string& path, std::string_view data, std::string& error,
-                           std::optional<mode_t> mode = std::nullopt);
-// As above, but fails with "already exists" instead of replacing a file.
+                           std::optional<mode_t> mode = std::nullopt, bool durable = false);
+// Writes a generated output in place (created with 0666 less the umask, or
+// truncated): cheaper than a rename when thousands of outputs share a folder.
+bool write_output_file(const std::string& path, std::string_view data, std::string& error);
+// As write_file_atomically, but fails with "already exists" instead of replacing a file.
 bool write_new_file(const std::string& path, std::string_view data, mode_t mode,
                     std::string& error);
 

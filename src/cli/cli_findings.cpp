@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 
-#include "cli_report_reader.hpp"
 #include "kwo_core/lint.hpp"
 #include "kwo_core/scan.hpp"
 
@@ -11,63 +10,50 @@ namespace kwo_cli {
 
 namespace {
 
-using kwo_core::Block;
-
-const kwo_core::Attrs* attrs_of(const Block& block) {
-    return std::visit(
-        [](const auto& kind) -> const kwo_core::Attrs* {
-            if constexpr (requires { kind.attrs; }) return &kind.attrs;
-            else return nullptr;
-        },
-        static_cast<const kwo_core::BlockKindVariant&>(block.kind));
-}
-
-// Pushes the blocks nested directly in `block`.
-void push_children(const Block& block, std::vector<const Block*>& stack) {
-    auto push_all = [&](const kwo_core::Blocks& blocks) {
-        for (const Block& b : blocks) stack.push_back(&b);
-    };
-    if (auto* s = std::get_if<kwo_core::Section>(&block.kind)) push_all(s->children);
-    if (auto* q = std::get_if<kwo_core::BlockQuote>(&block.kind)) push_all(q->content);
-    if (auto* k = std::get_if<kwo_core::SkillBlock>(&block.kind)) push_all(k->children);
-    if (auto* l = std::get_if<kwo_core::List>(&block.kind))
-        for (const auto& item : l->items) push_all(item.children);
-}
-
-bool holds_id(const Block& top, std::string_view id) {
-    std::vector<const Block*> stack{&top};
-    while (!stack.empty()) {
-        const Block* b = stack.back();
-        stack.pop_back();
-        const kwo_core::Attrs* attrs = attrs_of(*b);
-        if (attrs && attrs->id == id) return true;
-        push_children(*b, stack);
+// 1-based line numbers of byte offsets, from the line starts of the source.
+class LineIndex {
+public:
+    explicit LineIndex(std::string_view source) {
+        for (std::size_t i = 0; i < source.size(); ++i)
+            if (source[i] == '\n') newlines_.push_back(i);
     }
-    return false;
-}
-
-// The index of the top-level block that holds the block with `id`.
-std::optional<std::size_t> top_level_block_with_id(const kwo_core::Document& doc,
-                                                   std::string_view id) {
-    for (std::size_t i = 0; i < doc.blocks.size(); ++i)
-        if (holds_id(doc.blocks[i], id)) return i;
-    return std::nullopt;
-}
-
-// 1-based line of a byte offset in `source`.
-std::size_t line_of(std::string_view source, std::uint64_t offset) {
-    offset = std::min<std::uint64_t>(offset, source.size());
-    return 1 + static_cast<std::size_t>(
-                   std::count(source.begin(), source.begin() + static_cast<long>(offset), '\n'));
-}
-
-void locate(std::vector<Finding>& findings, const kwo_core::Document& doc,
-            std::string_view source) {
-    for (Finding& f : findings) {
-        if (!f.block_id) continue;
-        if (auto index = top_level_block_with_id(doc, *f.block_id))
-            f.line = line_of(source, doc.blocks[*index].span.start);
+    std::size_t line_of(std::uint64_t offset) const {
+        return 1 + static_cast<std::size_t>(
+                       std::lower_bound(newlines_.begin(), newlines_.end(), offset) -
+                       newlines_.begin());
     }
+
+private:
+    std::vector<std::size_t> newlines_;
+};
+
+// The first line of top-level block `index`; line 1 stands for the whole document.
+std::size_t block_line(const kwo_core::Document& doc, const LineIndex& lines,
+                       std::optional<std::size_t> index) {
+    if (!index || *index >= doc.blocks.size()) return 1;
+    return lines.line_of(doc.blocks[*index].span.start);
+}
+
+std::vector<Finding> lint_findings(const kwo_core::Document& doc, const LineIndex& lines) {
+    std::vector<Finding> findings;
+    for (const kwo_core::LocatedLintResult& located : kwo_core::lint_document_located(doc)) {
+        const kwo_core::DocLintResult& r = located.result;
+        if (r.passed) continue;
+        findings.push_back({std::string(kwo_core::doc_lint_check_name(r.check)),
+                            std::string(kwo_core::doc_lint_severity_name(r.severity)), r.message,
+                            r.block_id, block_line(doc, lines, located.block_index)});
+    }
+    return findings;
+}
+
+std::vector<Finding> scan_findings(const kwo_core::Document& doc, const LineIndex& lines) {
+    std::vector<Finding> findings;
+    for (const kwo_core::LocatedFinding& located : kwo_core::scan_document_located(doc)) {
+        const kwo_core::SecurityFinding& f = located.finding;
+        findings.push_back({f.rule, std::string(kwo_core::severity_name(f.severity)), f.message,
+                            f.block_id, block_line(doc, lines, located.block_index)});
+    }
+    return findings;
 }
 
 std::string lower(std::string_view text) {
@@ -78,12 +64,17 @@ std::string lower(std::string_view text) {
 
 }  // namespace
 
-FileReport analyse(Analysis kind, const kwo_core::Document& doc, std::string_view source) {
+FileReport analyse(Analysis kind, const kwo_core::Document& doc, std::string_view source,
+                   bool with_json) {
+    const LineIndex lines(source);
     FileReport report;
-    report.json = kind == Analysis::Lint ? kwo_core::lint_report_json(doc)
-                                         : kwo_core::scan_report_json(doc);
-    report.findings = read_report_findings(report.json, kind == Analysis::Lint);
-    locate(report.findings, doc, source);
+    if (kind == Analysis::Lint) {
+        report.findings = lint_findings(doc, lines);
+        if (with_json) report.json = kwo_core::lint_report_json(doc);
+    } else {
+        report.findings = scan_findings(doc, lines);
+        if (with_json) report.json = kwo_core::scan_report_json(doc);
+    }
     return report;
 }
 

@@ -26,7 +26,10 @@ struct FileReport {
     std::vector<Finding> findings;  // in the library's order; passed checks left out
 };
 
-FileReport analyse(Analysis kind, const kwo_core::Document& doc, std::string_view source);
+// Runs lint or scan on a document parsed from `source`; the JSON is filled only when
+// `with_json` asks for it.
+FileReport analyse(Analysis kind, const kwo_core::Document& doc, std::string_view source,
+                   bool with_json);
 
 // "PATH:LINE: severity rule message" lines, severity in lower case.
 void append_text_report(std::string& out, std::string_view path, const FileReport& report);

@@ -45,7 +45,7 @@ bool refuse_existing(const std::string& path) {
 
 bool write_key(const std::string& path, const std::string& text, mode_t mode, bool force) {
     std::string error;
-    bool ok = force ? write_file_atomically(path, text, error, mode)
+    bool ok = force ? write_file_atomically(path, text, error, mode, true)
                     : write_new_file(path, text, mode, error);
     if (!ok) print_error(error);
     return ok;
@@ -60,7 +60,7 @@ int run_keygen(const Options& options) {
         print_error(private_path + ": a key file is needed here");
         return kExitError;
     }
-    if (!options.force && (refuse_existing(private_path) | refuse_existing(public_path)))
+    if (!options.force && (refuse_existing(private_path) || refuse_existing(public_path)))
         return kExitError;
     SecretText private_key;
     std::string public_key;

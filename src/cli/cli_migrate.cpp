@@ -16,7 +16,8 @@ int rewrite_in_place(const Options& options, const std::vector<Input>& inputs,
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         if (!changed[i]) continue;  // untouched: not even its time stamp moves
         std::string error;
-        if (options.check || write_file_atomically(inputs[i].path, outcomes[i].text, error)) {
+        if (options.check || write_file_atomically(inputs[i].path, outcomes[i].text, error,
+                                                     std::nullopt, true)) {
             listed += inputs[i].display + "\n";
             if (options.check) status = kExitCheckFailed;
         } else {

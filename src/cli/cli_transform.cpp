@@ -170,29 +170,39 @@ std::string parent_of(const std::string& file) {
     return slash == std::string::npos ? std::string() : file.substr(0, slash);
 }
 
+// One thread writes: creating files in a folder is serialised by the file system,
+// and parallel writers only contend for it.
 int write_files(const std::vector<std::string>& files, const std::vector<Outcome>& outcomes,
                 bool line_output) {
+    std::set<std::string> folders;
+    for (const std::string& file : files) folders.insert(parent_of(file));
+    folders.erase("");
     int status = kExitOk;
-    for (std::size_t i = 0; i < files.size(); ++i) {
+    for (const std::string& folder : folders) {
         std::string error;
-        const std::string folder = parent_of(files[i]);
+        if (!make_directories(folder, error)) print_error(error), status = kExitError;
+    }
+    for (std::size_t i = 0; i < files.size() && status == kExitOk; ++i) {
+        std::string error;
         const std::string& text = outcomes[i].text;
-        bool ok = (folder.empty() || make_directories(folder, error)) &&
-                  write_file_atomically(files[i], line_output ? with_final_newline(text) : text, error);
-        if (!ok) print_error(error), status = kExitError;
+        if (!write_output_file(files[i], line_output ? with_final_newline(text) : text, error))
+            print_error(error), status = kExitError;
     }
     return status;
 }
 
-std::string stdout_text(const std::vector<Input>& inputs, const std::vector<Outcome>& outcomes,
-                        bool line_output) {
-    std::string out;
-    for (std::size_t i = 0; i < outcomes.size(); ++i) {
-        out += outcomes[i].text;
-        if (line_output && outcomes.size() > 1) out += "  " + inputs[i].display;
-        if (!out.ends_with('\n')) out += '\n';
+// Each output is written as it is, without joining them into one copy first.
+bool print_outputs(const std::vector<Input>& inputs, const std::vector<Outcome>& outcomes,
+                   bool line_output) {
+    bool ok = true;
+    for (std::size_t i = 0; i < outcomes.size() && ok; ++i) {
+        const std::string& text = outcomes[i].text;
+        std::string tail;
+        if (line_output && outcomes.size() > 1) tail = "  " + inputs[i].display;
+        if (!(tail.empty() ? text : tail).ends_with('\n')) tail += '\n';
+        ok = write_stdout(text) && write_stdout(tail);
     }
-    return out;
+    return ok;
 }
 
 }  // namespace
@@ -201,7 +211,7 @@ int write_outputs(const Options& options, const std::vector<Input>& inputs,
                   const std::vector<Outcome>& outcomes, std::string_view extension,
                   bool line_output) {
     if (!options.output)
-        return write_stdout(stdout_text(inputs, outcomes, line_output)) ? kExitOk : kExitError;
+        return print_outputs(inputs, outcomes, line_output) ? kExitOk : kExitError;
     auto files = plan_output_files(*options.output, inputs, extension);
     if (!files) return kExitError;
     return write_files(*files, outcomes, line_output);
