@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 
 #include "kwo_core/lint.hpp"
 #include "kwo_core/scan.hpp"
