@@ -4,15 +4,17 @@ chrome stripping and the kwo- class vocabulary.
 Blocks are compared in a compact form (see `compact`): inlines become plain
 strings or short tuples, blocks become tuples named after their element.
 """
+import collections
 import json
 import pathlib
+import re
 import threading
 
+import html5lib
 import pytest
 
 import vantrel
 
-CORPUS = pathlib.Path("/work/shared/corpus/html")
 KWO = '<p class="kwo-x"></p>'  # any kwo- class switches the page into KWO mode
 
 
@@ -441,13 +443,98 @@ def test_malformed_markup_imports(junk):
 
 # ---- real pages ------------------------------------------------------------------------------
 
-PAGES = sorted(CORPUS.glob("*.html"))
+def corpus_root():
+    here = pathlib.Path(__file__).resolve().parent.parent
+    for root in (here.parent / "shared" / "corpus", pathlib.Path("/work/shared/corpus")):
+        if (root / "html").is_dir():
+            return root / "html"
+    return None
 
 
+CORPUS = corpus_root()
+PAGES = sorted(CORPUS.glob("*.html")) if CORPUS else []
+# On these pages the first article element is a teaser card, not the story, so
+# stripping keeps the teaser: the first article wins by rule.
+TEASER_FIRST = {"cnn", "engadget", "nytimes-1"}
+needs_corpus = pytest.mark.skipif(CORPUS is None, reason="corpus not available")
+
+
+def read_page(path):
+    return path.read_text(encoding="utf-8", errors="replace")
+
+
+def walk_values(node):
+    if isinstance(node, dict):
+        yield node
+        for v in node.values():
+            yield from walk_values(v)
+    elif isinstance(node, list):
+        for v in node:
+            yield from walk_values(v)
+
+
+def words(document):
+    text = []
+    for node in walk_values(document["blocks"]):
+        if node.get("type") == "Text":
+            text.append(node["text"])
+        elif node.get("type") in ("InlineCode", "CodeBlock"):
+            text.append(node["code"])
+    return collections.Counter(re.findall(r"\w+", " ".join(text).lower()))
+
+
+def link_urls(document):
+    return {n["url"] for n in walk_values(document["blocks"]) if n.get("type") == "Link"}
+
+
+def nav_links_outside_content(html):
+    """hrefs of nav links that lie outside the content element stripping reads."""
+    tree = html5lib.parse(html, namespaceHTMLElements=False)
+    parents = {child: parent for parent in tree.iter() for child in parent}
+    content = next((el for test in (lambda e: e.tag == "article", lambda e: e.tag == "main",
+                                    lambda e: e.get("role") == "main")
+                    for el in tree.iter() if test(el)), None)
+
+    def inside_content(el):
+        while el is not None:
+            if el is content:
+                return True
+            el = parents.get(el)
+        return False
+
+    return {a.get("href") for nav in tree.iter("nav") if not inside_content(nav)
+            for a in nav.iter("a") if a.get("href")}
+
+
+@needs_corpus
 @pytest.mark.parametrize("page", PAGES, ids=[p.stem for p in PAGES])
 def test_corpus_page_imports_in_both_modes(page):
-    html = page.read_text(encoding="utf-8", errors="replace")
+    html = read_page(page)
     full, clean = doc(html), doc(html, strip=True)
-    assert full["metadata"]["_kwo_source_format"] == "html"
-    assert clean["blocks"], "chrome stripping kept nothing"
-    assert len(json.dumps(clean)) <= len(json.dumps(full)) or clean["blocks"]
+    assert full["metadata"]["_kwo_import_mode"] == "generic"
+    assert clean["metadata"]["_kwo_import_mode"] == "readability"
+    assert full["blocks"] and clean["blocks"]
+    # Stripping never invents text.
+    assert not words(clean) - words(full)
+
+
+@needs_corpus
+@pytest.mark.parametrize("page", [p for p in PAGES if p.stem not in TEASER_FIRST],
+                         ids=[p.stem for p in PAGES if p.stem not in TEASER_FIRST])
+def test_clean_html_keeps_the_article_text(page):
+    reference = words(doc(read_page(CORPUS / "readability-expected" / page.name)))
+    kept = words(doc(read_page(page), strip=True))
+    recall = sum((reference & kept).values()) / sum(reference.values())
+    assert recall >= 0.95
+
+
+@needs_corpus
+@pytest.mark.parametrize("page", PAGES, ids=[p.stem for p in PAGES])
+def test_clean_html_drops_navigation(page):
+    html = read_page(page)
+    nav = nav_links_outside_content(html)
+    if not nav:
+        pytest.skip("page has no navigation outside its content")
+    full, clean = link_urls(doc(html)), link_urls(doc(html, strip=True))
+    assert len(nav & full) >= len(nav) // 2
+    assert len(nav & clean) <= max(2, len(nav) // 20)

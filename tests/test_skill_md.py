@@ -6,7 +6,8 @@ import pytest
 
 import vantrel
 
-CORPUS = pathlib.Path("/work/shared/corpus")
+# The shared corpus sits beside the repository checkout.
+CORPUS = pathlib.Path(__file__).resolve().parents[2] / "shared" / "corpus"
 REAL_FILES = sorted((CORPUS / "skill-md").glob("*.md")) + sorted(
     (CORPUS / "skill-md-adversarial").glob("*.md")
 )
@@ -178,6 +179,10 @@ def test_import_reads_crlf_like_lf():
 
 
 STEP_HEADINGS = {"steps", "procedure", "checklist", "instructions"}
+
+
+def test_real_skill_files_are_there():
+    assert len(REAL_FILES) >= 40, f"no SKILL.md corpus under {CORPUS}"
 
 
 @pytest.mark.parametrize("path", REAL_FILES, ids=lambda p: p.name)
