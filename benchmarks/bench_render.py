@@ -17,6 +17,9 @@ import vantrel
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 CORPUS = ROOT.parent / "shared" / "corpus"
+# Library failures that are not errors of input (a renderer not built yet) derive from
+# BaseException; they are reported as "n/a" rather than ending the run.
+FAILURES = (Exception, getattr(vantrel, "InternalFailure", Exception))
 FORMATS = ["html", "markdown", "lml", "lml-compact", "lml-conservative", "lml-moderate",
            "lml-aggressive", "json"]
 
@@ -72,11 +75,15 @@ def mb(n_bytes):
     return n_bytes / 1e6
 
 
+NOT_RUN = set()
+
+
 def throughput(fn, n_bytes, repeat):
     try:
         return f"{mb(n_bytes) / best_seconds(fn, repeat):10.1f}"
-    except Exception as exc:  # a format whose renderer is not built yet
-        return f"{'n/a':>10}  ({type(exc).__name__}: {str(exc)[:40]})"
+    except FAILURES as exc:
+        NOT_RUN.add(f"{type(exc).__name__}: {exc}")
+        return f"{'n/a':>10}"
 
 
 def main():
@@ -97,7 +104,7 @@ def main():
         render_rate = throughput(lambda: vantrel.render(ir, fmt), ir_bytes, args.repeat)
         try:
             out_size = f"{mb(len(vantrel.render(ir, fmt).encode())):11.2f}"
-        except Exception:
+        except FAILURES:
             out_size = f"{'n/a':>11}"
         print(f"{fmt:<18}{compile_rate}{render_rate}{out_size}")
     print("peers:")
@@ -106,6 +113,8 @@ def main():
     md_rate = throughput(lambda: cmarkgfm.github_flavored_markdown_to_html(markdown), md_bytes,
                          args.repeat)
     print(f"  cmarkgfm GFM -> HTML on Markdown              {md_rate} MB/s")
+    for reason in sorted(NOT_RUN):
+        print(f"n/a: {reason}")
 
 
 if __name__ == "__main__":

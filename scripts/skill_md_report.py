@@ -4,7 +4,7 @@ the sections that map to typed skill blocks and those that stay plain sections;
 then totals over all files.
 
 Use: PYTHONPATH=$(scripts/dev-build.sh NAME) .venv/bin/python scripts/skill_md_report.py [DIR...]
-(default: the skill-md corpora under /work/shared/corpus)."""
+(default: the skill-md corpora of the shared corpus beside the checkout)."""
 import collections
 import json
 import pathlib
@@ -12,7 +12,8 @@ import sys
 
 import vantrel
 
-DEFAULT_DIRS = ["/work/shared/corpus/skill-md", "/work/shared/corpus/skill-md-adversarial"]
+CORPUS = pathlib.Path(__file__).resolve().parents[2] / "shared" / "corpus"
+DEFAULT_DIRS = [CORPUS / "skill-md", CORPUS / "skill-md-adversarial"]
 
 
 def title_text(kind):

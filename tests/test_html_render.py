@@ -5,6 +5,8 @@ import pathlib
 import html5lib
 import pytest
 import vantrel
+from hypothesis import given, settings
+from hypothesis import strategies as st
 
 from irdoc import (HARD, HR, SOFT, callout, code, codeblock, doc, em, footnote, image, item,
                    link, lst, media, para, quote, ref, section, semantic, skill, strong, table)
@@ -242,3 +244,57 @@ def test_every_block_kind_parses_back_as_written():
 def test_example_pages_parse_back_as_written(path):
     out = vantrel.compile(path.read_text(encoding="utf-8"), "html")
     assert_parses_as_written(out)
+
+
+# Random trees: every block kind nested in every container, inlines nested in each other
+# (a link holds no link or reference: an anchor inside an anchor is not HTML that a parser
+# keeps in place).
+WORDS = st.text(alphabet="ab <>&\"'é", max_size=6)
+ANCHOR_FREE = st.one_of(WORDS, st.builds(code, WORDS), st.builds(image, WORDS, WORDS),
+                        st.just(SOFT), st.just(HARD))
+
+
+def nested_inlines(children):
+    parts = st.lists(children, max_size=3)
+    return st.one_of(parts.map(lambda c: em(*c)), parts.map(lambda c: strong(*c)),
+                     parts.map(lambda c: footnote(*c)))
+
+
+LINK_TEXT = st.recursive(ANCHOR_FREE, nested_inlines, max_leaves=6)
+INLINE = st.recursive(
+    st.one_of(ANCHOR_FREE, st.builds(ref, WORDS),
+              st.builds(lambda u, c: link(u, *c), WORDS, st.lists(LINK_TEXT, max_size=2))),
+    nested_inlines, max_leaves=8)
+INLINE_LISTS = st.lists(INLINE, max_size=4)
+LEAF_BLOCKS = st.one_of(
+    st.builds(lambda c: para(*c), INLINE_LISTS),
+    st.builds(semantic, st.sampled_from(SEMANTIC_TYPES), INLINE_LISTS,
+              st.none() | INLINE_LISTS, st.none() | WORDS),
+    st.builds(callout, st.sampled_from(["Note", "Warning", "Info", "Tip"]), INLINE_LISTS),
+    st.builds(table, st.lists(INLINE_LISTS, max_size=2),
+              st.lists(st.lists(INLINE_LISTS, max_size=2), max_size=2), st.none() | INLINE_LISTS),
+    st.builds(media, st.sampled_from(["Figure", "Audio", "Video"]), WORDS,
+              st.none() | INLINE_LISTS, mime=WORDS),
+    st.builds(codeblock, WORDS, st.none() | WORDS),
+    st.just(HR))
+
+
+def container_blocks(children):
+    kids = st.lists(children, max_size=3)
+    return st.one_of(
+        st.builds(lambda t, c: section(t, *c), INLINE_LISTS, kids),
+        st.builds(lambda c: quote(*c), kids),
+        st.builds(lambda t, c, k: skill(t, c, *k), st.sampled_from(list(SKILL_CLASSES)),
+                  INLINE_LISTS, kids),
+        st.builds(lambda items, o: lst(*items, ordered=o),
+                  st.lists(st.builds(lambda c, k: item(c, *k), INLINE_LISTS, kids), max_size=3),
+                  st.booleans()))
+
+
+BLOCK_TREES = st.recursive(LEAF_BLOCKS, container_blocks, max_leaves=12)
+
+
+@settings(max_examples=150, deadline=None)
+@given(st.lists(BLOCK_TREES, max_size=4))
+def test_any_tree_parses_back_as_written(blocks):
+    assert_parses_as_written(page(*blocks))

@@ -6,7 +6,8 @@ import pytest
 
 import vantrel
 
-CORPUS = pathlib.Path("/work/shared/corpus")
+# The shared corpus sits beside the repository checkout.
+CORPUS = pathlib.Path(__file__).resolve().parents[2] / "shared" / "corpus"
 REAL_FILES = sorted((CORPUS / "skill-md").glob("*.md")) + sorted(
     (CORPUS / "skill-md-adversarial").glob("*.md")
 )
@@ -180,6 +181,10 @@ def test_import_reads_crlf_like_lf():
 STEP_HEADINGS = {"steps", "procedure", "checklist", "instructions"}
 
 
+def test_real_skill_files_are_there():
+    assert len(REAL_FILES) >= 40, f"no SKILL.md corpus under {CORPUS}"
+
+
 @pytest.mark.parametrize("path", REAL_FILES, ids=lambda p: p.name)
 def test_import_reads_real_skill_files(path):
     text = path.read_text(encoding="utf-8")
@@ -189,3 +194,136 @@ def test_import_reads_real_skill_files(path):
     headings = [line.strip()[3:].strip() for line in text.splitlines() if line.strip().startswith("## ")]
     titled = [texts(c["kind"]["title"])[0] for c in skill["children"] if c["kind"]["title"]]
     assert titled == [h for h in headings if h.lower() not in STEP_HEADINGS]
+
+
+# ---- export -------------------------------------------------------------------
+
+def test_export_of_a_bare_skill():
+    assert vantrel.export_skill_md("@skill\n@/skill\n") == (
+        "---\nname: unnamed\nversion: 1\n"
+        "hash: sha256:e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855\n"
+        "---\n\n# unnamed\n\n"
+    )
+
+
+def test_export_writes_front_matter_text_steps_and_sections():
+    source = """@skill[name=deploy, description=Ship the service, version=3, id=d]: Deploy
+Use `kwo` as [the *guide*](http://g) says.
+@step[order=1]: First
+Build it.
+@verify: Check
+Health answers.
+@step: Second
+Ship ![it](i.png).
+@tool
+@step[order=+5]
+Tag @ref[release].
+@precondition
+@scenario
+@step: nested, never written
+@/scenario
+@/skill
+"""
+    digest = vantrel.hash_skill(source)
+    assert vantrel.export_skill_md(source) == (
+        "---\nname: deploy\ndescription: Ship the service\nversion: 3\n"
+        f"hash: {digest}\n---\n\n# deploy\n\n"
+        "Use `kwo` as [the guide](http://g) says.\n\n"
+        "## Steps\n\n"
+        "1. Build it.\n"
+        "## Verification\n\nHealth answers.\n\n"
+        "2. Ship ![it](i.png).\n"
+        "## Commands\n\n"
+        "5. Tag release.\n"
+        "## Prerequisites\n\n"
+        "## Scenario\n\n"
+    )
+
+
+EXPORT_HEADINGS = [
+    ("skill", "Skill"), ("verify", "Verification"), ("precondition", "Prerequisites"),
+    ("output_contract", "Expected Output"), ("decision", "Options"), ("tool", "Commands"),
+    ("fallback", "Fallback"), ("red_flag", "Anti-patterns"), ("example", "Examples"),
+    ("scenario", "Scenario"), ("artifact_skill", "Artifact Skill"),
+    ("input_schema", "Input Schema"), ("template", "Template"), ("binding", "Binding"),
+    ("generate", "Generate"), ("export", "Export"),
+]
+CONTAINERS = {"skill", "scenario", "artifact_skill"}
+
+
+def test_export_heads_each_kind_of_sub_block():
+    body = "".join(
+        f"@{name}\n{name} text\n" + (f"@/{name}\n" if name in CONTAINERS else "")
+        for name, _ in EXPORT_HEADINGS
+    )
+    text = vantrel.export_skill_md("@skill\n" + body + "@/skill\n")
+    assert text.split("# unnamed\n\n", 1)[1] == "".join(
+        f"## {heading}\n\n{name} text\n\n" for name, heading in EXPORT_HEADINGS
+    )
+
+
+@pytest.mark.parametrize(
+    "orders, numbers",
+    [
+        (["1", "5", None], ["1", "5", "3"]),
+        (["-2", "abc", ""], ["1", "2", "3"]),
+        (["007", "4294967295", "4294967296"], ["7", "4294967295", "3"]),
+        (["+", "1.0", "++3"], ["1", "2", "3"]),
+    ],
+)
+def test_export_numbers_steps_by_order_or_position(orders, numbers):
+    steps_source = "".join(
+        f"@step[order={order}]\nstep\n" if order is not None else "@step\nstep\n" for order in orders
+    )
+    text = vantrel.export_skill_md("@skill\n" + steps_source + "@/skill\n")
+    assert text.split("## Steps\n\n", 1)[1] == "".join(f"{n}. step\n" for n in numbers)
+
+
+@pytest.mark.parametrize(
+    "attrs, front, heading",
+    [
+        ("name=, description=", "name: \nversion: 1\n", "# \n"),
+        ("name=x, version=", "name: x\nversion: \n", "# x\n"),
+    ],
+)
+def test_export_writes_empty_attribute_values_raw(attrs, front, heading):
+    text = vantrel.export_skill_md(f"@skill[{attrs}]\n@/skill\n")
+    assert text.startswith("---\n" + front + "hash: ")
+    assert text.endswith("---\n\n" + heading + "\n")
+
+
+def test_export_then_import_keeps_steps_and_sections():
+    source = """@skill[name=deploy, description=Ship it]: Deploy
+Intro text.
+@precondition
+Access to the cluster.
+@step
+Build the image.
+@step
+Push the image.
+@verify
+The pods are ready.
+@tool
+kubectl
+@red_flag
+Skipping the checks.
+@/skill
+"""
+    skill = imported(vantrel.export_skill_md(source))
+    assert skill["attrs"]["pairs"] == {
+        "description": "Ship it",
+        "hash": vantrel.hash_skill(source),
+        "name": "deploy",
+        "version": "1",
+    }
+    assert texts(skill["content"]) == ["Intro text."]
+    assert [
+        (c["kind"]["skill_type"], texts(c["kind"]["content"])) for c in skill["children"]
+    ] == [
+        ("Precondition", ["Access to the cluster."]),
+        ("Step", ["Build the image."]),
+        ("Step", ["Push the image."]),
+        ("Verify", ["The pods are ready."]),
+        ("Tool", ["kubectl"]),
+        ("RedFlag", ["Skipping the checks."]),
+    ]

@@ -189,7 +189,7 @@ void BlockWriter::figure(const Figure& f) {
     start_tag("figure", f.attrs);
     out_ += "<img";
     attribute("src", safe_url(f.src));
-    attribute("alt", f.meta.alt.value_or(std::string()));
+    attribute("alt", f.meta.alt ? std::string_view(*f.meta.alt) : std::string_view());
     number_attribute("width", f.meta.width);
     number_attribute("height", f.meta.height);
     out_ += '>';

@@ -5,6 +5,7 @@
 // Block and inline trees are walked with explicit heap stacks, never by recursion, so a
 // tree of any depth is written completely on a small thread stack.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,7 +88,7 @@ void emit_attrs_aggressive(std::string& out, const kwo_core::Attrs& attrs);
 void emit_media_meta_aggressive(std::string& out, const kwo_core::MediaMeta& meta);
 // The shortest decimal form that reads back as the same number: "12.5", "90" for 90.0.
 void append_duration(std::string& out, double seconds);
-void append_decimal(std::string& out, std::uint32_t value);
+void append_decimal(std::string& out, std::uint64_t value);
 
 std::string_view skill_block_tag(kwo_core::SkillBlockType type);
 std::string_view skill_block_tag_short(kwo_core::SkillBlockType type);

@@ -115,7 +115,7 @@ BlockRun BlockRun::of_items(const List& list, std::size_t depth) {
 void emit_item_line(PlainText& plain, const BlockRun& list, const ListItem& item) {
     std::string& out = plain.out();
     if (list.ordered) {
-        out += std::to_string(static_cast<std::size_t>(&item - list.first_item) + 1);
+        append_decimal(out, static_cast<std::uint64_t>(&item - list.first_item) + 1);
         out += ". ";
     } else {
         out += "- ";

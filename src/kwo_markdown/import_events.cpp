@@ -78,7 +78,7 @@ bool in_tight_item(cmark_node* paragraph) {
 
 struct MarkdownEventStream::Impl {
     NodePtr document;
-    IterPtr iter;
+    IterPtr iter;  // declared after the tree it walks, so it is freed first
     // Node types of the table extension seen so far, with their tags.
     std::vector<std::pair<int, EventTag>> extension_tags;
     // A code block still owes its text and end events.
@@ -174,10 +174,7 @@ MarkdownEventStream::MarkdownEventStream(std::string_view source) : impl_(std::m
     impl_->iter.reset(cmark_iter_new(impl_->document.get()));
 }
 
-// The iterator goes before the tree it walks.
-MarkdownEventStream::~MarkdownEventStream() {
-    if (impl_) impl_->iter.reset();
-}
+MarkdownEventStream::~MarkdownEventStream() = default;
 
 bool MarkdownEventStream::next(MarkdownEvent& event) { return impl_->next(event); }
 

@@ -8,7 +8,9 @@ namespace {
 
 // A carriage return ends a line for the parser, so it counts as blank here.
 bool is_blank_char(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-bool ends_marker(std::string_view line, std::size_t at) { return at >= line.size() || is_blank_char(line[at]); }
+bool ends_marker(std::string_view line, std::size_t at) {
+    return at >= line.size() || is_blank_char(line[at]);
+}
 
 // Where a thematic break could start: the line's tail made of one of - * _ (three or more
 // times) and blanks. A hyphen or star there is a break, not a list marker.
@@ -51,15 +53,19 @@ std::size_t excess_marker(std::string_view line) {
     const BreakTail tail = thematic_break_tail(line);
     int marks_left = tail.marks;  // break marks at or after the scan position
     int markers = 0;
+    int column = 0;  // tabs stop every four columns
     std::size_t i = 0;
     for (;;) {
-        while (i < line.size() && is_blank_char(line[i])) ++i;
+        for (; i < line.size() && is_blank_char(line[i]); ++i) {
+            column = line[i] == '\t' ? (column / 4 + 1) * 4 : column + 1;
+        }
         if (i >= line.size()) return std::string_view::npos;
         if (i >= tail.start && marks_left >= 3) return std::string_view::npos;
         std::size_t end = marker_end(line, i);
         if (end == std::string_view::npos) return std::string_view::npos;
-        if (markers == kMaxContainerMarkersPerLine) return end;
+        if (markers == kMaxContainerMarkersPerLine || column >= kMaxContainerMarkerColumn) return end;
         ++markers;
+        column += static_cast<int>(end + 1 - i);
         for (; i <= end; ++i) {
             if (i >= tail.start && line[i] == tail.mark) --marks_left;
         }

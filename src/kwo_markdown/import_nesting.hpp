@@ -9,9 +9,14 @@ namespace kwo_markdown::importer {
 
 // The most block-quote and list-item markers that open containers on one line.
 inline constexpr int kMaxContainerMarkersPerLine = 32;
+// The column from which a marker is always text. Every open container takes at least one
+// column of a line that opens another inside it, so this also bounds nesting built up over
+// many lines by indentation.
+inline constexpr int kMaxContainerMarkerColumn = 128;
 
 // Returns `source` itself when no line goes past the cap; otherwise fills `capped` with a
-// copy whose excess markers are backslash-escaped, and returns that.
+// copy whose excess markers are backslash-escaped, and returns that. Lines are not told
+// apart by context, so a code line past either cap gets its backslash too.
 std::string_view cap_container_markers(std::string_view source, std::string& capped);
 
 }  // namespace kwo_markdown::importer

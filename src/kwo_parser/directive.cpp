@@ -14,6 +14,7 @@ namespace kwo_parser {
 using kwo_core::Attrs;
 using kwo_core::Block;
 using kwo_core::BlockKind;
+using kwo_core::Blocks;
 using kwo_core::Inlines;
 using kwo_core::SemanticBlockType;
 using kwo_core::SkillBlockType;
@@ -81,16 +82,23 @@ std::optional<SkillBlockType> is_skill_block_type(std::string_view name) {
 }
 
 Block BlockParser::parse_directive() {
+    Blocks one;
+    parse_directive_into(one);
+    return std::move(one.front());
+}
+
+void BlockParser::parse_directive_into(Blocks& out) {
     std::size_t first = pos_;
-    std::string_view raw = line().text;
-    DirectiveLine head = read_directive_line(raw);
+    DirectiveLine head = read_directive_line(line().text);
     ++pos_;
     if (auto skill = is_skill_block_type(head.name)) {
-        return parse_skill_block(*skill, std::move(head.attrs), head.text, lines_[first].start);
+        read_skill_block(out.emplace_back(), *skill, head.attrs, head.text, lines_[first].start);
+        return;
     }
     std::size_t body_end = collect_directive_body();
-    BlockKind kind = build_directive(head.name, std::move(head.attrs), head.text, first, body_end);
-    return Block{std::move(kind), span_from(first)};
+    Block& block = out.emplace_back();
+    block.span = span_from(first);
+    build_directive(block.kind, head.name, head.attrs, head.text, first, body_end);
 }
 
 // Consumes the body lines; returns the index past the last one.
@@ -124,75 +132,103 @@ std::optional<Inlines> BlockParser::parse_optional_title(std::string_view text) 
 namespace {
 
 template <class Media>
-Media build_media(Attrs attrs, std::optional<Inlines> caption) {
-    Media media;
+[[gnu::noinline]] void build_media(BlockKind& kind, Attrs& attrs, std::optional<Inlines> caption) {
+    Media& media = kind.emplace<Media>();
     media.src = std::string(attrs.get("src").value_or(""));
     attrs.pairs.erase("src");
     media.meta = extract_media_meta(attrs);
     media.attrs = std::move(attrs);
     media.caption = std::move(caption);
-    return media;
 }
 
 }  // namespace
 
-BlockKind BlockParser::build_directive(std::string_view name, Attrs attrs, std::string_view text,
-                                       std::size_t directive_line, std::size_t body_end) {
+void BlockParser::build_directive(BlockKind& kind, std::string_view name, Attrs& attrs, std::string_view text,
+                                  std::size_t directive_line, std::size_t body_end) {
     std::size_t body = directive_line + 1;
-    if (name == "section") {
-        kwo_core::Section section{std::move(attrs), parse_inline(text), {}};
-        if (body < body_end) section.children = parse_nested_text(body_pieces(body, body_end));
-        return section;
-    }
-    if (name == "callout") {
-        auto type = callout_type(attrs);
-        return kwo_core::Callout{type, std::move(attrs), parse_body_inline(body, body_end)};
-    }
-    if (name == "table") return build_table(std::move(attrs), text, body, body_end);
-    if (name == "figure") return build_media<kwo_core::Figure>(std::move(attrs), parse_optional_title(text));
-    if (name == "audio") return build_media<kwo_core::Audio>(std::move(attrs), parse_optional_title(text));
-    if (name == "video") return build_media<kwo_core::Video>(std::move(attrs), parse_optional_title(text));
-    if (name == "code") {
-        kwo_core::CodeBlock code;
-        if (auto lang = attrs.get("lang")) code.lang = std::string(*lang);
-        code.attrs = std::move(attrs);
-        code.code = join_line_texts(lines_, body, body_end, '\n');
-        return code;
-    }
-    if (auto type = semantic_block_type(name)) {
-        return kwo_core::SemanticBlock{*type, std::move(attrs), parse_optional_title(text),
-                                       parse_body_inline(body, body_end)};
-    }
-    // Unknown directive: the line shows as written; its body is dropped.
-    return kwo_core::Paragraph{parse_inline(lines_[directive_line].text)};
+    if (name == "section") return build_section(kind, attrs, text, body, body_end);
+    if (name == "callout") return build_callout(kind, attrs, body, body_end);
+    if (name == "table") return build_table(kind, attrs, text, body, body_end);
+    if (name == "figure") return build_media<kwo_core::Figure>(kind, attrs, parse_optional_title(text));
+    if (name == "audio") return build_media<kwo_core::Audio>(kind, attrs, parse_optional_title(text));
+    if (name == "video") return build_media<kwo_core::Video>(kind, attrs, parse_optional_title(text));
+    if (name == "code") return build_code(kind, attrs, body, body_end);
+    if (auto type = semantic_block_type(name)) return build_semantic_block(kind, *type, attrs, text, body, body_end);
+    build_unknown_directive(kind, directive_line);
 }
 
-BlockKind BlockParser::build_table(Attrs attrs, std::string_view text, std::size_t begin, std::size_t end) {
-    kwo_core::Table table{std::move(attrs), parse_optional_title(text), {}, {}};
+// Section bodies are nested texts; a section without body has no children.
+void BlockParser::build_section(BlockKind& kind, Attrs& attrs, std::string_view text, std::size_t begin,
+                                std::size_t end) {
+    auto& section = kind.emplace<kwo_core::Section>();
+    section.attrs = std::move(attrs);
+    section.title = parse_inline(text);
+    if (begin < end) section.children = parse_nested_text(body_pieces(begin, end));
+}
+
+[[gnu::noinline]] void BlockParser::build_callout(BlockKind& kind, Attrs& attrs, std::size_t begin,
+                                                  std::size_t end) {
+    auto& callout = kind.emplace<kwo_core::Callout>();
+    callout.callout_type = callout_type(attrs);
+    callout.attrs = std::move(attrs);
+    callout.content = parse_body_inline(begin, end);
+}
+
+[[gnu::noinline]] void BlockParser::build_code(BlockKind& kind, Attrs& attrs, std::size_t begin, std::size_t end) {
+    auto& code = kind.emplace<kwo_core::CodeBlock>();
+    if (auto lang = attrs.get("lang")) code.lang = std::string(*lang);
+    code.attrs = std::move(attrs);
+    code.code = join_line_texts(lines_, begin, end, '\n');
+}
+
+[[gnu::noinline]] void BlockParser::build_semantic_block(BlockKind& kind, SemanticBlockType type, Attrs& attrs,
+                                                         std::string_view text, std::size_t begin,
+                                                         std::size_t end) {
+    auto& block = kind.emplace<kwo_core::SemanticBlock>();
+    block.block_type = type;
+    block.attrs = std::move(attrs);
+    block.title = parse_optional_title(text);
+    block.content = parse_body_inline(begin, end);
+}
+
+// Unknown directive: the line shows as written; its body is dropped.
+[[gnu::noinline]] void BlockParser::build_unknown_directive(BlockKind& kind, std::size_t directive_line) {
+    kind.emplace<kwo_core::Paragraph>().content = parse_inline(lines_[directive_line].text);
+}
+
+[[gnu::noinline]] void BlockParser::build_table(BlockKind& kind, Attrs& attrs, std::string_view text,
+                                                std::size_t begin, std::size_t end) {
+    auto& table = kind.emplace<kwo_core::Table>();
+    table.attrs = std::move(attrs);
+    table.caption = parse_optional_title(text);
     bool have_header = false;
     for (std::size_t i = begin; i < end; ++i) {
         std::string_view row_text = trim(lines_[i].text);
         if (is_table_separator(row_text)) continue;
-        std::size_t first = row_text.find_first_not_of('|');
-        row_text = first == std::string_view::npos ? std::string_view{} : row_text.substr(first);
-        row_text = row_text.substr(0, row_text.find_last_not_of('|') + 1);
-        kwo_core::Row row;
-        std::size_t start = 0;
-        while (true) {
-            std::size_t bar = row_text.find('|', start);
-            std::size_t stop = bar == std::string_view::npos ? row_text.size() : bar;
-            row.push_back(parse_inline(trim(row_text.substr(start, stop - start))));
-            if (bar == std::string_view::npos) break;
-            start = bar + 1;
-        }
+        // The first row is the header, even after a separator line.
         if (have_header) {
-            table.rows.push_back(std::move(row));
+            table.rows.push_back(read_table_row(row_text));
         } else {
-            table.headers = std::move(row);
+            table.headers = read_table_row(row_text);
             have_header = true;
         }
     }
-    return table;
+}
+
+// Bars at both ends go; every other bar splits a cell. Cells are not counted.
+kwo_core::Row BlockParser::read_table_row(std::string_view line) {
+    std::size_t first = line.find_first_not_of('|');
+    line = first == std::string_view::npos ? std::string_view{} : line.substr(first);
+    line = line.substr(0, line.find_last_not_of('|') + 1);
+    kwo_core::Row row;
+    std::size_t start = 0;
+    while (true) {
+        std::size_t bar = line.find('|', start);
+        std::size_t stop = bar == std::string_view::npos ? line.size() : bar;
+        row.push_back(parse_inline(trim(line.substr(start, stop - start))));
+        if (bar == std::string_view::npos) return row;
+        start = bar + 1;
+    }
 }
 
 }  // namespace kwo_parser

@@ -28,7 +28,17 @@ std::string_view closing_name(SkillBlockType type) {
 
 kwo_core::Block BlockParser::parse_skill_block(SkillBlockType type, kwo_core::Attrs attrs,
                                                std::string_view text, std::uint64_t start) {
-    kwo_core::SkillBlock block{type, std::move(attrs), parse_optional_title(text), {}, {}};
+    kwo_core::Block block;
+    read_skill_block(block, type, attrs, text, start);
+    return block;
+}
+
+void BlockParser::read_skill_block(kwo_core::Block& into, SkillBlockType type, kwo_core::Attrs& attrs,
+                                   std::string_view text, std::uint64_t start) {
+    auto& block = into.kind.emplace<kwo_core::SkillBlock>();
+    block.skill_type = type;
+    block.attrs = std::move(attrs);
+    block.title = parse_optional_title(text);
     std::vector<std::string_view> text_lines;
     // Only the block's own lines move its end; a block that owns none has an empty span.
     std::uint64_t end = start;
@@ -42,7 +52,7 @@ kwo_core::Block BlockParser::parse_skill_block(SkillBlockType type, kwo_core::At
         }
     }
     if (!text_lines.empty()) block.content = parse_inline(join_pieces(text_lines, '\n'));
-    return kwo_core::Block{std::move(block), kwo_core::Span{start, end}};
+    into.span = kwo_core::Span{start, end};
 }
 
 // Reads the line at the position into a container; false when the container ends there.
@@ -58,21 +68,21 @@ bool BlockParser::read_container_line(SkillBlockType type, kwo_core::Blocks& chi
         }
         return false;
     }
-    if (begins_with(head, "@")) {
-        std::string_view name = read_directive_name(head);
-        if (auto nested = is_skill_block_type(name)) {
-            // Past the nesting budget a skill directive stays a text line.
-            NestingLevel level(nesting_);
-            if (level) {
-                DirectiveLine directive = read_directive_line(head);
-                std::uint64_t nested_start = line().start;
-                ++pos_;
-                children.push_back(parse_skill_block(*nested, std::move(directive.attrs), directive.text, nested_start));
-                return true;
-            }
-        }
-    }
-    read_text_line(text_lines, end);
+    if (!begins_with(head, "@") || !read_nested_skill_block(head, children)) read_text_line(text_lines, end);
+    return true;
+}
+
+// A skill directive inside a container opens a child; false for any other directive
+// line, and for every one past the nesting budget: those stay text lines.
+bool BlockParser::read_nested_skill_block(std::string_view head, kwo_core::Blocks& children) {
+    auto type = is_skill_block_type(read_directive_name(head));
+    if (!type) return false;
+    NestingLevel level(nesting_);
+    if (!level) return false;
+    DirectiveLine directive = read_directive_line(head);
+    std::uint64_t start = line().start;
+    ++pos_;
+    read_skill_block(children.emplace_back(), *type, directive.attrs, directive.text, start);
     return true;
 }
 
