@@ -1,6 +1,328 @@
-// Placeholder until this subsystem is built; every entry point throws.
-#include <stdexcept>
 #include "emitter.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <optional>
+#include <vector>
+
+#include "emit_escape.hpp"
+#include "emit_inlines.hpp"
+#include "emit_url.hpp"
+
 namespace kwo_html {
-std::string render_html(const kwo_core::Document&) { throw std::logic_error("HTML renderer not built yet"); }
+
+using namespace kwo_core;
+
+namespace {
+
+constexpr std::uint8_t kTopLevel = 2;
+constexpr std::uint8_t kDeepestHeading = 6;
+constexpr std::uint8_t kLevelLimit = 255;
+
+constexpr std::string_view kSemanticClasses[] = {
+    "kwo-claim", "kwo-evidence", "kwo-definition", "kwo-theorem", "kwo-assumption",
+    "kwo-result", "kwo-conclusion", "kwo-requirement", "kwo-recommendation"};
+constexpr std::string_view kCalloutClasses[] = {
+    "kwo-callout kwo-note", "kwo-callout kwo-warning", "kwo-callout kwo-info",
+    "kwo-callout kwo-tip"};
+constexpr std::string_view kSkillClasses[] = {
+    "kwo-skill", "kwo-step", "kwo-verify", "kwo-precondition", "kwo-output-contract",
+    "kwo-decision", "kwo-tool", "kwo-fallback", "kwo-red-flag", "kwo-example",
+    "kwo-scenario", "kwo-artifact-skill", "kwo-input-schema", "kwo-template",
+    "kwo-binding", "kwo-generate", "kwo-export"};
+
+template <typename Enum, std::size_t N>
+std::string_view class_of(const std::string_view (&table)[N], Enum value) {
+    return table[static_cast<std::size_t>(value)];
 }
+
+// Writes blocks into the page. Blocks that hold blocks (sections, skill blocks, quotes,
+// lists and their items) are opened, their children queued on a heap stack, and their
+// closing text written once the children are done.
+class BlockWriter {
+public:
+    explicit BlockWriter(std::string& out) : out_(out), inlines_(out) {}
+
+    void write(const Block* first, const Block* last, std::uint8_t level);
+
+private:
+    struct Frame {
+        const Block* next_block = nullptr;
+        const Block* end_block = nullptr;
+        const ListItem* next_item = nullptr;
+        const ListItem* end_item = nullptr;
+        std::uint8_t level = kTopLevel;
+        std::string_view close;
+    };
+
+    void open_children(const Blocks& children, std::uint8_t level, std::string_view close) {
+        stack_.push_back({children.data(), children.data() + children.size(), nullptr,
+                          nullptr, level, close});
+    }
+
+    void block(const Block& block, std::uint8_t level);
+    void item(const ListItem& item, std::uint8_t level);
+
+    void section(const Section& s, std::uint8_t level);
+    void semantic(const SemanticBlock& s);
+    void callout(const Callout& c);
+    void skill(const SkillBlock& s, std::uint8_t level);
+    void table(const Table& t);
+    void figure(const Figure& f);
+    void audio(const Audio& a);
+    void video(const Video& v);
+    void code(const CodeBlock& c);
+    void list(const List& l, std::uint8_t level);
+
+    void text(std::string_view value) { append_escaped_html(out_, value); }
+    void inlines(const Inlines& content) { inlines_.write(content); }
+    void wrapped(std::string_view open, const Inlines& content, std::string_view close) {
+        out_ += open;
+        inlines(content);
+        out_ += close;
+    }
+    void attribute(std::string_view name, std::string_view value);
+    void id_attribute(const Attrs& attrs);
+    void number_attribute(std::string_view name, std::optional<std::uint32_t> value);
+    void start_tag(std::string_view name, const Attrs& attrs);
+    void classed_div(std::string_view class_name, const Attrs& attrs);
+
+    std::string& out_;
+    InlineWriter inlines_;
+    std::vector<Frame> stack_;
+};
+
+void BlockWriter::write(const Block* first, const Block* last, std::uint8_t level) {
+    stack_.push_back({first, last, nullptr, nullptr, level, {}});
+    while (!stack_.empty()) {
+        Frame& top = stack_.back();
+        std::uint8_t frame_level = top.level;
+        if (top.next_block != top.end_block) {
+            block(*top.next_block++, frame_level);  // may push: `top` is not used after
+        } else if (top.next_item != top.end_item) {
+            item(*top.next_item++, frame_level);
+        } else {
+            out_ += top.close;
+            stack_.pop_back();
+        }
+    }
+}
+
+void BlockWriter::block(const Block& b, std::uint8_t level) {
+    const BlockKind& kind = b.kind;
+    if (const auto* p = std::get_if<Paragraph>(&kind)) wrapped("<p>", p->content, "</p>\n");
+    else if (const auto* s = std::get_if<Section>(&kind)) section(*s, level);
+    else if (const auto* s = std::get_if<SemanticBlock>(&kind)) semantic(*s);
+    else if (const auto* c = std::get_if<Callout>(&kind)) callout(*c);
+    else if (const auto* t = std::get_if<Table>(&kind)) table(*t);
+    else if (const auto* f = std::get_if<Figure>(&kind)) figure(*f);
+    else if (const auto* a = std::get_if<Audio>(&kind)) audio(*a);
+    else if (const auto* v = std::get_if<Video>(&kind)) video(*v);
+    else if (const auto* c = std::get_if<CodeBlock>(&kind)) code(*c);
+    else if (const auto* q = std::get_if<BlockQuote>(&kind)) {
+        out_ += "<blockquote>\n";
+        open_children(q->content, level, "</blockquote>\n");
+    } else if (const auto* l = std::get_if<List>(&kind)) list(*l, level);
+    else if (const auto* s = std::get_if<SkillBlock>(&kind)) skill(*s, level);
+    else out_ += "<hr>\n";
+}
+
+void BlockWriter::section(const Section& s, std::uint8_t level) {
+    start_tag("section", s.attrs);
+    char digit = static_cast<char>('0' + std::min(level, kDeepestHeading));
+    out_ += "<h";
+    out_ += digit;
+    out_ += '>';
+    inlines(s.title);
+    out_ += "</h";
+    out_ += digit;
+    out_ += '>';
+    std::uint8_t child_level = level == kLevelLimit ? level : static_cast<std::uint8_t>(level + 1);
+    open_children(s.children, child_level, "</section>\n");
+}
+
+void BlockWriter::semantic(const SemanticBlock& s) {
+    classed_div(class_of(kSemanticClasses, s.block_type), s.attrs);
+    if (s.title) wrapped("<strong>", *s.title, "</strong>");
+    wrapped("<p>", s.content, "</p>");
+    out_ += "</div>\n";
+}
+
+void BlockWriter::callout(const Callout& c) {
+    // A callout's id is not written: the importer reads callouts by class alone.
+    out_ += "<aside class=\"";
+    out_ += class_of(kCalloutClasses, c.callout_type);
+    out_ += "\">";
+    wrapped("<p>", c.content, "</p>");
+    out_ += "</aside>\n";
+}
+
+void BlockWriter::skill(const SkillBlock& s, std::uint8_t level) {
+    classed_div(class_of(kSkillClasses, s.skill_type), s.attrs);
+    // A skill block's own title is h3 at any depth; its children keep the parent level.
+    if (s.title) wrapped("<h3>", *s.title, "</h3>");
+    if (!s.content.empty()) wrapped("<p>", s.content, "</p>");
+    open_children(s.children, level, "</div>\n");
+}
+
+void BlockWriter::table(const Table& t) {
+    start_tag("table", t.attrs);
+    if (t.caption) wrapped("<caption>", *t.caption, "</caption>");
+    if (!t.headers.empty()) {
+        out_ += "<thead><tr>";
+        for (const Cell& cell : t.headers) wrapped("<th>", cell, "</th>");
+        out_ += "</tr></thead>";
+    }
+    if (!t.rows.empty()) {
+        out_ += "<tbody>";
+        for (const Row& row : t.rows) {
+            out_ += "<tr>";
+            for (const Cell& cell : row) wrapped("<td>", cell, "</td>");
+            out_ += "</tr>";
+        }
+        out_ += "</tbody>";
+    }
+    out_ += "</table>\n";
+}
+
+void BlockWriter::figure(const Figure& f) {
+    start_tag("figure", f.attrs);
+    out_ += "<img";
+    attribute("src", safe_url(f.src));
+    attribute("alt", f.meta.alt ? std::string_view(*f.meta.alt) : std::string_view());
+    number_attribute("width", f.meta.width);
+    number_attribute("height", f.meta.height);
+    out_ += '>';
+    if (f.caption) wrapped("<figcaption>", *f.caption, "</figcaption>");
+    out_ += "</figure>\n";
+}
+
+void BlockWriter::audio(const Audio& a) {
+    // With a media type the address moves to a source element that can carry the type.
+    out_ += "<audio controls";
+    if (!a.meta.mime) attribute("src", safe_url(a.src));
+    id_attribute(a.attrs);
+    out_ += '>';
+    if (a.meta.mime) {
+        out_ += "<source";
+        attribute("src", safe_url(a.src));
+        attribute("type", *a.meta.mime);
+        out_ += '>';
+    }
+    if (a.caption) wrapped("<p>", *a.caption, "</p>");
+    out_ += "</audio>\n";
+}
+
+void BlockWriter::video(const Video& v) {
+    out_ += "<video controls";
+    attribute("src", safe_url(v.src));
+    id_attribute(v.attrs);
+    number_attribute("width", v.meta.width);
+    number_attribute("height", v.meta.height);
+    if (v.meta.poster) attribute("poster", safe_url(*v.meta.poster));
+    out_ += '>';
+    if (v.caption) wrapped("<p>", *v.caption, "</p>");
+    out_ += "</video>\n";
+}
+
+void BlockWriter::code(const CodeBlock& c) {
+    out_ += "<pre><code";
+    if (c.lang) {
+        out_ += " class=\"language-";
+        text(*c.lang);
+        out_ += '"';
+    }
+    out_ += '>';
+    text(c.code);
+    out_ += "</code></pre>\n";
+}
+
+void BlockWriter::list(const List& l, std::uint8_t level) {
+    out_ += l.ordered ? "<ol>" : "<ul>";
+    stack_.push_back({nullptr, nullptr, l.items.data(), l.items.data() + l.items.size(), level,
+                      l.ordered ? "</ol>\n" : "</ul>\n"});
+}
+
+void BlockWriter::item(const ListItem& it, std::uint8_t level) {
+    wrapped("<li>", it.content, "");
+    open_children(it.children, level, "</li>");
+}
+
+void BlockWriter::attribute(std::string_view name, std::string_view value) {
+    out_ += ' ';
+    out_ += name;
+    out_ += "=\"";
+    text(value);
+    out_ += '"';
+}
+
+void BlockWriter::id_attribute(const Attrs& attrs) {
+    if (attrs.id) attribute("id", *attrs.id);
+}
+
+void BlockWriter::number_attribute(std::string_view name, std::optional<std::uint32_t> value) {
+    if (!value) return;
+    char digits[16];
+    auto end = std::to_chars(digits, digits + sizeof digits, *value).ptr;
+    attribute(name, std::string_view(digits, static_cast<std::size_t>(end - digits)));
+}
+
+void BlockWriter::start_tag(std::string_view name, const Attrs& attrs) {
+    out_ += '<';
+    out_ += name;
+    id_attribute(attrs);
+    out_ += '>';
+}
+
+void BlockWriter::classed_div(std::string_view class_name, const Attrs& attrs) {
+    out_ += "<div class=\"";
+    out_ += class_name;
+    out_ += '"';
+    id_attribute(attrs);
+    out_ += '>';
+}
+
+void write_head(std::string& out, const Document& doc) {
+    out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n  <meta charset=\"utf-8\">\n  <title>";
+    if (auto title = doc.metadata.find("title"); title != doc.metadata.end())
+        append_escaped_html(out, title->second);
+    out += "</title>\n";
+    // The description comes from `summary`; a `description` key is not used.
+    if (auto summary = doc.metadata.find("summary"); summary != doc.metadata.end()) {
+        out += "  <meta name=\"description\" content=\"";
+        append_escaped_html(out, summary->second);
+        out += "\">\n";
+    }
+    out += "</head>\n";
+}
+
+}  // namespace
+
+std::string render_html(const Document& doc) { return emit_html(doc); }
+
+std::string emit_html(const Document& doc) {
+    std::string out;
+    out.reserve(4096);
+    write_head(out, doc);
+    out += "<body>\n";
+    BlockWriter(out).write(doc.blocks.data(), doc.blocks.data() + doc.blocks.size(), kTopLevel);
+    out += "</body>\n</html>\n";
+    return out;
+}
+
+void emit_block(std::string& output, const Block& block, std::uint8_t level) {
+    BlockWriter(output).write(&block, &block + 1, level);
+}
+
+void emit_inlines(std::string& output, const Inlines& inlines) {
+    InlineWriter(output).write(inlines);
+}
+
+std::string escape_html(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    append_escaped_html(out, text);
+    return out;
+}
+
+}  // namespace kwo_html

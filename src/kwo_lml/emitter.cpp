@@ -1,11 +1,246 @@
-// Placeholder until this subsystem is built; every entry point throws.
-#include <stdexcept>
+// The LML document frame and the block writer of the bracket modes (0 to 3).
 #include "emitter.hpp"
+
+#include "emit_mode.hpp"
+
 namespace kwo_lml {
-static std::string todo() { throw std::logic_error("LML renderer not built yet"); }
-std::string render_lml(const kwo_core::Document&) { return todo(); }
-std::string render_lml_skill_compact(const kwo_core::Document&) { return todo(); }
-std::string render_lml_conservative(const kwo_core::Document&) { return todo(); }
-std::string render_lml_moderate(const kwo_core::Document&) { return todo(); }
-std::string render_lml_aggressive(const kwo_core::Document&) { return todo(); }
+
+using namespace kwo_core;
+
+namespace {
+
+constexpr std::string_view kLegend =
+    "# Tags: SK=Skill ST=Step VER=Verify PRE=Precondition OC=OutputContract DEC=Decision "
+    "TL=Tool FB=Fallback RF=RedFlag EX=Example CL=Claim EV=Evidence DEF=Definition "
+    "THM=Theorem ASM=Assumption RES=Result CON=Conclusion REQ=Requirement "
+    "REC=Recommendation N=Note W=Warning I=Info T=Tip\n";
+
+bool has_legend(Mode mode) { return mode == Mode::Conservative || mode == Mode::Moderate; }
+bool has_doc_frame(Mode mode) { return mode <= Mode::Conservative; }
+bool has_short_tags(Mode mode) { return mode == Mode::Conservative || mode == Mode::Moderate; }
+
+// Writes blocks in modes 0 to 3: "[TAG attrs] title" headers, closing tags for blocks
+// that hold blocks.
+class BracketWriter {
+public:
+    BracketWriter(std::string& out, Mode mode) : out_(out), plain_(out), mode_(mode) {}
+
+    void write(BlockRun run);
+
+private:
+    void block(const Block& b);
+    void header(std::string_view tag, const Attrs& attrs, const Inlines* title);
+    void paragraph_end() { out_ += "\n\n"; }
+    template <typename Media>
+    void media(std::string_view tag, const Media& m);
+    void code(const CodeBlock& c);
+    void skill(const SkillBlock& s);
+    void close(const BlockRun& run);
+
+    std::string_view skill_tag(SkillBlockType t) const {
+        return has_short_tags(mode_) ? skill_block_tag_short(t) : skill_block_tag(t);
+    }
+    std::string_view semantic_tag(SemanticBlockType t) const {
+        return has_short_tags(mode_) ? semantic_block_tag_short(t) : semantic_block_tag(t);
+    }
+    std::string_view callout_tag_of(CalloutType t) const {
+        return has_short_tags(mode_) ? callout_tag_short(t) : callout_tag(t);
+    }
+
+    std::string& out_;
+    PlainText plain_;
+    Mode mode_;
+    std::vector<BlockRun> stack_;
+};
+
+void BracketWriter::write(BlockRun run) {
+    stack_.push_back(run);
+    while (!stack_.empty()) {
+        BlockRun& top = stack_.back();
+        if (top.next != top.end) {
+            block(*top.next++);  // may push: `top` is not used after
+        } else if (top.next_item != top.end_item) {
+            const ListItem& item = *top.next_item++;
+            emit_item_line(plain_, top, item);
+            stack_.push_back(BlockRun::of_blocks(item.children, top.depth));
+        } else {
+            close(top);
+            stack_.pop_back();
+        }
+    }
 }
+
+void BracketWriter::close(const BlockRun& run) {
+    if (!run.close_tag.empty()) {
+        out_ += "[/";
+        out_ += run.close_tag;
+        out_ += "]\n";
+    }
+    out_ += run.close_tail;
+}
+
+void BracketWriter::block(const Block& b) {
+    std::size_t child_depth = stack_.back().depth + 1;
+    const BlockKind& kind = b.kind;
+    if (const auto* p = std::get_if<Paragraph>(&kind)) {
+        plain_.write(p->content);
+        paragraph_end();
+    } else if (const auto* s = std::get_if<Section>(&kind)) {
+        out_ += "[SECTION";
+        emit_attrs(out_, s->attrs);
+        out_ += "] ";  // the title follows even when it is empty
+        plain_.write(s->title);
+        out_ += '\n';
+        BlockRun children = BlockRun::of_blocks(s->children, child_depth);
+        children.close_tag = "SECTION";
+        stack_.push_back(children);
+    } else if (const auto* s = std::get_if<SemanticBlock>(&kind)) {
+        header(semantic_tag(s->block_type), s->attrs, s->title ? &*s->title : nullptr);
+        plain_.write(s->content);
+        paragraph_end();
+    } else if (const auto* c = std::get_if<Callout>(&kind)) {
+        out_ += '[';
+        out_ += callout_tag_of(c->callout_type);
+        out_ += "] ";
+        plain_.write(c->content);
+        paragraph_end();
+    } else if (const auto* t = std::get_if<Table>(&kind)) {
+        header("TABLE", t->attrs, t->caption ? &*t->caption : nullptr);
+        emit_table_rows(plain_, t->headers, t->rows);
+        out_ += "[/TABLE]\n\n";
+    } else if (const auto* f = std::get_if<Figure>(&kind)) {
+        media("FIGURE", *f);
+    } else if (const auto* a = std::get_if<Audio>(&kind)) {
+        media("AUDIO", *a);
+    } else if (const auto* v = std::get_if<Video>(&kind)) {
+        media("VIDEO", *v);
+    } else if (const auto* c = std::get_if<CodeBlock>(&kind)) {
+        code(*c);
+    } else if (const auto* q = std::get_if<BlockQuote>(&kind)) {
+        out_ += "[QUOTE]\n";
+        BlockRun children = BlockRun::of_blocks(q->content, child_depth);
+        children.close_tag = "QUOTE";
+        children.close_tail = "\n";
+        stack_.push_back(children);
+    } else if (const auto* l = std::get_if<List>(&kind)) {
+        stack_.push_back(BlockRun::of_items(*l, child_depth));
+    } else if (const auto* s = std::get_if<SkillBlock>(&kind)) {
+        skill(*s);
+    } else {
+        out_ += "---\n\n";
+    }
+}
+
+void BracketWriter::header(std::string_view tag, const Attrs& attrs, const Inlines* title) {
+    out_ += '[';
+    out_ += tag;
+    emit_attrs(out_, attrs);
+    out_ += ']';
+    if (title) {
+        out_ += ' ';
+        plain_.write(*title);
+    }
+    out_ += '\n';
+}
+
+template <typename Media>
+void BracketWriter::media(std::string_view tag, const Media& m) {
+    out_ += '[';
+    out_ += tag;
+    emit_attrs(out_, m.attrs);
+    out_ += ' ';
+    emit_attr_pair(out_, "src", m.src);
+    emit_media_meta_attrs(out_, m.meta);
+    out_ += ']';
+    if (m.caption) {
+        out_ += ' ';
+        plain_.write(*m.caption);
+    }
+    paragraph_end();
+}
+
+void BracketWriter::code(const CodeBlock& c) {
+    out_ += "[CODE";
+    if (c.lang) {
+        out_ += ' ';
+        emit_attr_pair(out_, "lang", *c.lang);
+    }
+    out_ += "]\n";
+    out_ += c.code;
+    if (c.code.empty() || c.code.back() != '\n') out_ += '\n';
+    out_ += "[/CODE]\n\n";
+}
+
+void BracketWriter::skill(const SkillBlock& s) {
+    // The compact mode drops examples whole: they cost many tokens and teach little.
+    if (mode_ == Mode::SkillCompact && s.skill_type == SkillBlockType::Example) return;
+    std::string_view tag = skill_tag(s.skill_type);
+    header(tag, s.attrs, s.title ? &*s.title : nullptr);
+    if (!s.content.empty()) {
+        plain_.write(s.content);
+        out_ += '\n';
+    }
+    // A skill always closes where there is a closing frame; other blocks only when
+    // they hold blocks.
+    bool closes = !s.children.empty() ||
+                  (has_doc_frame(mode_) && s.skill_type == SkillBlockType::Skill);
+    BlockRun children = BlockRun::of_blocks(s.children, stack_.back().depth + 1);
+    if (closes) children.close_tag = tag;
+    children.close_tail = "\n";
+    stack_.push_back(children);
+}
+
+void write_metadata(std::string& out, const Document& doc, Mode mode) {
+    if (has_doc_frame(mode)) {
+        out += "[DOC";
+        for (const auto& [key, value] : doc.metadata) {
+            out += ' ';
+            emit_attr_pair(out, key, value);
+        }
+        out += "]\n";
+        return;
+    }
+    for (const auto& [key, value] : doc.metadata) {
+        out += '#';
+        out += key;
+        out += ": ";
+        out += value;
+        out += '\n';
+    }
+}
+
+}  // namespace
+
+std::string emit_lml_mode(const Document& doc, Mode mode) {
+    std::string out;
+    out.reserve(4096);
+    if (has_legend(mode)) out += kLegend;
+    write_metadata(out, doc, mode);
+    BlockRun top = BlockRun::of_blocks(doc.blocks, 0);
+    if (mode == Mode::Aggressive) write_run_aggressive(out, top);
+    else BracketWriter(out, mode).write(top);
+    if (has_doc_frame(mode)) out += "[/DOC]\n";
+    return out;
+}
+
+void emit_block_mode(std::string& out, const Block& block, std::size_t depth, Mode mode) {
+    if (mode == Mode::Aggressive) {
+        emit_block_aggressive(out, block, depth);
+        return;
+    }
+    BracketWriter(out, mode).write(BlockRun::of_block(block, depth));
+}
+
+std::string render_lml(const Document& doc) { return emit_lml_mode(doc, Mode::Standard); }
+std::string render_lml_skill_compact(const Document& doc) {
+    return emit_lml_mode(doc, Mode::SkillCompact);
+}
+std::string render_lml_conservative(const Document& doc) {
+    return emit_lml_mode(doc, Mode::Conservative);
+}
+std::string render_lml_moderate(const Document& doc) { return emit_lml_mode(doc, Mode::Moderate); }
+std::string render_lml_aggressive(const Document& doc) {
+    return emit_lml_mode(doc, Mode::Aggressive);
+}
+
+}  // namespace kwo_lml

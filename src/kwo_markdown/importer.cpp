@@ -1,6 +1,272 @@
-// Placeholder until this subsystem is built; every entry point throws.
-#include <stdexcept>
+// The Markdown importer: folds the parser's balanced event stream into a document tree with
+// a stack of partly built containers. A finished node moves into the builder below it.
 #include "importer.hpp"
+
+#include <iterator>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "import_events.hpp"
+
 namespace kwo_markdown {
-kwo_core::Document import_markdown(std::string_view) { throw std::logic_error("Markdown importer not built yet"); }
+
+namespace importer {
+
+namespace {
+
+using namespace kwo_core;
+
+enum class BuilderKind {
+    Container, Heading, Paragraph, CodeBlock, BlockQuote, List, Item, Emphasis, Strong, Link,
+    Table, TableHead, TableRow, TableCell,
+};
+
+struct TableAccumulator {
+    Row headers;
+    std::vector<Row> rows;
+    Row current_row;
+};
+
+struct BlockBuilder {
+    BuilderKind kind = BuilderKind::Container;
+    int heading_level = 0;              // Heading
+    std::optional<std::string> lang;    // CodeBlock
+    bool ordered = false;               // List
+    std::string url;                    // Link (links and images)
+    Inlines inlines;
+    Blocks children;
+    std::vector<ListItem> items;
+    std::string text;
+    TableAccumulator table;
+};
+
+template <class T>
+void append_all(std::vector<T>& to, std::vector<T>&& from) {
+    if (to.empty()) {
+        to = std::move(from);
+    } else {
+        to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+    }
 }
+
+void append_plain_text(std::string& out, const Inlines& inlines);
+
+void append_plain_text(std::string& out, const Inline& node) {
+    if (auto* t = std::get_if<Text>(&node)) out += t->text;
+    else if (auto* c = std::get_if<InlineCode>(&node)) out += c->code;
+    else if (auto* i = std::get_if<Image>(&node)) out += i->alt;
+    else if (auto* e = std::get_if<Emphasis>(&node)) append_plain_text(out, e->content);
+    else if (auto* s = std::get_if<Strong>(&node)) append_plain_text(out, s->content);
+    else if (auto* l = std::get_if<Link>(&node)) append_plain_text(out, l->text);
+    else if (std::holds_alternative<SoftBreak>(node) || std::holds_alternative<HardBreak>(node)) out += ' ';
+}
+
+// Recursion is bounded: the importer never nests inlines deeper than kMaxInlineNesting.
+void append_plain_text(std::string& out, const Inlines& inlines) {
+    for (const Inline& node : inlines) append_plain_text(out, node);
+}
+
+Block imported(BlockKind kind) { return Block(std::move(kind), Span{0, 0}); }
+
+class TreeBuilder {
+public:
+    TreeBuilder() { stack_.emplace_back(); }
+
+    void start(const MarkdownEvent& event);
+    void leaf(const MarkdownEvent& event);
+    void end(const MarkdownEvent& event);
+    Document finish();
+
+private:
+    BlockBuilder& push(BuilderKind kind) {
+        stack_.emplace_back();
+        stack_.back().kind = kind;
+        return stack_.back();
+    }
+    // A paragraph directly in an item of a tight list gives its inlines to the item.
+    bool paragraph_is_transparent(const MarkdownEvent& event) const {
+        return event.in_tight_item && !stack_.empty() && stack_.back().kind == BuilderKind::Item;
+    }
+    void push_block_container(BuilderKind kind, const MarkdownEvent& event);
+    void push_inline_container(BuilderKind kind, const MarkdownEvent& event);
+    void finish_heading(BlockBuilder&& b, BlockBuilder& parent);
+    void finish_builder(BlockBuilder&& b, BlockBuilder& parent, const MarkdownEvent& event);
+
+    std::vector<BlockBuilder> stack_;
+    StringMap metadata_;
+    int open_block_containers_ = 0;
+    int open_inline_containers_ = 0;
+};
+
+void TreeBuilder::push_block_container(BuilderKind kind, const MarkdownEvent& event) {
+    if (open_block_containers_ >= kMaxBlockNesting) {
+        push(BuilderKind::Container);
+        return;
+    }
+    ++open_block_containers_;
+    push(kind).ordered = event.ordered;
+}
+
+void TreeBuilder::push_inline_container(BuilderKind kind, const MarkdownEvent& event) {
+    if (open_inline_containers_ >= kMaxInlineNesting) {
+        push(BuilderKind::Container);
+        return;
+    }
+    ++open_inline_containers_;
+    push(kind).url = event.text;
+}
+
+void TreeBuilder::start(const MarkdownEvent& event) {
+    switch (event.tag) {
+        case EventTag::Paragraph:
+            if (!paragraph_is_transparent(event)) push(BuilderKind::Paragraph);
+            break;
+        case EventTag::Heading: push(BuilderKind::Heading).heading_level = event.heading_level; break;
+        case EventTag::CodeBlock: {
+            auto& b = push(BuilderKind::CodeBlock);
+            if (!event.text.empty()) b.lang = std::string(event.text);
+            break;
+        }
+        case EventTag::BlockQuote: push_block_container(BuilderKind::BlockQuote, event); break;
+        case EventTag::List: push_block_container(BuilderKind::List, event); break;
+        case EventTag::Item:
+            // The items of a flattened list are flattened with it.
+            push(!stack_.empty() && stack_.back().kind == BuilderKind::List ? BuilderKind::Item
+                                                                             : BuilderKind::Container);
+            break;
+        case EventTag::Table: push(BuilderKind::Table); break;
+        case EventTag::TableHead: push(BuilderKind::TableHead); break;
+        case EventTag::TableRow: push(BuilderKind::TableRow); break;
+        case EventTag::TableCell: push(BuilderKind::TableCell); break;
+        case EventTag::Emphasis: push_inline_container(BuilderKind::Emphasis, event); break;
+        case EventTag::Strong: push_inline_container(BuilderKind::Strong, event); break;
+        case EventTag::Link: push_inline_container(BuilderKind::Link, event); break;
+        // An image is a leaf of the tree whatever it holds, so it is never flattened.
+        case EventTag::Image: push(BuilderKind::Link).url = event.text; break;
+        default: push(BuilderKind::Container); break;
+    }
+}
+
+void TreeBuilder::leaf(const MarkdownEvent& event) {
+    if (event.tag == EventTag::Html) return;  // raw HTML leaves nothing
+    if (stack_.empty()) throw std::logic_error("stack empty");
+    BlockBuilder& top = stack_.back();
+    switch (event.tag) {
+        case EventTag::Text:
+            if (top.kind == BuilderKind::CodeBlock) top.text += event.text;
+            else top.inlines.emplace_back(Text{std::string(event.text)});
+            break;
+        case EventTag::InlineCode: top.inlines.emplace_back(InlineCode{std::string(event.text)}); break;
+        case EventTag::SoftBreak: top.inlines.emplace_back(SoftBreak{}); break;
+        case EventTag::HardBreak: top.inlines.emplace_back(HardBreak{}); break;
+        case EventTag::ThematicBreak: top.children.push_back(imported(ThematicBreak{})); break;
+        default: break;
+    }
+}
+
+void TreeBuilder::end(const MarkdownEvent& event) {
+    if (event.tag == EventTag::Paragraph && paragraph_is_transparent(event)) return;
+    if (stack_.empty()) throw std::logic_error("stack underflow");
+    BlockBuilder b = std::move(stack_.back());
+    stack_.pop_back();
+    if (stack_.empty()) throw std::logic_error("stack underflow on parent");
+    if (b.kind == BuilderKind::BlockQuote || b.kind == BuilderKind::List) --open_block_containers_;
+    if (b.kind == BuilderKind::Emphasis || b.kind == BuilderKind::Strong ||
+        (b.kind == BuilderKind::Link && event.tag == EventTag::Link)) {
+        --open_inline_containers_;
+    }
+    finish_builder(std::move(b), stack_.back(), event);
+}
+
+// The title rule: a non-empty level-1 heading before every other top-level block.
+void TreeBuilder::finish_heading(BlockBuilder&& b, BlockBuilder& parent) {
+    if (b.heading_level == 1 && stack_.size() == 1 && parent.children.empty() &&
+        !metadata_.count("title")) {
+        std::string title;
+        append_plain_text(title, b.inlines);
+        if (!title.empty()) {
+            metadata_["title"] = std::move(title);
+            return;
+        }
+    }
+    parent.children.push_back(imported(Section{Attrs{}, std::move(b.inlines), std::move(b.children)}));
+}
+
+void TreeBuilder::finish_builder(BlockBuilder&& b, BlockBuilder& parent, const MarkdownEvent& event) {
+    switch (b.kind) {
+        case BuilderKind::Heading: finish_heading(std::move(b), parent); break;
+        case BuilderKind::Paragraph:
+            parent.children.push_back(imported(Paragraph{std::move(b.inlines)}));
+            break;
+        case BuilderKind::BlockQuote:
+            parent.children.push_back(imported(BlockQuote{std::move(b.children)}));
+            break;
+        case BuilderKind::CodeBlock:
+            parent.children.push_back(imported(CodeBlock{std::move(b.lang), Attrs{}, std::move(b.text)}));
+            break;
+        case BuilderKind::List:
+            parent.children.push_back(imported(List{b.ordered, std::move(b.items)}));
+            break;
+        case BuilderKind::Item:
+            parent.items.push_back(ListItem{std::move(b.inlines), std::move(b.children)});
+            break;
+        case BuilderKind::Table:
+            parent.children.push_back(imported(Table{Attrs{}, std::nullopt, std::move(b.table.headers),
+                                                     std::move(b.table.rows)}));
+            break;
+        case BuilderKind::TableHead: parent.table.headers = std::move(b.table.current_row); break;
+        case BuilderKind::TableRow: parent.table.rows.push_back(std::move(b.table.current_row)); break;
+        case BuilderKind::TableCell: parent.table.current_row.push_back(std::move(b.inlines)); break;
+        case BuilderKind::Emphasis: parent.inlines.emplace_back(Emphasis{std::move(b.inlines)}); break;
+        case BuilderKind::Strong: parent.inlines.emplace_back(Strong{std::move(b.inlines)}); break;
+        case BuilderKind::Link:
+            if (event.tag == EventTag::Image) {
+                std::string alt;
+                append_plain_text(alt, b.inlines);
+                parent.inlines.emplace_back(Image{std::move(alt), std::move(b.url)});
+            } else {
+                parent.inlines.emplace_back(Link{std::move(b.inlines), std::move(b.url)});
+            }
+            break;
+        case BuilderKind::Container:
+            append_all(parent.inlines, std::move(b.inlines));
+            append_all(parent.children, std::move(b.children));
+            break;
+    }
+}
+
+Document TreeBuilder::finish() {
+    if (stack_.empty()) throw std::logic_error("root missing");
+    Document doc;
+    doc.blocks = std::move(stack_.back().children);
+    stack_.pop_back();
+    doc.metadata = std::move(metadata_);
+    doc.metadata["_kwo_source_format"] = "markdown";
+    doc.metadata["_kwo_import_mode"] = "generic";
+    return doc;
+}
+
+}  // namespace
+
+Document import(std::string_view source) {
+    MarkdownEventStream events(source);
+    TreeBuilder builder;
+    MarkdownEvent event;
+    while (events.next(event)) {
+        switch (event.phase) {
+            case EventPhase::Start: builder.start(event); break;
+            case EventPhase::Leaf: builder.leaf(event); break;
+            case EventPhase::End: builder.end(event); break;
+        }
+    }
+    return builder.finish();
+}
+
+}  // namespace importer
+
+kwo_core::Document import_markdown(std::string_view source) { return importer::import(source); }
+
+}  // namespace kwo_markdown

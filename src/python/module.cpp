@@ -182,6 +182,7 @@ PyObject* do_verify_skill(const Args& a) {
 PyObject* do_generate_keypair() {
     auto [private_key, public_key] = kwo_skill::generate_keypair();
     PyObject* first = new_str(private_key);
+    kwo_skill::wipe_secret(private_key);
     PyObject* second = first ? new_str(public_key) : nullptr;
     PyObject* pair = second ? PyTuple_Pack(2, first, second) : nullptr;
     Py_XDECREF(first);

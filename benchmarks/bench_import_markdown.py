@@ -1,0 +1,94 @@
+"""Markdown import throughput beside two peers, on the same inputs in one run.
+
+Inputs: every Markdown file of the corpus (markdown/ and the SKILL.md files of skill-md/), and
+one large document generated from them. Columns, in MB/s of Markdown input (best of --repeat):
+  - vantrel   `import_markdown`: parse (cmark-gfm, tables), build the tree, write pretty JSON IR;
+  - cmarkgfm  `markdown_to_html_with_extensions(..., extensions=["table"])`: parse + HTML;
+  - md-it     markdown-it-py, CommonMark preset with tables: `parse` to tokens (pure Python).
+The JSON column gives the size of vantrel's output relative to its input.
+
+Usage: python benchmarks/bench_import_markdown.py [--mb 8] [--repeat 5] [--no-files]
+"""
+import argparse
+import pathlib
+import time
+
+import cmarkgfm
+import vantrel
+from markdown_it import MarkdownIt
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+CORPUS_CANDIDATES = [ROOT.parent / "shared" / "corpus", pathlib.Path("/work/shared/corpus")]
+
+
+def corpus_dir():
+    for path in CORPUS_CANDIDATES:
+        if path.is_dir():
+            return path
+    raise SystemExit("corpus not found")
+
+
+def corpus_inputs(corpus):
+    paths = sorted(p for p in (corpus / "markdown").iterdir() if p.is_file())
+    paths += sorted((corpus / "skill-md").glob("**/*.md"))
+    return [(p.name, p.read_text(encoding="utf-8", errors="replace")) for p in paths]
+
+
+def generated(inputs, target_bytes):
+    parts, size = [], 0
+    while size < target_bytes:
+        for _, text in inputs:
+            parts.append(text)
+            size += len(text.encode())
+    return "\n\n".join(parts)
+
+
+def best_seconds(fn, text, repeat):
+    best = float("inf")
+    for _ in range(repeat):
+        start = time.perf_counter()
+        fn(text)
+        best = min(best, time.perf_counter() - start)
+    return best
+
+
+def peers():
+    md_it = MarkdownIt("commonmark").enable("table")
+    return [
+        ("vantrel", vantrel.import_markdown),
+        ("cmarkgfm", lambda s: cmarkgfm.markdown_to_html_with_extensions(s, extensions=["table"])),
+        ("md-it", md_it.parse),
+    ]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--mb", type=float, default=8.0, help="size of the generated document")
+    parser.add_argument("--repeat", type=int, default=5)
+    parser.add_argument("--no-files", action="store_true", help="only the generated document")
+    args = parser.parse_args()
+
+    inputs = corpus_inputs(corpus_dir())
+    rows = [] if args.no_files else list(inputs)
+    rows.append((f"generated ({args.mb:g} MB)", generated(inputs, int(args.mb * 1_000_000))))
+    runners = peers()
+
+    print(f"{'input':40} {'KB':>8} " + " ".join(f"{name:>9}" for name, _ in runners) + f" {'JSON':>6}")
+    totals = {name: [0, 0.0] for name, _ in runners}
+    for label, text in rows:
+        size = len(text.encode())
+        cells = []
+        for name, fn in runners:
+            repeat = max(1, args.repeat if size < 2_000_000 else min(args.repeat, 3))
+            seconds = best_seconds(fn, text, repeat)
+            totals[name][0] += size
+            totals[name][1] += seconds
+            cells.append(f"{size / seconds / 1e6:9.1f}")
+        ratio = len(vantrel.import_markdown(text).encode()) / max(size, 1)
+        print(f"{label[:40]:40} {size / 1000:8.1f} " + " ".join(cells) + f" {ratio:5.1f}x")
+    print(f"{'all inputs (MB/s)':40} {'':8} " +
+          " ".join(f"{t[0] / t[1] / 1e6:9.1f}" for t in totals.values()))
+
+
+if __name__ == "__main__":
+    main()

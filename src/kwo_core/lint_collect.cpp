@@ -1,0 +1,245 @@
+#include "lint_collect.hpp"
+
+#include <array>
+
+#include "analysis_walk.hpp"
+#include "lint.hpp"
+#include "unicode.hpp"
+
+namespace kwo_core {
+
+namespace {
+
+// A definition names its term before one of these, when no emphasis names it.
+constexpr std::array<std::string_view, 3> kTermSeparators = {" is ", " means ", ": "};
+constexpr std::size_t kMaxTermBytes = 99;
+
+OptionalId id_of(const Attrs& attrs) {
+    if (attrs.id) return std::string_view(*attrs.id);
+    return std::nullopt;
+}
+
+// One unit of work of the collection pass: a block to visit, or the content of a list
+// item to scan (items interleave their own text with their child blocks).
+struct CollectWork {
+    const Block* block;
+    const Inlines* item_content;
+    std::size_t depth;
+    std::size_t top;
+};
+
+void push_blocks(std::vector<CollectWork>& stack, const Blocks& blocks, std::size_t depth,
+                 std::size_t top) {
+    for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) {
+        stack.push_back({&*it, nullptr, depth, top});
+    }
+}
+
+void push_list_items(std::vector<CollectWork>& stack, const List& list, std::size_t depth,
+                     std::size_t top) {
+    for (auto it = list.items.rbegin(); it != list.items.rend(); ++it) {
+        push_blocks(stack, it->children, depth, top);
+        stack.push_back({nullptr, &it->content, depth, top});
+    }
+}
+
+void record_id(const Attrs& attrs, LintCollections& into, std::size_t top) {
+    if (attrs.id) into.ids.push_back({*attrs.id, top});
+}
+
+// Claims and evidence are counted whether or not they carry an id; one without an id
+// is known by an anonymous name numbered over its whole list.
+void record_semantic(const SemanticBlock& block, LintCollections& into, std::size_t top) {
+    record_id(block.attrs, into, top);
+    std::vector<LintNameEntry>* list = nullptr;
+    std::string_view anon_prefix;
+    if (block.block_type == SemanticBlockType::Claim) {
+        list = &into.claims;
+        anon_prefix = "__anon_claim_";
+    } else if (block.block_type == SemanticBlockType::Evidence) {
+        list = &into.evidence;
+        anon_prefix = "__anon_evidence_";
+    }
+    if (!list) return;
+    std::string name = block.attrs.id ? *block.attrs.id
+                                      : std::string(anon_prefix) + std::to_string(list->size());
+    list->push_back({std::move(name), top});
+}
+
+void record_media(const Attrs& attrs, const std::string& src, std::string_view kind,
+                  LintCollections& into, std::size_t top) {
+    record_id(attrs, into, top);
+    collect_refs_from_attrs(attrs, into.attr_refs, top);
+    if (src.empty()) into.media.push_back({kind, id_of(attrs), top});
+}
+
+void collect_one_block(const CollectWork& work, LintCollections& into,
+                       std::vector<CollectWork>& stack) {
+    const Block& block = *work.block;
+    const std::size_t top = work.top;
+    if (auto* s = std::get_if<Section>(&block.kind)) {
+        record_id(s->attrs, into, top);
+        collect_refs_from_attrs(s->attrs, into.attr_refs, top);
+        if (work.depth >= 1 && s->children.empty()) {
+            into.empty_sections.push_back({id_of(s->attrs), top});
+        }
+        push_blocks(stack, s->children, work.depth + 1, top);
+    } else if (auto* p = std::get_if<Paragraph>(&block.kind)) {
+        collect_inline_refs(p->content, into.references, into.empty_footnotes, top);
+    } else if (auto* sb = std::get_if<SemanticBlock>(&block.kind)) {
+        record_semantic(*sb, into, top);
+        collect_refs_from_attrs(sb->attrs, into.attr_refs, top);
+        collect_inline_refs(sb->content, into.references, into.empty_footnotes, top);
+    } else if (auto* c = std::get_if<Callout>(&block.kind)) {
+        record_id(c->attrs, into, top);
+        collect_refs_from_attrs(c->attrs, into.attr_refs, top);
+        collect_inline_refs(c->content, into.references, into.empty_footnotes, top);
+    } else if (auto* t = std::get_if<Table>(&block.kind)) {
+        record_id(t->attrs, into, top);
+        collect_refs_from_attrs(t->attrs, into.attr_refs, top);
+        if (t->headers.empty() || t->rows.empty()) {
+            into.malformed_tables.push_back({id_of(t->attrs), top});
+        }
+    } else if (auto* f = std::get_if<Figure>(&block.kind)) {
+        record_media(f->attrs, f->src, "Figure", into, top);
+    } else if (auto* a = std::get_if<Audio>(&block.kind)) {
+        record_media(a->attrs, a->src, "Audio", into, top);
+    } else if (auto* v = std::get_if<Video>(&block.kind)) {
+        record_media(v->attrs, v->src, "Video", into, top);
+    } else if (auto* code = std::get_if<CodeBlock>(&block.kind)) {
+        record_id(code->attrs, into, top);  // a code block's refs are code, not links
+    } else if (auto* q = std::get_if<BlockQuote>(&block.kind)) {
+        push_blocks(stack, q->content, work.depth, top);
+    } else if (auto* l = std::get_if<List>(&block.kind)) {
+        push_list_items(stack, *l, work.depth, top);
+    } else if (auto* sk = std::get_if<SkillBlock>(&block.kind)) {
+        record_id(sk->attrs, into, top);
+        collect_refs_from_attrs(sk->attrs, into.attr_refs, top);
+        collect_inline_refs(sk->content, into.references, into.empty_footnotes, top);
+        push_blocks(stack, sk->children, work.depth, top);
+    }
+}
+
+// The term named by the first emphasised or strong inline with non-blank text.
+std::optional<std::string> emphasised_term(const Inlines& content) {
+    for (const Inline& node : content) {
+        const Inlines* inner = nullptr;
+        if (auto* e = std::get_if<Emphasis>(&node)) inner = &e->content;
+        if (auto* s = std::get_if<Strong>(&node)) inner = &s->content;
+        if (!inner) continue;
+        std::string text = inlines_to_plain_text(*inner);
+        std::string_view term = trim(text);
+        if (!term.empty()) return to_lower(term);
+    }
+    return std::nullopt;
+}
+
+// The term before the first separator that leaves a short enough, non-blank lead.
+std::optional<std::string> separated_term(const Inlines& content) {
+    std::string text = inlines_to_plain_text(content);
+    std::string_view view = text;
+    for (std::string_view separator : kTermSeparators) {
+        std::size_t at = view.find(separator);
+        if (at == std::string_view::npos) continue;
+        std::string_view term = trim(view.substr(0, at));
+        if (!term.empty() && term.size() <= kMaxTermBytes) return to_lower(term);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> definition_term(const Inlines& content) {
+    if (auto term = emphasised_term(content)) return term;
+    return separated_term(content);
+}
+
+void collect_block_info(const Blocks& blocks, LintCollections& into, std::size_t depth,
+                        std::optional<std::size_t> top) {
+    std::vector<CollectWork> stack;
+    // Top-level blocks each start their own subtree; nested lists share their owner's.
+    for (std::size_t i = blocks.size(); i-- > 0;) {
+        stack.push_back({&blocks[i], nullptr, depth, top.value_or(i)});
+    }
+    while (!stack.empty()) {
+        CollectWork work = stack.back();
+        stack.pop_back();
+        if (work.item_content) {
+            collect_inline_refs(*work.item_content, into.references, into.empty_footnotes,
+                                work.top);
+        } else {
+            collect_one_block(work, into, stack);
+        }
+    }
+}
+
+void collect_inline_refs(const Inlines& inlines, std::vector<LintTargetEntry>& references,
+                         std::size_t& empty_footnotes, std::size_t top) {
+    walk_inlines(inlines, [&](const Inline& node) {
+        if (auto* r = std::get_if<Reference>(&node)) references.push_back({r->target, top});
+        if (auto* f = std::get_if<Footnote>(&node); f && f->content.empty()) ++empty_footnotes;
+        return true;
+    });
+}
+
+void collect_refs_from_attrs(const Attrs& attrs, std::vector<LintAttrRefEntry>& into,
+                             std::size_t top) {
+    auto refs = attrs.pairs.find("refs");
+    if (refs == attrs.pairs.end()) return;
+    std::string_view rest = refs->second;
+    while (true) {
+        std::size_t comma = rest.find(',');
+        std::string_view piece = trim(rest.substr(0, comma));
+        if (!piece.empty()) into.push_back({id_of(attrs), piece, top});
+        if (comma == std::string_view::npos) break;
+        rest.remove_prefix(comma + 1);
+    }
+}
+
+void collect_definitions_and_claims(const Blocks& blocks, std::set<std::string>& definitions,
+                                    std::vector<LintClaimContent>& claims) {
+    struct Work { const Block* block; std::size_t top; };
+    std::vector<Work> stack;
+    for (std::size_t i = blocks.size(); i-- > 0;) stack.push_back({&blocks[i], i});
+    auto push_children = [&](const Blocks& children, std::size_t top) {
+        for (auto it = children.rbegin(); it != children.rend(); ++it) {
+            stack.push_back({&*it, top});
+        }
+    };
+    while (!stack.empty()) {
+        Work work = stack.back();
+        stack.pop_back();
+        const BlockKind& kind = work.block->kind;
+        if (auto* s = std::get_if<Section>(&kind)) {
+            push_children(s->children, work.top);
+        } else if (auto* q = std::get_if<BlockQuote>(&kind)) {
+            push_children(q->content, work.top);
+        } else if (auto* sk = std::get_if<SkillBlock>(&kind)) {
+            push_children(sk->children, work.top);
+        } else if (auto* sb = std::get_if<SemanticBlock>(&kind)) {
+            if (sb->block_type == SemanticBlockType::Claim) {
+                claims.push_back({id_of(sb->attrs), &sb->content, work.top});
+            } else if (sb->block_type == SemanticBlockType::Definition) {
+                if (auto term = definition_term(sb->content)) definitions.insert(*std::move(term));
+            }
+        }
+    }
+}
+
+std::string inlines_to_plain_text(const Inlines& inlines) {
+    std::string out;
+    walk_inlines(inlines, [&](const Inline& node) {
+        if (auto* t = std::get_if<Text>(&node)) {
+            out.append(t->text);
+        } else if (auto* c = std::get_if<InlineCode>(&node)) {
+            out.append(c->code);
+        } else if (std::holds_alternative<SoftBreak>(node) ||
+                   std::holds_alternative<HardBreak>(node)) {
+            out.push_back(' ');
+        }
+        return true;
+    });
+    return out;
+}
+
+}  // namespace kwo_core

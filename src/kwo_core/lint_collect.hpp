@@ -1,0 +1,58 @@
+#pragma once
+// The passes of lint that gather what the checks judge. Every entry keeps the index of
+// the top-level block it came from, so that a finding can point at a source line.
+#include <cstddef>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ast.hpp"
+
+namespace kwo_core {
+
+using OptionalId = std::optional<std::string_view>;
+
+struct LintIdEntry { std::string_view id; std::size_t top; };
+struct LintNameEntry { std::string name; std::size_t top; };  // claim or evidence
+struct LintTargetEntry { std::string_view target; std::size_t top; };
+struct LintBlockEntry { OptionalId id; std::size_t top; };     // empty section, bad table
+struct LintMediaEntry { std::string_view kind; OptionalId id; std::size_t top; };
+struct LintAttrRefEntry { OptionalId owner; std::string_view target; std::size_t top; };
+struct LintClaimContent { OptionalId id; const Inlines* content; std::size_t top; };
+
+// Everything one lint run gathers; views point into the document, which outlives it.
+struct LintCollections {
+    std::vector<LintIdEntry> ids;
+    std::vector<LintNameEntry> claims;
+    std::vector<LintNameEntry> evidence;
+    std::vector<LintTargetEntry> references;
+    std::vector<LintMediaEntry> media;
+    std::vector<LintBlockEntry> empty_sections;
+    std::size_t empty_footnotes = 0;
+    std::vector<LintBlockEntry> malformed_tables;
+    std::vector<LintAttrRefEntry> attr_refs;
+    std::set<std::string> definitions;  // lower-cased terms
+    std::vector<LintClaimContent> claim_contents;
+};
+
+// The collection pass over `blocks` (and everything nested), at section depth `depth`.
+// `top` is the top-level index of the blocks' owner; at the top level pass none, and
+// each block gets its own index.
+void collect_block_info(const Blocks& blocks, LintCollections& into, std::size_t depth,
+                        std::optional<std::size_t> top = std::nullopt);
+// Reference targets and empty footnotes of an inline list.
+void collect_inline_refs(const Inlines& inlines, std::vector<LintTargetEntry>& references,
+                         std::size_t& empty_footnotes, std::size_t top);
+// The comma-separated targets of a block's "refs" attribute.
+void collect_refs_from_attrs(const Attrs& attrs, std::vector<LintAttrRefEntry>& into,
+                             std::size_t top);
+// Defined terms and claim contents, through sections, quotes and skill blocks only.
+void collect_definitions_and_claims(const Blocks& blocks, std::set<std::string>& definitions,
+                                    std::vector<LintClaimContent>& claims);
+
+// The term a definition's content defines, lower-cased; none when it names none.
+std::optional<std::string> definition_term(const Inlines& content);
+
+}  // namespace kwo_core

@@ -1,0 +1,166 @@
+#pragma once
+// A small read-only DOM over the HTML5 tree builder: element names, attributes,
+// class lists, child nodes, descendant text and the fixed selectors the importer
+// uses. Walks never recurse, so documents of any depth are safe to read.
+#include <gumbo.h>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kwo_html::dom {
+
+using Tag = GumboTag;
+
+enum class NodeKind { Element, Text, Other };
+
+class Element;
+
+// One child node: an element, a text node (white space and CDATA included) or
+// anything else (comments).
+class Node {
+public:
+    explicit Node(const GumboNode* node) : node_(node) {}
+    NodeKind kind() const;
+    std::optional<Element> as_element() const;
+    std::string_view text() const;  // empty unless a text node
+    const GumboNode* raw() const { return node_; }
+
+private:
+    const GumboNode* node_;
+};
+
+class Element {
+public:
+    explicit Element(const GumboNode* node) : node_(node) {}
+
+    Tag tag() const { return element().tag; }
+    bool is(Tag t) const { return tag() == t; }
+    // Lower-case local name; unknown elements take it from their tag text.
+    std::string local_name() const;
+
+    std::optional<std::string_view> attr(const char* name) const;
+    const GumboVector& attributes() const { return element().attributes; }
+    // Class names in attribute order, split on ASCII white space.
+    std::vector<std::string_view> classes() const;
+    bool has_class(std::string_view name) const;
+
+    std::size_t child_count() const { return element().children.length; }
+    Node child(std::size_t i) const {
+        return Node(static_cast<const GumboNode*>(element().children.data[i]));
+    }
+    std::optional<Element> parent_element() const;
+
+    // The concatenated text of every descendant text node, in document order.
+    std::string descendant_text() const;
+    void append_descendant_text(std::string& out) const;
+
+    const GumboNode* raw() const { return node_; }
+
+private:
+    const GumboElement& element() const { return node_->v.element; }
+    const GumboNode* node_;
+};
+
+// What a walk does after visiting a node.
+enum class Walk { Continue, SkipChildren, Stop };
+
+// Visits every descendant node of `root` in document order, with its depth
+// below root (children are at depth 1). Iterative: depth costs heap, not stack.
+template <class Visit>
+void walk_descendants(const GumboNode* root, Visit&& visit) {
+    struct Cursor { const GumboVector* children; unsigned next; };
+    auto children_of = [](const GumboNode* n) -> const GumboVector* {
+        switch (n->type) {
+            case GUMBO_NODE_DOCUMENT: return &n->v.document.children;
+            case GUMBO_NODE_ELEMENT:
+            case GUMBO_NODE_TEMPLATE: return &n->v.element.children;
+            default: return nullptr;
+        }
+    };
+    std::vector<Cursor> stack;
+    if (const GumboVector* c = children_of(root)) stack.push_back({c, 0});
+    while (!stack.empty()) {
+        Cursor& top = stack.back();
+        if (top.next == top.children->length) {
+            stack.pop_back();
+            continue;
+        }
+        auto* node = static_cast<const GumboNode*>(top.children->data[top.next++]);
+        Walk w = visit(Node(node), stack.size());
+        if (w == Walk::Stop) return;
+        if (w == Walk::SkipChildren) continue;
+        if (const GumboVector* c = children_of(node); c && c->length) stack.push_back({c, 0});
+    }
+}
+
+// One of the fixed selectors: a type selector, an attribute-equals selector, or
+// a type selector with an attribute-equals test ("meta[name=description]").
+class Selector {
+public:
+    static Selector type(Tag tag) { return Selector(tag, nullptr, {}); }
+    static Selector attr_equals(const char* name, std::string_view value) {
+        return Selector(GUMBO_TAG_LAST, name, value);
+    }
+    static Selector type_with_attr(Tag tag, const char* name, std::string_view value) {
+        return Selector(tag, name, value);
+    }
+    bool matches(const Element& el) const;
+
+private:
+    Selector(Tag tag, const char* attr, std::string_view value)
+        : tag_(tag), attr_(attr), value_(value) {}
+    Tag tag_;  // GUMBO_TAG_LAST: any element
+    const char* attr_;
+    std::string_view value_;
+};
+
+// The selectors, each built once per process on first use and only read after.
+namespace selectors {
+const Selector& title();
+const Selector& meta_description();
+const Selector& body();
+const Selector& article();
+const Selector& main_element();
+const Selector& role_main();
+const Selector& caption();
+const Selector& thead();
+const Selector& tbody();
+const Selector& tr();
+const Selector& th();
+const Selector& td();
+const Selector& img();
+const Selector& figcaption();
+const Selector& source();
+const Selector& p();
+const Selector& code();
+}  // namespace selectors
+
+// First descendant of `root` that matches, in document order.
+std::optional<Element> first_match(const GumboNode* root, const Selector& sel);
+inline std::optional<Element> first_match(const Element& root, const Selector& sel) {
+    return first_match(root.raw(), sel);
+}
+
+// A parsed page. Owns the tree; the source text must outlive it.
+class Document {
+public:
+    explicit Document(std::string_view html);
+    ~Document();
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    const GumboNode* node() const { return output_->document; }
+    std::optional<Element> root() const;  // the html element
+    std::optional<Element> first_match(const Selector& sel) const {
+        return dom::first_match(node(), sel);
+    }
+
+private:
+    GumboOptions options_;
+    GumboOutput* output_;
+};
+
+}  // namespace kwo_html::dom

@@ -1,0 +1,102 @@
+#pragma once
+// The LML document writer and the pieces that the bracket modes and the aggressive
+// mode share.
+//
+// Block and inline trees are walked with explicit heap stacks, never by recursion, so a
+// tree of any depth is written completely on a small thread stack.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "../kwo_core/ast.hpp"
+
+namespace kwo_lml {
+
+enum class Mode : int {
+    Standard = 0,      // "lml": long tags, [DOC] frame
+    SkillCompact = 1,  // "lml-compact": as Standard, Example skill blocks left out
+    Conservative = 2,  // "lml-conservative": legend, short tags, [DOC] frame
+    Moderate = 3,      // "lml-moderate": legend, short tags, "#key: value" metadata
+    Aggressive = 4,    // "lml-aggressive": "@" tags, no frame, no closing tags
+};
+
+std::string emit_lml_mode(const kwo_core::Document& doc, Mode mode);
+void emit_block_mode(std::string& out, const kwo_core::Block& block, std::size_t depth,
+                     Mode mode);
+void emit_block_aggressive(std::string& out, const kwo_core::Block& block, std::size_t depth);
+
+// Plain text of inlines: no markup, links as "text (url)", references as "@target".
+// Keeps its stack for nested inlines from one list to the next.
+class PlainText {
+public:
+    explicit PlainText(std::string& out) : out_(out) {}
+    void write(const kwo_core::Inlines& inlines);
+    std::string& out() { return out_; }
+
+private:
+    struct Frame {
+        const kwo_core::Inline* next;
+        const kwo_core::Inline* end;
+        const kwo_core::Link* link;  // a link writes " (url)" after its text
+    };
+    const kwo_core::Inlines* open(const kwo_core::Inline& node, const kwo_core::Link*& link);
+
+    std::string& out_;
+    std::vector<Frame> stack_;
+};
+
+// A run of sibling blocks, or of list items, still to be written, and what follows
+// them. Both block writers keep these on a heap stack instead of recursing.
+struct BlockRun {
+    const kwo_core::Block* next = nullptr;
+    const kwo_core::Block* end = nullptr;
+    const kwo_core::ListItem* first_item = nullptr;
+    const kwo_core::ListItem* next_item = nullptr;
+    const kwo_core::ListItem* end_item = nullptr;
+    bool ordered = false;
+    std::size_t depth = 0;        // the depth each block of the run is given
+    bool quoted = false;          // each block starts with "> " (aggressive quotes)
+    std::string_view close_tag;   // "[/tag]" and a line feed, when not empty
+    std::string_view close_tail;  // written last
+
+    static BlockRun of_block(const kwo_core::Block& block, std::size_t depth);
+    static BlockRun of_blocks(const kwo_core::Blocks& blocks, std::size_t depth);
+    static BlockRun of_items(const kwo_core::List& list, std::size_t depth);
+};
+
+// Writes the blocks of `run` in the aggressive mode; each block adds one to the run's
+// depth and passes that to its children.
+void write_run_aggressive(std::string& out, BlockRun run);
+
+// "{n}. " for an item of an ordered list, "- " otherwise; then the item's text and a
+// line feed.
+void emit_item_line(PlainText& plain, const BlockRun& list, const kwo_core::ListItem& item);
+
+void emit_inlines_plain(std::string& out, const kwo_core::Inlines& inlines);
+void emit_table_rows(PlainText& plain, const kwo_core::Row& headers,
+                     const std::vector<kwo_core::Row>& rows);
+
+// A value as an attribute writes it: bare when it is not empty and holds no space,
+// double quote or "]"; otherwise between double quotes, unchanged.
+void emit_attr_value(std::string& out, std::string_view value);
+void emit_attr_pair(std::string& out, std::string_view key, std::string_view value);
+void emit_attrs(std::string& out, const kwo_core::Attrs& attrs);
+void emit_media_meta_attrs(std::string& out, const kwo_core::MediaMeta& meta);
+void emit_attrs_aggressive(std::string& out, const kwo_core::Attrs& attrs);
+void emit_media_meta_aggressive(std::string& out, const kwo_core::MediaMeta& meta);
+// The shortest decimal form that reads back as the same number: "12.5", "90" for 90.0.
+void append_duration(std::string& out, double seconds);
+void append_decimal(std::string& out, std::uint64_t value);
+
+std::string_view skill_block_tag(kwo_core::SkillBlockType type);
+std::string_view skill_block_tag_short(kwo_core::SkillBlockType type);
+std::string_view skill_block_tag_aggressive(kwo_core::SkillBlockType type);
+std::string_view semantic_block_tag(kwo_core::SemanticBlockType type);
+std::string_view semantic_block_tag_short(kwo_core::SemanticBlockType type);
+std::string_view semantic_block_name(kwo_core::SemanticBlockType type);
+std::string_view callout_tag(kwo_core::CalloutType type);
+std::string_view callout_tag_short(kwo_core::CalloutType type);
+
+}  // namespace kwo_lml

@@ -1,0 +1,186 @@
+// Replays cmark-gfm's node tree as a flat, balanced event stream. cmark's iterator gives
+// containers an enter and an exit and leaves a single enter; a code block is a leaf there,
+// so it is replayed as start, one text event holding its literal, and end.
+#include "import_events.hpp"
+#include "import_nesting.hpp"
+
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <cmark-gfm-core-extensions.h>
+#include <cmark-gfm-extension_api.h>
+#include <cmark-gfm.h>
+
+namespace kwo_markdown::importer {
+
+namespace {
+
+struct ParserDeleter { void operator()(cmark_parser* p) const { cmark_parser_free(p); } };
+struct NodeDeleter { void operator()(cmark_node* n) const { cmark_node_free(n); } };
+struct IterDeleter { void operator()(cmark_iter* i) const { cmark_iter_free(i); } };
+
+using ParserPtr = std::unique_ptr<cmark_parser, ParserDeleter>;
+using NodePtr = std::unique_ptr<cmark_node, NodeDeleter>;
+using IterPtr = std::unique_ptr<cmark_iter, IterDeleter>;
+
+std::string_view view_of(const char* text) { return text ? std::string_view(text) : std::string_view(); }
+
+NodePtr parse_whole_text(std::string_view source) {
+    cmark_gfm_core_extensions_ensure_registered();
+    // Invalid UTF-8 (possible from callers other than Python) is replaced, so every
+    // string in the tree stays valid UTF-8.
+    ParserPtr parser(cmark_parser_new(CMARK_OPT_DEFAULT | CMARK_OPT_VALIDATE_UTF8));
+    if (cmark_syntax_extension* table = cmark_find_syntax_extension("table")) {
+        cmark_parser_attach_syntax_extension(parser.get(), table);
+    }
+    std::string capped;
+    std::string_view text = cap_container_markers(source, capped);
+    cmark_parser_feed(parser.get(), text.data(), text.size());
+    return NodePtr(cmark_parser_finish(parser.get()));
+}
+
+// The table extension's node types are assigned at run time; they are known by name.
+EventTag extension_tag(cmark_node* node) {
+    const char* name = cmark_node_get_type_string(node);
+    if (!name) return EventTag::Other;
+    if (std::strcmp(name, "table") == 0) return EventTag::Table;
+    if (std::strcmp(name, "table_header") == 0) return EventTag::TableHead;
+    if (std::strcmp(name, "table_row") == 0) return EventTag::TableRow;
+    if (std::strcmp(name, "table_cell") == 0) return EventTag::TableCell;
+    return EventTag::Other;
+}
+
+EventTag container_tag(cmark_node_type type) {
+    switch (type) {
+        case CMARK_NODE_PARAGRAPH: return EventTag::Paragraph;
+        case CMARK_NODE_HEADING: return EventTag::Heading;
+        case CMARK_NODE_BLOCK_QUOTE: return EventTag::BlockQuote;
+        case CMARK_NODE_LIST: return EventTag::List;
+        case CMARK_NODE_ITEM: return EventTag::Item;
+        case CMARK_NODE_EMPH: return EventTag::Emphasis;
+        case CMARK_NODE_STRONG: return EventTag::Strong;
+        case CMARK_NODE_LINK: return EventTag::Link;
+        case CMARK_NODE_IMAGE: return EventTag::Image;
+        default: return EventTag::Other;
+    }
+}
+
+bool in_tight_item(cmark_node* paragraph) {
+    cmark_node* item = cmark_node_parent(paragraph);
+    if (!item || cmark_node_get_type(item) != CMARK_NODE_ITEM) return false;
+    cmark_node* list = cmark_node_parent(item);
+    return list && cmark_node_get_list_tight(list);
+}
+
+}  // namespace
+
+struct MarkdownEventStream::Impl {
+    NodePtr document;
+    IterPtr iter;  // declared after the tree it walks, so it is freed first
+    // Node types of the table extension seen so far, with their tags.
+    std::vector<std::pair<int, EventTag>> extension_tags;
+    // A code block still owes its text and end events.
+    cmark_node* open_code_block = nullptr;
+    bool code_block_text_sent = false;
+
+    EventTag tag_of(cmark_node* node, cmark_node_type type) {
+        EventTag core = container_tag(type);
+        if (core != EventTag::Other) return core;
+        EventTag tag = cached_extension_tag(node, type);
+        // Header and body rows share one node type; the header row is marked.
+        if (tag == EventTag::TableHead || tag == EventTag::TableRow) {
+            return cmark_gfm_extensions_get_table_row_is_header(node) ? EventTag::TableHead
+                                                                      : EventTag::TableRow;
+        }
+        return tag;
+    }
+
+    EventTag cached_extension_tag(cmark_node* node, cmark_node_type type) {
+        for (const auto& [known, tag] : extension_tags) {
+            if (known == static_cast<int>(type)) return tag;
+        }
+        EventTag tag = extension_tag(node);
+        extension_tags.emplace_back(static_cast<int>(type), tag);
+        return tag;
+    }
+
+    bool leaf(cmark_node* node, cmark_node_type type, MarkdownEvent& event) {
+        event.phase = EventPhase::Leaf;
+        switch (type) {
+            case CMARK_NODE_TEXT: event.tag = EventTag::Text; break;
+            case CMARK_NODE_CODE: event.tag = EventTag::InlineCode; break;
+            case CMARK_NODE_HTML_INLINE:
+            case CMARK_NODE_HTML_BLOCK: event.tag = EventTag::Html; break;
+            case CMARK_NODE_SOFTBREAK: event.tag = EventTag::SoftBreak; return true;
+            case CMARK_NODE_LINEBREAK: event.tag = EventTag::HardBreak; return true;
+            case CMARK_NODE_THEMATIC_BREAK: event.tag = EventTag::ThematicBreak; return true;
+            case CMARK_NODE_CODE_BLOCK:
+                open_code_block = node;
+                code_block_text_sent = false;
+                event.phase = EventPhase::Start;
+                event.tag = EventTag::CodeBlock;
+                event.text = view_of(cmark_node_get_fence_info(node));
+                return true;
+            default: return false;
+        }
+        event.text = view_of(cmark_node_get_literal(node));
+        return true;
+    }
+
+    void continue_code_block(MarkdownEvent& event) {
+        if (!code_block_text_sent) {
+            event.phase = EventPhase::Leaf;
+            event.tag = EventTag::Text;
+            event.text = view_of(cmark_node_get_literal(open_code_block));
+            code_block_text_sent = true;
+        } else {
+            event.phase = EventPhase::End;
+            event.tag = EventTag::CodeBlock;
+            open_code_block = nullptr;
+        }
+    }
+
+    void container(cmark_node* node, cmark_node_type type, bool entering, MarkdownEvent& event) {
+        event.phase = entering ? EventPhase::Start : EventPhase::End;
+        event.tag = tag_of(node, type);
+        switch (event.tag) {
+            case EventTag::Heading: event.heading_level = cmark_node_get_heading_level(node); break;
+            case EventTag::List: event.ordered = cmark_node_get_list_type(node) == CMARK_ORDERED_LIST; break;
+            case EventTag::Link:
+            case EventTag::Image: event.text = view_of(cmark_node_get_url(node)); break;
+            case EventTag::Paragraph: event.in_tight_item = in_tight_item(node); break;
+            default: break;
+        }
+    }
+
+    bool next(MarkdownEvent& event) {
+        event = MarkdownEvent{};
+        if (open_code_block) {
+            continue_code_block(event);
+            return true;
+        }
+        for (;;) {
+            cmark_event_type ev = cmark_iter_next(iter.get());
+            if (ev == CMARK_EVENT_DONE || ev == CMARK_EVENT_NONE) return false;
+            cmark_node* node = cmark_iter_get_node(iter.get());
+            auto type = cmark_node_get_type(node);
+            if (type == CMARK_NODE_DOCUMENT) continue;  // the root builder stands for it
+            if (ev == CMARK_EVENT_ENTER && leaf(node, type, event)) return true;
+            container(node, type, ev == CMARK_EVENT_ENTER, event);
+            return true;
+        }
+    }
+};
+
+MarkdownEventStream::MarkdownEventStream(std::string_view source) : impl_(std::make_unique<Impl>()) {
+    impl_->document = parse_whole_text(source);
+    impl_->iter.reset(cmark_iter_new(impl_->document.get()));
+}
+
+MarkdownEventStream::~MarkdownEventStream() = default;
+
+bool MarkdownEventStream::next(MarkdownEvent& event) { return impl_->next(event); }
+
+}  // namespace kwo_markdown::importer

@@ -1,0 +1,47 @@
+#pragma once
+// The Markdown event stream: cmark-gfm (GFM tables only) parses the whole text, and its
+// node tree is replayed as one balanced stream of start, end and leaf events.
+#include <memory>
+#include <string_view>
+
+namespace kwo_markdown::importer {
+
+enum class EventPhase { Start, End, Leaf };
+
+// Containers (start/end) and leaves, in the parser's words.
+enum class EventTag {
+    // containers
+    Paragraph, Heading, BlockQuote, CodeBlock, List, Item, Table, TableHead, TableRow,
+    TableCell, Emphasis, Strong, Link, Image, Other,
+    // leaves
+    Text, InlineCode, Html, SoftBreak, HardBreak, ThematicBreak,
+};
+
+struct MarkdownEvent {
+    EventPhase phase = EventPhase::Leaf;
+    EventTag tag = EventTag::Other;
+    // Text and code literals; link and image destinations; a code fence's info string.
+    std::string_view text;
+    int heading_level = 0;
+    bool ordered = false;
+    // Paragraphs: set when the paragraph sits directly in an item of a tight list.
+    bool in_tight_item = false;
+};
+
+// Owns every parser object; they are all released when the stream is destroyed.
+class MarkdownEventStream {
+public:
+    explicit MarkdownEventStream(std::string_view source);
+    ~MarkdownEventStream();
+    MarkdownEventStream(const MarkdownEventStream&) = delete;
+    MarkdownEventStream& operator=(const MarkdownEventStream&) = delete;
+
+    // Fills `event` with the next event; false once the stream is exhausted.
+    bool next(MarkdownEvent& event);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace kwo_markdown::importer

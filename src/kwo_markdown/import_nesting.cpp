@@ -1,0 +1,99 @@
+#include "import_nesting.hpp"
+
+#include <cstddef>
+
+namespace kwo_markdown::importer {
+
+namespace {
+
+// A carriage return ends a line for the parser, so it counts as blank here.
+bool is_blank_char(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool ends_marker(std::string_view line, std::size_t at) {
+    return at >= line.size() || is_blank_char(line[at]);
+}
+
+// Where a thematic break could start: the line's tail made of one of - * _ (three or more
+// times) and blanks. A hyphen or star there is a break, not a list marker.
+struct BreakTail {
+    std::size_t start;
+    char mark = 0;
+    int marks = 0;
+};
+
+BreakTail thematic_break_tail(std::string_view line) {
+    BreakTail tail{line.size()};
+    std::size_t i = line.size();
+    while (i > 0) {
+        char c = line[i - 1];
+        if (!is_blank_char(c)) {
+            if ((c != '-' && c != '*' && c != '_') || (tail.mark && c != tail.mark)) break;
+            tail.mark = c;
+            ++tail.marks;
+        }
+        --i;
+    }
+    tail.start = i;
+    return tail;
+}
+
+// The position of the character that ends a container marker starting at `at` (the
+// character to escape), or npos when no marker starts there.
+std::size_t marker_end(std::string_view line, std::size_t at) {
+    char c = line[at];
+    if (c == '>') return at;
+    if ((c == '-' || c == '+' || c == '*') && ends_marker(line, at + 1)) return at;
+    std::size_t i = at;
+    while (i < line.size() && i - at < 9 && line[i] >= '0' && line[i] <= '9') ++i;
+    if (i > at && i < line.size() && (line[i] == '.' || line[i] == ')') && ends_marker(line, i + 1)) return i;
+    return std::string_view::npos;
+}
+
+// Position in `line` where a backslash must go, or npos when the line is within the cap.
+std::size_t excess_marker(std::string_view line) {
+    const BreakTail tail = thematic_break_tail(line);
+    int marks_left = tail.marks;  // break marks at or after the scan position
+    int markers = 0;
+    int column = 0;  // tabs stop every four columns
+    std::size_t i = 0;
+    for (;;) {
+        for (; i < line.size() && is_blank_char(line[i]); ++i) {
+            column = line[i] == '\t' ? (column / 4 + 1) * 4 : column + 1;
+        }
+        if (i >= line.size()) return std::string_view::npos;
+        if (i >= tail.start && marks_left >= 3) return std::string_view::npos;
+        std::size_t end = marker_end(line, i);
+        if (end == std::string_view::npos) return std::string_view::npos;
+        if (markers == kMaxContainerMarkersPerLine || column >= kMaxContainerMarkerColumn) return end;
+        ++markers;
+        column += static_cast<int>(end + 1 - i);
+        for (; i <= end; ++i) {
+            if (i >= tail.start && line[i] == tail.mark) --marks_left;
+        }
+    }
+}
+
+}  // namespace
+
+std::string_view cap_container_markers(std::string_view source, std::string& capped) {
+    bool escaped = false;
+    std::size_t copied = 0;  // source bytes already in `capped`
+    std::size_t line_start = 0;
+    while (line_start < source.size()) {
+        std::size_t line_end = source.find('\n', line_start);
+        if (line_end == std::string_view::npos) line_end = source.size();
+        std::size_t at = excess_marker(source.substr(line_start, line_end - line_start));
+        if (at != std::string_view::npos) {
+            if (capped.empty()) capped.reserve(source.size() + 64);
+            capped.append(source, copied, line_start + at - copied);
+            capped += '\\';
+            escaped = true;
+            copied = line_start + at;
+        }
+        line_start = line_end + 1;
+    }
+    if (!escaped) return source;
+    capped.append(source, copied, std::string_view::npos);
+    return capped;
+}
+
+}  // namespace kwo_markdown::importer

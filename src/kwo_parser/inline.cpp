@@ -1,0 +1,188 @@
+#include "inline.hpp"
+
+#include <optional>
+
+#include "../kwo_core/unicode.hpp"
+
+namespace kwo_parser {
+
+using kwo_core::Inlines;
+
+namespace {
+
+// Bytes that may open a construct or an escape; every other byte is plain text.
+constexpr bool is_mark_byte(char c) {
+    return c == '*' || c == '`' || c == '!' || c == '[' || c == '@' || c == '~' || c == '\\';
+}
+
+}  // namespace
+
+std::size_t InlineParser::MarkerSearch::next(std::string_view text, std::size_t from) {
+    // found_ is npos after a failed search, so every later offset is covered.
+    if (asked_ && from >= from_ && from <= found_) return found_;
+    asked_ = true;
+    from_ = from;
+    found_ = text.find(marker_, from);
+    return found_;
+}
+
+InlineParser::InlineParser(std::string_view text, NestingBudget& nesting)
+    : text_(text), nesting_(nesting) {}
+
+Inlines InlineParser::parse() { return parse_range(0, text_.size()); }
+
+Inlines parse_inlines(std::string_view text, NestingBudget& nesting) {
+    return InlineParser(text, nesting).parse();
+}
+
+Inlines InlineParser::parse_range(std::size_t begin, std::size_t end) {
+    Scan scan{begin, begin, end, {}};
+    while (scan.pos < scan.end) {
+        skip_plain_text(scan);
+        if (scan.pos >= scan.end) break;
+        if (text_[scan.pos] == '\\') {
+            escape(scan);
+            continue;
+        }
+        std::size_t marker = scan.pos;
+        flush_text(scan, scan.pending);
+        scan.pending = marker;
+        if (complete_construct(scan)) scan.pending = scan.pos;
+    }
+    flush_text(scan, scan.pending);
+    return std::move(scan.out);
+}
+
+Inlines InlineParser::parse_nested(Range content) {
+    NestingLevel level(nesting_);
+    if (level) return parse_range(content.begin, content.end);
+    Inlines literal;
+    if (content.end > content.begin) {
+        literal.emplace_back(kwo_core::Text{std::string(text_.substr(content.begin, content.end - content.begin))});
+    }
+    return literal;
+}
+
+void InlineParser::skip_plain_text(Scan& scan) const {
+    while (scan.pos < scan.end) {
+        char c = text_[scan.pos];
+        if (is_mark_byte(c)) {
+            std::string_view rest = text_.substr(scan.pos, scan.end - scan.pos);
+            bool opens = c == '*' || c == '`' || c == '[' || c == '~' ||
+                         (c == '!' && rest.substr(0, 2) == "![") ||
+                         (c == '@' && rest.substr(0, 5) == "@ref[") ||
+                         (c == '\\' && rest.size() > 1);
+            if (opens) return;
+        }
+        ++scan.pos;
+    }
+}
+
+void InlineParser::escape(Scan& scan) {
+    flush_text(scan, scan.pending);
+    std::size_t len;
+    kwo_core::decode_utf8(text_, scan.pos + 1, len);
+    scan.pending = scan.pos + 1;
+    scan.pos = std::min(scan.pos + 1 + len, scan.end);
+}
+
+void InlineParser::flush_text(Scan& scan, std::size_t start) const {
+    if (scan.pos > start) scan.out.emplace_back(kwo_core::Text{std::string(text_.substr(start, scan.pos - start))});
+}
+
+// Tries the construct whose marker is at scan.pos. On success the node is appended
+// and scan.pos is past it; otherwise scan.pos is past the marker, which stays text.
+bool InlineParser::complete_construct(Scan& scan) {
+    std::size_t at = scan.pos;
+    std::string_view rest = text_.substr(at, scan.end - at);
+    if (rest.substr(0, 2) == "**") {
+        if (auto content = parse_delimited(scan, 2, strong_closer_)) {
+            scan.out.emplace_back(kwo_core::Strong{parse_nested(*content)});
+            return true;
+        }
+        scan.pos = at + 2;
+    } else if (rest[0] == '*') {
+        if (auto content = parse_delimited(scan, 1, emphasis_closer_)) {
+            scan.out.emplace_back(kwo_core::Emphasis{parse_nested(*content)});
+            return true;
+        }
+        scan.pos = at + 1;
+    } else if (rest[0] == '`') {
+        if (auto content = parse_delimited(scan, 1, code_closer_)) {
+            scan.out.emplace_back(kwo_core::InlineCode{std::string(text_.substr(content->begin, content->end - content->begin))});
+            return true;
+        }
+        scan.pos = at + 1;
+    } else if (rest[0] == '!') {
+        if (complete_image_or_link(scan, at, true)) return true;
+        scan.pos = at + 2;
+    } else if (rest[0] == '[') {
+        if (complete_image_or_link(scan, at, false)) return true;
+        scan.pos = at + 1;
+    } else if (rest[0] == '@') {
+        if (complete_reference(scan)) return true;
+        scan.pos = at + 5;
+    } else {  // "~"
+        if (auto content = parse_delimited(scan, 1, footnote_closer_)) {
+            scan.out.emplace_back(kwo_core::Footnote{parse_nested(*content)});
+            return true;
+        }
+        scan.pos = at + 1;
+    }
+    return false;
+}
+
+// «![alt](src)» and «[text](url)»: the first "]", a "(" right after it, then the
+// first ")". Brackets do not nest.
+bool InlineParser::complete_image_or_link(Scan& scan, std::size_t opener, bool image) {
+    std::size_t inner = opener + (image ? 2 : 1);
+    std::size_t close = bracket_closer_.next(text_, inner);
+    if (close == std::string_view::npos || close >= scan.end) return false;
+    if (close + 1 >= scan.end || text_[close + 1] != '(') return false;
+    std::size_t paren = paren_closer_.next(text_, close + 2);
+    if (paren == std::string_view::npos || paren >= scan.end) return false;
+    std::string address(text_.substr(close + 2, paren - close - 2));
+    if (image) {
+        scan.out.emplace_back(kwo_core::Image{std::string(text_.substr(inner, close - inner)), std::move(address)});
+    } else {
+        scan.out.emplace_back(kwo_core::Link{parse_nested({inner, close}), std::move(address)});
+    }
+    scan.pos = paren + 1;
+    return true;
+}
+
+bool InlineParser::complete_reference(Scan& scan) {
+    std::size_t inner = scan.pos + 5;
+    std::size_t close = bracket_closer_.next(text_, inner);
+    if (close == std::string_view::npos || close >= scan.end) return false;
+    scan.out.emplace_back(kwo_core::Reference{std::string(text_.substr(inner, close - inner))});
+    scan.pos = close + 1;
+    return true;
+}
+
+std::optional<InlineParser::Range> InlineParser::parse_delimited(Scan& scan, std::size_t offset,
+                                                                 MarkerSearch& closer) {
+    std::size_t content = scan.pos + offset;
+    if (content >= scan.end) return std::nullopt;
+    std::size_t found = closer.next(text_, content);
+    std::size_t width = &closer == &strong_closer_ ? 2 : 1;
+    if (found == std::string_view::npos || found + width > scan.end) return std::nullopt;
+    if (width == 2) {
+        // A two-character closer is the last two characters of its run: in «***a***»
+        // the strong content is «*a*».
+        found = std::min(star_run_end(found), scan.end) - 2;
+    }
+    scan.pos = found + width;
+    return Range{content, found};
+}
+
+std::size_t InlineParser::star_run_end(std::size_t pos) {
+    if (pos >= star_run_from_ && pos < star_run_to_) return star_run_to_;
+    std::size_t end = pos;
+    while (end < text_.size() && text_[end] == '*') ++end;
+    star_run_from_ = pos;
+    star_run_to_ = end;
+    return end;
+}
+
+}  // namespace kwo_parser

@@ -1,0 +1,57 @@
+#pragma once
+// Source lines and the tests that classify a single line.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kwo_parser {
+
+// One line of a text: its bytes without the line feed (a carriage return before the
+// line feed stays) and the offset where it starts in that text.
+struct Line {
+    std::string_view text;
+    std::uint64_t start = 0;
+
+    std::uint64_t end() const { return start + text.size(); }
+};
+
+using Lines = std::vector<Line>;
+
+// Splits at every line feed. A final line feed opens no further line; an empty text
+// is one empty line.
+Lines split_lines(std::string_view text);
+
+// The lines of the text that `pieces` would form when joined with line feeds, with
+// offsets counted in that joined text. The pieces hold no line feed, so no copy of
+// the joined text is needed.
+Lines nested_text_lines(const std::vector<std::string_view>& pieces);
+
+// Joins the pieces with `separator` into one new string.
+std::string join_pieces(const std::vector<std::string_view>& pieces, char separator);
+std::string join_line_texts(const Lines& lines, std::size_t begin, std::size_t end, char separator);
+
+struct MetadataEntry {
+    std::string_view key;
+    std::string_view value;
+};
+
+// "#key: value" with a key of word characters only.
+std::optional<MetadataEntry> read_metadata_line(std::string_view line);
+inline bool is_metadata_line(std::string_view line) { return read_metadata_line(line).has_value(); }
+
+// Three or more "-" and nothing else once trimmed.
+bool is_thematic_break_line(std::string_view line);
+// Begins, after indentation, with three backticks.
+bool opens_fence(std::string_view line);
+// Three or more backticks, nothing else but white space around them.
+bool closes_fence(std::string_view line);
+// "- text" or a lone "-".
+bool is_bullet_item_line(std::string_view line);
+// Digits, ". ", after indentation.
+bool is_ordered_list_line(std::string_view line);
+
+bool begins_with(std::string_view text, std::string_view prefix);
+
+}  // namespace kwo_parser
