@@ -22,6 +22,14 @@ struct Value {
     std::string text;
     std::vector<Value> items;                              // Array
     std::vector<std::pair<std::string, Value>> members;   // Object, in text order
+
+    // Defined where Value is complete: the pair's destructor needs it (clang checks).
+    Value();
+    Value(const Value&);
+    Value(Value&&) noexcept;
+    Value& operator=(const Value&);
+    Value& operator=(Value&&) noexcept;
+    ~Value();
 };
 
 // How a value that has the wrong type is named in "invalid type: ..." messages.

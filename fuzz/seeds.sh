@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Lays out the seed inputs of every fuzz target: fuzz/seeds.sh WORK_DIR SEED_JSON_TOOL
+# Seeds are copied from examples/ and the shared corpus at run time (never committed).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+work="$1"
+seed_json="$2"
+corpus="${KWO_CORPUS:-$PWD/../shared/corpus}"
+[ -d "$corpus" ] || corpus="/work/shared/corpus"
+
+seeds_of() { local d="$work/$1/seeds"; mkdir -p "$d"; echo "$d"; }
+copy_into() { local d="$1"; shift; for f in "$@"; do [ -f "$f" ] && cp "$f" "$d/"; done; return 0; }
+
+kwo_sources=(examples/*.kwo)
+skill_md=("$corpus"/skill-md/*.md "$corpus"/skill-md-adversarial/*.md)
+markdown=("$corpus"/markdown/* "${skill_md[@]}")
+html=("$corpus"/html/*)
+
+for target in parse render_html render_markdown render_lml analysis; do
+  copy_into "$(seeds_of "$target")" "${kwo_sources[@]}" "${skill_md[@]:0:8}"
+done
+
+# Legacy sources: the examples with their closing lines written the v1 way.
+d="$(seeds_of migrate)"
+for f in "${kwo_sources[@]}"; do
+  sed -E 's#^( *)@/[a-z_]+#\1@end#' "$f" > "$d/legacy-$(basename "$f")"
+  cp "$f" "$d/"
+done
+
+# A key line, a signature line, then a document with a skill.
+d="$(seeds_of skill_sign)"
+zero_key="$(head -c 32 /dev/zero | base64 -w0)"
+zero_sig="$(head -c 64 /dev/zero | base64 -w0)"
+for f in "${kwo_sources[@]}"; do
+  { echo "$zero_key"; echo "$zero_sig"; cat "$f"; } > "$d/$(basename "$f")"
+done
+
+copy_into "$(seeds_of import_markdown)" "${markdown[@]}"
+copy_into "$(seeds_of import_html)" "${html[@]}"
+copy_into "$(seeds_of import_skill_md)" "${skill_md[@]}"
+"$seed_json" "$(seeds_of json_ir)" "${kwo_sources[@]}" "$corpus"/markdown/*.md "${skill_md[@]:0:6}" \
+  "${html[@]:0:4}"
