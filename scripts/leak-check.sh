@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # A short mixed workload over all sixteen functions under valgrind's leak checker:
-# scripts/leak-check.sh [CALLS]. Fails when valgrind finds memory definitely lost.
+# scripts/leak-check.sh [CALLS]. Fails when valgrind finds memory definitely lost, or a
+# memory error whose stack passes through the module (the interpreter's own start-up
+# reports, uninitialised reads in CPython's int code, are not ours).
 # The module is taken from PYTHONPATH when set, else a developer build is made.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,8 +24,8 @@ PYTHONMALLOC=malloc valgrind --leak-check=full --show-leak-kinds=definite \
   --errors-for-leak-kinds=definite --num-callers=30 --log-file="$log" \
   "$python" tests/leak_workload.py "$calls"
 grep -E "definitely lost|indirectly lost|ERROR SUMMARY" "$log"
-if grep -q "definitely lost: [1-9]" "$log"; then
-  echo "valgrind found definite leaks; full report in $log" >&2
+if grep -q "definitely lost: [1-9]" "$log" || grep -q "vantrel\.cpython" "$log"; then
+  echo "valgrind found a definite leak or a memory error in vantrel; report in $log" >&2
   exit 1
 fi
 rm -f "$log"

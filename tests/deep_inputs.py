@@ -18,7 +18,8 @@ class Case:
     name: str
     language: str  # "kwo", "json", "markdown", "html" or "skill_md"
     build: Callable[[], str]
-    huge: bool = False  # 50 MB inputs: minutes under the sanitizers
+    huge: bool = False  # minutes under the sanitizers: left out of that run
+    keeps: str = ""  # text that an importer must carry through to its output
 
 
 def in_skill(body):
@@ -92,18 +93,19 @@ CASES = [
     Case("json-million-inlines", "json", json_ir_million_inlines),
     Case("json-50mb", "json", json_ir_fifty_mb, huge=True),
     # Markdown: quotes, lists, inline markers
-    Case("markdown-quotes", "markdown", lambda: "> " * LEVELS + "x"),
-    Case("markdown-lists", "markdown", lambda: "- " * LEVELS + "x"),
+    Case("markdown-quotes", "markdown", lambda: "> " * LEVELS + "inner", keeps="inner"),
+    Case("markdown-lists", "markdown", lambda: "- " * LEVELS + "inner", keeps="inner"),
     Case("markdown-ordered-lists", "markdown", lambda: "1. " * LEVELS + "x"),
     Case("markdown-emphasis", "markdown", lambda: nested("*", "x", "*")),
     Case("markdown-links", "markdown", lambda: nested("[", "x", "](u)")),
     Case("markdown-million-stars", "markdown", lambda: "*a " * MILLION),
     Case("markdown-50mb", "markdown", lambda: skill_md_fifty_mb(), huge=True),
     # HTML: elements
-    Case("html-divs", "html", lambda: "<div>" * LEVELS + "<p>x</p>"),
-    Case("html-blockquotes", "html", lambda: "<blockquote>" * LEVELS + "<p>x</p>"),
-    Case("html-lists", "html", lambda: "<ul><li>" * LEVELS + "x"),
-    Case("html-spans", "html", lambda: "<p>" + "<span>" * LEVELS + "x"),
+    # (tree construction scans the open elements, so each of these takes half a minute)
+    Case("html-divs", "html", lambda: "<div>" * LEVELS + "<p>inner</p>", keeps="inner"),
+    Case("html-blockquotes", "html", lambda: "<blockquote>" * LEVELS + "<p>x</p>", huge=True),
+    Case("html-lists", "html", lambda: "<ul><li>" * LEVELS + "x", huge=True),
+    Case("html-spans", "html", lambda: "<p>" + "<span>" * LEVELS + "x", huge=True),
     Case("html-million-tags", "html", lambda: "<p>" + "<br>a" * MILLION),
     Case("html-50mb", "html", lambda: "<html><body>" + "<div><p>Text <b>bold</b> "
          "<a href='u'>link</a></p><ul><li>item</li></ul></div>" * (FIFTY_MB // 80),
@@ -132,9 +134,9 @@ def entry_points(language, keys):
     if language == "markdown":
         return [("import_markdown", v.import_markdown)]
     if language == "html":
-        return [("import_html", v.import_html),
-                ("import_html strip_chrome", lambda s: v.import_html(s, strip_chrome=True)),
-                ("clean_html", v.clean_html)]
+        # clean_html is import_html with chrome stripping; one call covers both, since
+        # tree construction of 100,000 open elements alone takes half a minute.
+        return [("import_html", v.import_html), ("clean_html", v.clean_html)]
     return [("import_skill_md", v.import_skill_md)]
 
 

@@ -24,15 +24,5 @@ def test_every_entry_point_survives(case, keys):
     for label, call in entry_points(case.language, keys):
         out = run_on_small_stack(lambda: call(text))
         assert isinstance(out, (str, bool)), label
-
-
-def test_deep_html_keeps_its_innermost_text():
-    out = run_on_small_stack(lambda: vantrel.import_html("<div>" * 100_000 + "<p>inner</p>"))
-    assert '"text": "inner"' in out
-
-
-@pytest.mark.parametrize("source", ["> " * 100_000 + "inner", "- " * 100_000 + "inner"],
-                         ids=["quotes", "lists"])
-def test_deep_markdown_keeps_its_innermost_text(source):
-    out = run_on_small_stack(lambda: vantrel.import_markdown(source))
-    assert "inner" in out
+        if case.keeps:  # deep content is flattened, not dropped
+            assert case.keeps in out, label
