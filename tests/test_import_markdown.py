@@ -1,6 +1,5 @@
 """Markdown import: the JSON IR that import_markdown builds from Markdown text."""
 import json
-import os
 import threading
 from pathlib import Path
 
@@ -8,6 +7,8 @@ import pytest
 from hypothesis import given, settings, strategies as st
 
 import vantrel
+from irdoc import (HARD, HR, SOFT, code, codeblock, em, image, item, link, lst, para, quote, section,
+                   strong, table)
 
 SPAN0 = {"start": 0, "end": 0}
 NO_ATTRS = {"id": None, "pairs": {}}
@@ -23,62 +24,16 @@ def kinds(source):
     return [block["kind"] for block in imp(source)["blocks"]]
 
 
-# ---- small builders for expected trees --------------------------------------------
-
-def T(text):
-    return {"type": "Text", "text": text}
-
-
-def em(*content):
-    return {"type": "Emphasis", "content": list(content)}
-
-
-def strong(*content):
-    return {"type": "Strong", "content": list(content)}
-
-
-def code(text):
-    return {"type": "InlineCode", "code": text}
-
-
-def link(url, *text):
-    return {"type": "Link", "text": list(text), "url": url}
-
-
-def image(alt, src):
-    return {"type": "Image", "alt": alt, "src": src}
-
-
-SOFT = {"type": "SoftBreak"}
-HARD = {"type": "HardBreak"}
-
-
-def para(*content):
-    return {"type": "Paragraph", "content": list(content)}
-
-
-def section(*title):
-    return {"type": "Section", "attrs": NO_ATTRS, "title": list(title), "children": []}
-
-
-def block(kind):
-    return {"kind": kind, "span": SPAN0}
-
-
-def item(content=(), children=()):
-    return {"content": list(content), "children": [block(k) for k in children]}
-
-
-def lst(ordered, *items):
-    return {"type": "List", "ordered": ordered, "items": list(items)}
-
-
-def quote(*content):
-    return {"type": "BlockQuote", "content": [block(k) for k in content]}
-
-
-def codeblock(lang, text):
-    return {"type": "CodeBlock", "lang": lang, "attrs": NO_ATTRS, "code": text}
+def nodes(tree):
+    """Every JSON object in the tree, in document order."""
+    stack = [tree]
+    while stack:
+        node = stack.pop()
+        if isinstance(node, dict):
+            yield node
+            stack.extend(reversed(list(node.values())))
+        elif isinstance(node, list):
+            stack.extend(reversed(node))
 
 
 # ---- metadata and the title rule ------------------------------------------------------
@@ -88,18 +43,18 @@ def test_empty_source_gives_only_the_import_keys():
 
 
 @pytest.mark.parametrize("source, title, blocks", [
-    ("# Title\n\nSome text.", "Title", [para(T("Some text."))]),
-    ("Title\n=====\n\nx", "Title", [para(T("x"))]),
-    ("# A\n# B", "A", [section(T("B"))]),
-    ("text\n\n# A", None, [para(T("text")), section(T("A"))]),
+    ("# Title\n\nSome text.", "Title", [para("Some text.")]),
+    ("Title\n=====\n\nx", "Title", [para("x")]),
+    ("# A\n# B", "A", [section("B")]),
+    ("text\n\n# A", None, [para("text"), section("A")]),
     ("# *Big* `x`", "Big x", []),
     ("# ![logo](l.png)", "logo", []),
     ("# [see **this**](u)", "see this", []),
-    ("#\n# B", None, [section(), section(T("B"))]),
-    ("## A\n\ntext", None, [section(T("A")), para(T("text"))]),
-    ("> # A", None, [quote(section(T("A")))]),
-    ("- # A", None, [lst(False, item(children=[section(T("A"))]))]),
-    ("---\n# A", None, [{"type": "ThematicBreak"}, section(T("A"))]),
+    ("#\n# B", None, [section([]), section("B")]),
+    ("## A\n\ntext", None, [section("A"), para("text")]),
+    ("> # A", None, [quote(section("A"))]),
+    ("- # A", None, [lst(item([], section("A")))]),
+    ("---\n# A", None, [HR, section("A")]),
 ])
 def test_title_rule(source, title, blocks):
     doc = imp(source)
@@ -111,65 +66,50 @@ def test_title_rule(source, title, blocks):
 def test_every_block_has_span_zero_and_empty_attrs():
     source = ("# T\n\n## S\n\n> q\n\n- a\n\n  ```py\n  x\n  ```\n\n| h |\n|---|\n| c |\n\n"
               "    code\n\n***\n")
-    seen = []
-
-    def walk(node):
-        if isinstance(node, dict):
-            if "span" in node:
-                seen.append(node["kind"]["type"])
-                assert node["span"] == SPAN0
-            if "attrs" in node:
-                assert node["attrs"] == NO_ATTRS
-            if node.get("type") == "Table":
-                assert node["caption"] is None
-            for value in node.values():
-                walk(value)
-        elif isinstance(node, list):
-            for value in node:
-                walk(value)
-
-    walk(imp(source))
-    assert set(seen) == {"Section", "BlockQuote", "List", "Paragraph", "CodeBlock", "Table",
-                         "ThematicBreak"}
+    blocks = [node for node in nodes(imp(source)) if "span" in node]
+    assert {b["kind"]["type"] for b in blocks} == {"Section", "BlockQuote", "List", "Paragraph",
+                                                   "CodeBlock", "Table", "ThematicBreak"}
+    assert all(b["span"] == SPAN0 for b in blocks)
+    assert all(b["kind"].get("attrs", NO_ATTRS) == NO_ATTRS for b in blocks)
+    assert all(b["kind"]["caption"] is None for b in blocks if b["kind"]["type"] == "Table")
 
 
 # ---- blocks ---------------------------------------------------------------------------
 
 @pytest.mark.parametrize("source, expected", [
-    ("```sh\necho hi\n```", codeblock("sh", "echo hi\n")),
-    ("```sh linenos\nx\n```", codeblock("sh linenos", "x\n")),
-    ("~~~a&amp;b\nx\n~~~", codeblock("a&b", "x\n")),
-    ("```\n<b>&amp;</b>\n\n```", codeblock(None, "<b>&amp;</b>\n\n")),
-    ("    indented\n      more\n", codeblock(None, "indented\n  more\n")),
-    ("```", codeblock(None, "")),
+    ("```sh\necho hi\n```", codeblock("echo hi\n", "sh")),
+    ("```sh linenos\nx\n```", codeblock("x\n", "sh linenos")),
+    ("~~~a&amp;b\nx\n~~~", codeblock("x\n", "a&b")),
+    ("```\n<b>&amp;</b>\n\n```", codeblock("<b>&amp;</b>\n\n")),
+    ("    indented\n      more\n", codeblock("indented\n  more\n")),
+    ("```", codeblock("")),
 ])
 def test_code_blocks(source, expected):
     assert kinds(source) == [expected]
 
 
 @pytest.mark.parametrize("source, expected", [
-    ("1. a\n2. b", lst(True, item([T("a")]), item([T("b")]))),
-    ("3. a", lst(True, item([T("a")]))),
-    ("* a\n* b", lst(False, item([T("a")]), item([T("b")]))),
+    ("1. a\n2. b", lst(["a"], ["b"], ordered=True)),
+    ("3. a", lst(["a"], ordered=True)),
+    ("* a\n* b", lst(["a"], ["b"])),
     # loose: the item's paragraphs are its children, its content stays empty
-    ("- a\n\n  b\n- c", lst(False, item(children=[para(T("a")), para(T("b"))]),
-                            item(children=[para(T("c"))]))),
-    ("- a\n  - b\n- c", lst(False, item([T("a")], [lst(False, item([T("b")]))]), item([T("c")]))),
+    ("- a\n\n  b\n- c", lst(item([], para("a"), para("b")), item([], para("c")))),
+    ("- a\n  - b\n- c", lst(item(["a"], lst(["b"])), ["c"])),
     # tight, with a block quote: only the item's own paragraph is transparent
-    ("- a\n  > b", lst(False, item([T("a")], [quote(para(T("b")))]))),
-    ("- a\n  ***\n  b", lst(False, item([T("a"), T("b")], [{"type": "ThematicBreak"}]))),
-    ("-\n- x", lst(False, item(), item([T("x")]))),
+    ("- a\n  > b", lst(item(["a"], quote(para("b"))))),
+    ("- a\n  ***\n  b", lst(item(["a", "b"], HR))),
+    ("-\n- x", lst([], ["x"])),
 ])
 def test_lists(source, expected):
     assert kinds(source) == [expected]
 
 
 @pytest.mark.parametrize("source, expected", [
-    ("> a\n> b", [quote(para(T("a"), SOFT, T("b")))]),
-    ("> a\n>\n> > b", [quote(para(T("a")), quote(para(T("b"))))]),
-    ("> a\nlazy", [quote(para(T("a"), SOFT, T("lazy")))]),
-    ("a\n\n---\n\nb", [para(T("a")), {"type": "ThematicBreak"}, para(T("b"))]),
-    ("<div>\n*x*\n</div>\n\nafter", [para(T("after"))]),
+    ("> a\n> b", [quote(para("a", SOFT, "b"))]),
+    ("> a\n>\n> > b", [quote(para("a"), quote(para("b")))]),
+    ("> a\nlazy", [quote(para("a", SOFT, "lazy"))]),
+    ("a\n\n---\n\nb", [para("a"), HR, para("b")]),
+    ("<div>\n*x*\n</div>\n\nafter", [para("after")]),
     ("<!-- c -->", []),
 ])
 def test_quotes_breaks_and_html_blocks(source, expected):
@@ -178,33 +118,28 @@ def test_quotes_breaks_and_html_blocks(source, expected):
 
 def test_table_keeps_cells_and_drops_alignment():
     source = "| a | *b* |\n|:--|--:|\n| `1` | 2 |\n| 3 |\n"
-    assert kinds(source) == [{
-        "type": "Table", "attrs": NO_ATTRS, "caption": None,
-        "headers": [[T("a")], [em(T("b"))]],
-        "rows": [[[code("1")], [T("2")]], [[T("3")], []]],
-    }]
+    assert kinds(source) == [table(["a", [em("b")]], [[[code("1")], "2"], ["3", []]])]
 
 
 def test_table_inside_a_list_item():
-    [kind] = kinds("- | a |\n  |---|\n  | b |")
-    assert kind["items"][0]["children"][0]["kind"]["rows"] == [[[T("b")]]]
+    assert kinds("- | a |\n  |---|\n  | b |") == [lst(item([], table(["a"], [["b"]])))]
 
 
 # ---- inlines --------------------------------------------------------------------------
 
 @pytest.mark.parametrize("source, content", [
-    ("a *b* **c** `d`", [T("a "), em(T("b")), T(" "), strong(T("c")), T(" "), code("d")]),
-    ("**a *b* c**", [strong(T("a "), em(T("b")), T(" c"))]),
-    ('[t](http://u "title")', [link("http://u", T("t"))]),
-    ("[t][r]\n\n[r]: /ref 'x'", [link("/ref", T("t"))]),
-    ("<http://x.y>", [link("http://x.y", T("http://x.y"))]),
+    ("a *b* **c** `d`", ["a ", em("b"), " ", strong("c"), " ", code("d")]),
+    ("**a *b* c**", [strong("a ", em("b"), " c")]),
+    ('[t](http://u "title")', [link("http://u", "t")]),
+    ("[t][r]\n\n[r]: /ref 'x'", [link("/ref", "t")]),
+    ("<http://x.y>", [link("http://x.y", "http://x.y")]),
     ("![a *b*](i.png)", [image("a b", "i.png")]),
     ("![a `c` ![in](j)](i.png)", [image("a c in", "i.png")]),
     ("[![logo](l.png)](home)", [link("home", image("logo", "l.png"))]),
-    ("x <b>y</b> z", [T("x "), T("y"), T(" z")]),
-    ("a\nb", [T("a"), SOFT, T("b")]),
-    ("a  \nb\\\nc", [T("a"), HARD, T("b"), HARD, T("c")]),
-    ("&amp; &copy; \\* &#0;", [T("& © * \ufffd")]),
+    ("x <b>y</b> z", ["x ", "y", " z"]),
+    ("a\nb", ["a", SOFT, "b"]),
+    ("a  \nb\\\nc", ["a", HARD, "b", HARD, "c"]),
+    ("&amp; &copy; \\* &#0;", ["& © * \ufffd"]),
 ])
 def test_inlines(source, content):
     assert kinds(source) == [para(*content)]
@@ -221,7 +156,7 @@ def test_disabled_extensions_stay_text(source, text):
 
 
 def test_task_list_box_stays_text():
-    assert kinds("- [ ] todo\n- [x] done") == [lst(False, item([T("[ ] todo")]), item([T("[x] done")]))]
+    assert kinds("- [ ] todo\n- [x] done") == [lst(["[ ] todo"], ["[x] done"])]
 
 
 def test_alert_marker_stays_text():
@@ -246,20 +181,8 @@ MARKDOWNISH = st.text(alphabet=st.sampled_from(list("#>-*_+`~|[]()!<>:=\\&;1. \n
 def test_any_text_imports_to_the_allowed_variants(source):
     allowed = {"Section", "Paragraph", "CodeBlock", "BlockQuote", "List", "Table", "ThematicBreak",
                "Text", "Emphasis", "Strong", "InlineCode", "Link", "Image", "SoftBreak", "HardBreak"}
-    types = []
-
-    def walk(node):
-        if isinstance(node, dict):
-            if "type" in node:
-                types.append(node["type"])
-            for value in node.values():
-                walk(value)
-        elif isinstance(node, list):
-            for value in node:
-                walk(value)
-
-    walk(imp(source)["blocks"])
-    assert set(types) <= allowed
+    types = {node["type"] for node in nodes(imp(source)["blocks"]) if "type" in node}
+    assert types <= allowed
 
 
 # ---- deep nesting ---------------------------------------------------------------------
@@ -283,17 +206,19 @@ def on_small_stack(fn, *args):
     return result["value"]
 
 
-def count_levels(kind, key):
-    """Nesting of BlockQuote (key 'content') or List (key 'items') along the first child."""
+def innermost(kind):
+    """The deepest BlockQuote or List item along first children, and how many levels led there."""
     levels = 0
-    while kind is not None:
+    while True:
         levels += 1
-        if key == "content":
-            kind = kind["content"][0]["kind"] if kind["content"] and kind["content"][0]["kind"]["type"] == "BlockQuote" else None
+        if kind["type"] == "BlockQuote":
+            inner, children = kind, kind["content"]
         else:
-            children = kind["items"][0]["children"]
-            kind = children[0]["kind"] if children and children[0]["kind"]["type"] == "List" else None
-    return levels
+            inner = kind["items"][0]
+            children = inner["children"]
+        if not children or children[0]["kind"]["type"] != kind["type"]:
+            return levels, inner
+        kind = children[0]["kind"]
 
 
 N = 100_000
@@ -319,26 +244,20 @@ def test_deep_nesting_is_capped_on_a_small_stack(name, source):
     assert reads_back(out)
 
 
-@pytest.mark.parametrize("depth, kept", [(MAX_NESTING, MAX_NESTING), (MAX_NESTING + 1, MAX_NESTING),
-                                         (40, MAX_NESTING)])
-def test_nested_quotes_past_the_cap_are_flattened(depth, kept):
+@pytest.mark.parametrize("depth, text", [
+    (MAX_NESTING, "deep"),
+    (MAX_NESTING + 1, "deep"),
+    # past the per-line marker cap the markers are text
+    (40, "> > > > > > > > deep"),
+])
+def test_nested_quotes_past_the_cap_are_flattened(depth, text):
     [kind] = kinds("> " * depth + "deep\n")
-    assert count_levels(kind, "content") == kept
-    text = json.dumps(kind)
-    assert '"deep"' in text or "deep" in text
+    assert innermost(kind) == (MAX_NESTING, quote(para(text)))
 
 
-def test_nested_lists_past_the_cap_keep_their_text():
-    source = "".join("  " * level + f"- L{level}\n" for level in range(24))
-    [kind] = kinds(source)
-    assert count_levels(kind, "items") == MAX_NESTING
-    text = json.dumps(kind)
-    assert all(f'"L{level}"' in text for level in range(24))
-
-
-def test_lines_with_too_many_container_markers_end_in_literal_text():
-    [kind] = kinds("> " * 40 + "x")
-    assert "> > > > > > > > x" in json.dumps(kind)
+def test_nested_lists_past_the_cap_keep_their_items_as_paragraphs():
+    [kind] = kinds("".join("  " * level + f"- L{level}\n" for level in range(20)))
+    assert innermost(kind) == (MAX_NESTING, item(["L15"], *(para(f"L{n}") for n in range(16, 20))))
 
 
 @pytest.mark.parametrize("source", ["- " * 40, "* " * 40, "> " + "- " * 40])
@@ -346,12 +265,23 @@ def test_long_thematic_breaks_stay_breaks(source):
     assert '"ThematicBreak"' in vantrel.import_markdown(source)
 
 
+def inline_depth(node):
+    """How deeply emphasis, strong and links nest in an inline."""
+    deepest, stack = 0, [(node, 0)]
+    while stack:
+        node, depth = stack.pop()
+        if node["type"] in ("Emphasis", "Strong", "Link"):
+            depth += 1
+            deepest = max(deepest, depth)
+            stack.extend((child, depth) for child in node.get("content") or node["text"])
+    return deepest
+
+
 def test_nested_emphasis_past_the_cap_keeps_its_text():
-    source = "".join(f"*a{i} **" for i in range(20)) + "core" + "".join("** b*" for _ in range(20))
-    out = imp(source)
-    text = json.dumps(out)
-    assert all(f"a{i} " in text for i in range(20)) and "core" in text
-    assert reads_back(vantrel.import_markdown(source))
+    [kind] = kinds("*a **" * 12 + "[core](u)" + "** b*" * 12)
+    assert max(inline_depth(node) for node in kind["content"]) == MAX_NESTING
+    texts = "".join(node["text"] for node in nodes(kind) if node.get("type") == "Text")
+    assert texts == "a " * 12 + "core" + " b" * 12
 
 
 # ---- real and large inputs -------------------------------------------------------------
@@ -369,7 +299,8 @@ def corpus_files():
     if root is None:
         return []
     names = sorted((root / "markdown").glob("*"))
-    names += sorted((root / "skill-md").glob("**/*.md")) + sorted((root / "skill-md-adversarial").glob("**/*"))
+    names += sorted((root / "skill-md").glob("**/*.md"))
+    names += sorted((root / "skill-md-adversarial").glob("**/*"))
     return [p for p in names if p.is_file()]
 
 

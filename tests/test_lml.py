@@ -82,6 +82,8 @@ BRACKET_BLOCKS = [
     (media("Video", "my v.mp4", duration=1e20),
      '[VIDEO src="my v.mp4" duration=100000000000000000000]\n\n'),
     (media("Video", "", duration=1e-7), '[VIDEO src="" duration=0.0000001]\n\n'),
+    (media("Video", "v", duration=-1.5e300), f"[VIDEO src=v duration=-15{'0' * 299}]\n\n"),
+    (media("Video", "v", duration=123.456), "[VIDEO src=v duration=123.456]\n\n"),
     (codeblock("make\n", lang="sh", id="c"), "[CODE lang=sh]\nmake\n[/CODE]\n\n"),
     (codeblock("make"), "[CODE]\nmake\n[/CODE]\n\n"),
     (codeblock(""), "[CODE]\n\n[/CODE]\n\n"),

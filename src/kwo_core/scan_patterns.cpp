@@ -20,6 +20,7 @@ PatternSet::PatternSet(const std::vector<std::string>& patterns) {
     }
     build_trie(patterns);
     link_failures();
+    encode_transitions();
 }
 
 void PatternSet::build_trie(const std::vector<std::string>& patterns) {
@@ -70,14 +71,22 @@ void PatternSet::link_failures() {
     }
 }
 
+void PatternSet::encode_transitions() {
+    if (next_.size() >= kHasHits) throw std::logic_error("scan pattern table too large");
+    for (State& target : next_) {
+        State row = target * static_cast<State>(class_count_);
+        target = hits_[target].any() ? row | kHasHits : row;
+    }
+}
+
 PatternSet::Hits PatternSet::find(std::string_view text) const {
     Hits found;
-    State state = 0;
+    std::size_t row = 0;
     const State* next = next_.data();
-    const std::size_t classes = class_count_;
     for (char c : text) {
-        state = next[state * classes + byte_class_[static_cast<unsigned char>(c)]];
-        found |= hits_[state];
+        State target = next[row + byte_class_[static_cast<unsigned char>(c)]];
+        row = target & ~kHasHits;
+        if (target & kHasHits) found |= hits_[row / class_count_];
     }
     return found;
 }

@@ -26,6 +26,12 @@ private:
 
     void build_trie(const std::vector<std::string>& patterns);
     void link_failures();
+    void encode_transitions();
+
+    // After encoding, a transition holds its target's row offset (state * class_count_),
+    // so that the search needs no multiplication, with kHasHits set when the target
+    // state ends a pattern.
+    static constexpr State kHasHits = State{1} << 31;
 
     std::uint8_t byte_class_[256] = {};  // class 0: bytes that no pattern holds
     std::size_t class_count_ = 1;

@@ -51,8 +51,9 @@ void append_decimal(std::string& out, std::uint64_t value) {
 }
 
 void append_duration(std::string& out, double seconds) {
-    // Fixed notation, never an exponent; a number that is not finite (the source syntax
-    // accepts "inf" and "nan") is named as such.
+    // The shortest digits that read back as the same number, laid out in plain decimal
+    // (never an exponent): 1e300 is a 1 and 300 zeros, not the double's exact value.
+    // A number that is not finite (the source syntax accepts "inf" and "nan") is named.
     if (std::isnan(seconds)) {
         out += "NaN";
         return;
@@ -61,9 +62,35 @@ void append_duration(std::string& out, double seconds) {
         out += seconds < 0 ? "-inf" : "inf";
         return;
     }
-    char digits[400];  // the longest fixed form of a double is 1e308 plus its sign
-    auto end = std::to_chars(digits, digits + sizeof digits, seconds, std::chars_format::fixed).ptr;
-    out.append(digits, end);
+    char buf[40];  // "-d.ddddddddddddddddde-308"
+    auto end = std::to_chars(buf, buf + sizeof buf, seconds, std::chars_format::scientific).ptr;
+    std::string_view text(buf, static_cast<std::size_t>(end - buf));
+    if (text.front() == '-') {
+        out += '-';
+        text.remove_prefix(1);
+    }
+    std::size_t e_pos = text.find('e');
+    int exponent = 0;
+    std::from_chars(text.data() + e_pos + (text[e_pos + 1] == '+' ? 2 : 1),
+                    text.data() + text.size(), exponent);
+    std::string digits;
+    for (char c : text.substr(0, e_pos))
+        if (c != '.') digits += c;
+    if (exponent < 0) {
+        out += "0.";
+        out.append(static_cast<std::size_t>(-exponent - 1), '0');
+        out += digits;
+        return;
+    }
+    auto integer_digits = static_cast<std::size_t>(exponent) + 1;
+    if (digits.size() <= integer_digits) {
+        out += digits;
+        out.append(integer_digits - digits.size(), '0');
+        return;
+    }
+    out.append(digits, 0, integer_digits);
+    out += '.';
+    out.append(digits, integer_digits);
 }
 
 void emit_media_meta_attrs(std::string& out, const MediaMeta& meta) {

@@ -8,7 +8,9 @@ namespace {
 
 // A carriage return ends a line for the parser, so it counts as blank here.
 bool is_blank_char(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-bool ends_marker(std::string_view line, std::size_t at) { return at >= line.size() || is_blank_char(line[at]); }
+bool ends_marker(std::string_view line, std::size_t at) {
+    return at >= line.size() || is_blank_char(line[at]);
+}
 
 // Where a thematic break could start: the line's tail made of one of - * _ (three or more
 // times) and blanks. A hyphen or star there is a break, not a list marker.
