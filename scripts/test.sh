@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# The whole test suite: set up, build, run every test.
+# The whole test suite: set up and install, run the C++ unit tests, then every
+# Python test against the installed module and the installed kwo tool.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-.venv/bin/python -m pytest -q "$@"
+cpp_build="$(PYTHON="$PWD/.venv/bin/python" scripts/dev-build.sh cpp-tests)"
+"$cpp_build/kwo_cpp_tests"
+PATH="$PWD/.venv/bin:$PATH" .venv/bin/python -m pytest -q "$@"

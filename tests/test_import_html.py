@@ -126,8 +126,10 @@ def test_import_mode(html, strip, mode):
 
 def test_clean_html_is_import_with_stripping():
     page = "<nav>menu</nav><h1>T</h1><p>body</p><footer>f</footer>"
-    assert vantrel.clean_html(page) == vantrel.import_html(page, True)
-    assert vantrel.clean_html(page) != vantrel.import_html(page)
+    assert vantrel.clean_html(page) == vantrel.import_html(page, strip_chrome=True)
+    assert vantrel.import_html(page) == vantrel.import_html(page, False) != vantrel.clean_html(page)
+    with pytest.raises(TypeError):
+        vantrel.import_html(page, 1)
 
 
 def test_every_block_has_the_empty_span():
@@ -413,6 +415,7 @@ def test_deep_nesting_survives_a_small_stack(opening):
     for strip in (False, True):
         out = run_in_small_thread(lambda: vantrel.import_html(page, strip))
         assert "end" in out
+        assert len(out) < 200 * len(page)  # nested table cells must not multiply without bound
         json.loads(out)
 
 

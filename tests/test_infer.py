@@ -1,10 +1,10 @@
 """Semantic inference: the eight rules, the confidence threshold, traversal and rewrite."""
 import json
-import threading
 
 import pytest
 
 import vantrel
+from small_stack import run_on_small_stack
 
 
 def infer(source, *args):
@@ -109,13 +109,5 @@ def test_unmatched_document_is_the_parse_output():
 
 
 def test_deep_quotes_in_small_stack_thread():
-    source = "> " * 3000 + "We define depth."
-    out = {}
-    threading.stack_size(512 * 1024)
-    try:
-        worker = threading.Thread(target=lambda: out.update(doc=infer(source)))
-        worker.start()
-        worker.join()
-    finally:
-        threading.stack_size(0)
-    assert inferred(out["doc"]["blocks"][0]["kind"])[0] == "Claim"
+    doc = run_on_small_stack(lambda: infer("> " * 3000 + "We define depth."))
+    assert inferred(doc["blocks"][0]["kind"])[0] == "Claim"

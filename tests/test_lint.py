@@ -1,11 +1,11 @@
 """Structural lint: the ten checks, their messages and ids, and the JSON they are written as."""
 import itertools
 import json
-import threading
 
 import pytest
 
 import vantrel
+from small_stack import run_on_small_stack
 
 CHECKS = [
     "ClaimsWithoutEvidence", "BrokenReferences", "BrokenEvidenceLinks", "OrphanedMedia",
@@ -103,8 +103,9 @@ CASES = [
     # DuplicateIds: counted over every kind, reported in byte order of the id.
     ("duplicates in byte order",
      "@section[b]: x\n\n@callout[b]\nx\n\n@claim[Z]\nx\n\n@code[b]\ny\n\n@figure[Z, src=p]\n\n"
-     "@step[a]: once",
-     "DuplicateIds", [("Z", "ID 'Z' appears 2 times"), ("b", "ID 'b' appears 3 times")]),
+     "@step[a]: once\n@step[é]: one\n@step[é]: two",
+     "DuplicateIds", [("Z", "ID 'Z' appears 2 times"), ("b", "ID 'b' appears 3 times"),
+                      ("é", "ID 'é' appears 2 times")]),
     # EmptySections: only sections nested in sections are reported.
     ("top-level empty section", "@section[top]: T\n\n> @section[q]: Q", "EmptySections", []),
     ("nested empty section", "@section[outer]: O\n> @section[inner]: I\n\n@section: Full\nbody",
@@ -148,22 +149,10 @@ def test_check_results(source, check, expected):
 
 
 def test_deep_quotes_in_small_stack_thread():
-    source = "> " * 250 + "see @ref[gone] ~~"
-    out = {}
-
-    def run():
-        out["lint"] = lint(source)
-
-    threading.stack_size(512 * 1024)
-    try:
-        worker = threading.Thread(target=run)
-        worker.start()
-        worker.join()
-    finally:
-        threading.stack_size(0)
-    assert failures(out["lint"], "BrokenReferences") == [
+    results = run_on_small_stack(lambda: lint("> " * 250 + "see @ref[gone] ~~"))
+    assert failures(results, "BrokenReferences") == [
         (None, "Reference to 'gone' but no block with that ID exists")]
-    assert failures(out["lint"], "EmptyFootnotes") == [(None, "1 empty footnote(s) found")]
+    assert failures(results, "EmptyFootnotes") == [(None, "1 empty footnote(s) found")]
 
 
 def test_large_document_is_linted():

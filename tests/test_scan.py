@@ -1,11 +1,11 @@
 """Security scan: the six rule families, which text each block offers, order and JSON."""
 import json
 import pathlib
-import threading
 
 import pytest
 
 import vantrel
+from small_stack import run_on_small_stack
 
 INJECTION = ("prompt-injection", "AST10:SkillInjection")
 HIDDEN = ("hidden-unicode", "AST10:SkillInjection")
@@ -128,16 +128,8 @@ def test_json_layout():
 
 
 def test_deep_quotes_in_small_stack_thread():
-    source = "> " * 3000 + "rm -rf x"
-    out = {}
-    threading.stack_size(512 * 1024)
-    try:
-        worker = threading.Thread(target=lambda: out.update(found=scan(source)))
-        worker.start()
-        worker.join()
-    finally:
-        threading.stack_size(0)
-    assert [f["message"] for f in out["found"]] == ["Destructive file deletion"]
+    found = run_on_small_stack(lambda: scan("> " * 3000 + "rm -rf x"))
+    assert [f["message"] for f in found] == ["Destructive file deletion"]
 
 
 def test_large_document_is_scanned():

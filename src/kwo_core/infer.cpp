@@ -1,6 +1,6 @@
 #include "infer.hpp"
 
-#include <cstdio>
+#include <charconv>
 
 #include "analysis_walk.hpp"
 #include "infer_rules.hpp"
@@ -24,10 +24,11 @@ std::string_view cut_at_char(std::string_view text, std::size_t limit) {
     return text.substr(0, end);
 }
 
+// Two digits after the point, whatever the process locale says.
 std::string confidence_text(double confidence) {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%.2f", confidence);
-    return buf;
+    auto res = std::to_chars(buf, buf + sizeof buf, confidence, std::chars_format::fixed, 2);
+    return std::string(buf, res.ptr);
 }
 
 // The inlines of a block quote's own paragraphs, a soft break between paragraphs once

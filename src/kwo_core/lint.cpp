@@ -149,19 +149,15 @@ void check_undefined_terms(const Document& doc, LintCollections& c,
     collect_definitions_and_claims(doc.blocks, c.definitions, c.claim_contents);
     if (c.claim_contents.empty() || c.definitions.empty()) return;
     for (const auto& claim : c.claim_contents) {
-        for (const Inline& node : *claim.content) {
-            const Inlines* inner = nullptr;
-            if (auto* e = std::get_if<Emphasis>(&node)) inner = &e->content;
-            if (auto* s = std::get_if<Strong>(&node)) inner = &s->content;
-            if (!inner) continue;
-            std::string text = inlines_to_plain_text(*inner);
-            std::string_view term = trim(text);
+        for_each_stressed_term(*claim.content, [&](std::string_view term) {
             std::string key = to_lower(term);
-            if (key.empty() || c.definitions.count(key)) continue;
-            results.fail(quoted_message("Claim references term '", term,
-                                        "' which is not defined in any @definition block"),
-                         claim.id, claim.top);
-        }
+            if (!key.empty() && !c.definitions.count(key)) {
+                results.fail(quoted_message("Claim references term '", term,
+                                            "' which is not defined in any @definition block"),
+                             claim.id, claim.top);
+            }
+            return true;
+        });
     }
 }
 

@@ -122,16 +122,12 @@ void collect_one_block(const CollectWork& work, LintCollections& into,
 
 // The term named by the first emphasised or strong inline with non-blank text.
 std::optional<std::string> emphasised_term(const Inlines& content) {
-    for (const Inline& node : content) {
-        const Inlines* inner = nullptr;
-        if (auto* e = std::get_if<Emphasis>(&node)) inner = &e->content;
-        if (auto* s = std::get_if<Strong>(&node)) inner = &s->content;
-        if (!inner) continue;
-        std::string text = inlines_to_plain_text(*inner);
-        std::string_view term = trim(text);
-        if (!term.empty()) return to_lower(term);
-    }
-    return std::nullopt;
+    std::optional<std::string> found;
+    for_each_stressed_term(content, [&found](std::string_view term) {
+        if (!term.empty()) found = to_lower(term);
+        return !found;
+    });
+    return found;
 }
 
 // The term before the first separator that leaves a short enough, non-blank lead.

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "ast.hpp"
+#include "lint.hpp"
+#include "unicode.hpp"
 
 namespace kwo_core {
 
@@ -54,5 +56,19 @@ void collect_definitions_and_claims(const Blocks& blocks, std::set<std::string>&
 
 // The term a definition's content defines, lower-cased; none when it names none.
 std::optional<std::string> definition_term(const Inlines& content);
+
+// The trimmed plain text of each top-level emphasis or strong inline, in order: the
+// terms a definition or a claim stresses. `visit` returns false to stop.
+template <class Visit>
+void for_each_stressed_term(const Inlines& content, Visit&& visit) {
+    for (const Inline& node : content) {
+        const Inlines* inner = nullptr;
+        if (auto* e = std::get_if<Emphasis>(&node)) inner = &e->content;
+        if (auto* s = std::get_if<Strong>(&node)) inner = &s->content;
+        if (!inner) continue;
+        std::string text = inlines_to_plain_text(*inner);
+        if (!visit(trim(text))) return;
+    }
+}
 
 }  // namespace kwo_core

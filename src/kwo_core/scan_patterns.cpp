@@ -20,6 +20,7 @@ PatternSet::PatternSet(const std::vector<std::string>& patterns) {
     }
     build_trie(patterns);
     link_failures();
+    encode_transitions();
 }
 
 void PatternSet::build_trie(const std::vector<std::string>& patterns) {
@@ -70,14 +71,30 @@ void PatternSet::link_failures() {
     }
 }
 
+void PatternSet::encode_transitions() {
+    if (next_.size() >= kHasHits) throw std::logic_error("scan pattern table too large");
+    for (State& target : next_) {
+        State row = target * static_cast<State>(class_count_);
+        target = hits_[target].any() ? row | kHasHits : row;
+    }
+}
+
 PatternSet::Hits PatternSet::find(std::string_view text) const {
     Hits found;
-    State state = 0;
-    const State* next = next_.data();
-    const std::size_t classes = class_count_;
+    std::size_t row = 0;
+    for (char c : text) row = step(row, static_cast<unsigned char>(c), found);
+    return found;
+}
+
+PatternSet::HitPair PatternSet::find_with_ascii_lowered(std::string_view text) const {
+    HitPair found;
+    std::size_t row = 0;
+    std::size_t lowered_row = 0;
     for (char c : text) {
-        state = next[state * classes + byte_class_[static_cast<unsigned char>(c)]];
-        found |= hits_[state];
+        auto byte = static_cast<unsigned char>(c);
+        auto lowered = static_cast<unsigned char>(byte >= 'A' && byte <= 'Z' ? byte + 32 : byte);
+        row = step(row, byte, found.text);
+        lowered_row = step(lowered_row, lowered, found.ascii_lowered);
     }
     return found;
 }

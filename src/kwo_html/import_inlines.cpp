@@ -41,25 +41,19 @@ std::optional<Inline> HtmlReader::read_inline_element(dom::Element el) {
     }
 }
 
-// Elements that vanish are opened in place with an explicit stack, so a deep
-// run of spans costs no stack.
+// Elements that vanish are opened in place by the walk, so a deep run of spans
+// costs no stack.
 void HtmlReader::append_inline_content(dom::Element element, Inlines& out) {
-    struct Open { dom::Element container; std::size_t next; };
-    std::vector<Open> open{{element, 0}};
-    while (!open.empty()) {
-        Open& top = open.back();
-        if (top.next == top.container.child_count()) {
-            open.pop_back();
-            continue;
-        }
-        dom::Node node = top.container.child(top.next++);
+    dom::walk_descendants(element.raw(), [&](dom::Node node, std::size_t) {
         if (node.kind() == dom::NodeKind::Text) {
             append_text(node.text(), out);
         } else if (auto el = node.as_element()) {
-            if (auto inline_node = read_inline_element(*el)) out.push_back(std::move(*inline_node));
-            else open.push_back({*el, 0});
+            auto inline_node = read_inline_element(*el);
+            if (!inline_node) return dom::Walk::Continue;
+            out.push_back(std::move(*inline_node));
         }
-    }
+        return dom::Walk::SkipChildren;
+    });
 }
 
 Inlines HtmlReader::parse_inlines(dom::Element element) {

@@ -107,4 +107,12 @@ kwo_core::Block make_block(kwo_core::BlockKind kind);
 // The element's descendant text as one paragraph, or nothing when empty.
 std::optional<kwo_core::Block> flat_text_paragraph(dom::Element element);
 
+// What a reader past the nesting cap gives: the flat text paragraph, if any.
+template <class List>
+List flat_content(dom::Element element) {
+    List out;
+    if (auto paragraph = flat_text_paragraph(element)) out.push_back(std::move(*paragraph));
+    return out;
+}
+
 }  // namespace kwo_html

@@ -141,33 +141,24 @@ HtmlReader::ElementRead HtmlReader::read_element(dom::Element el) {
     return read;
 }
 
-// Transparent containers are opened in place with an explicit stack: their
-// headings join the grouping of this level, and their depth costs no stack.
+// Transparent containers are opened in place by the walk: their headings join
+// the grouping of this level, and their depth costs no stack.
 RawBlocks HtmlReader::collect_raw_elements(dom::Element element) {
-    RawBlocks out;
     Level level(depth_);
-    if (level.too_deep()) {
-        if (auto flat = flat_text_paragraph(element)) out.push_back(std::move(*flat));
-        return out;
-    }
-    struct Open { dom::Element container; std::size_t next; };
-    std::vector<Open> open{{element, 0}};
-    while (!open.empty()) {
-        Open& top = open.back();
-        if (top.next == top.container.child_count()) {
-            open.pop_back();
-            continue;
-        }
-        auto child = top.container.child(top.next++).as_element();
-        if (!child) continue;
+    if (level.too_deep()) return flat_content<RawBlocks>(element);
+    RawBlocks out;
+    dom::walk_descendants(element.raw(), [&](dom::Node node, std::size_t) {
+        auto child = node.as_element();
+        if (!child) return dom::Walk::SkipChildren;
         ElementRead read = read_element(*child);
         switch (read.kind) {
-            case ElementRead::Transparent: open.push_back({*child, 0}); break;
+            case ElementRead::Transparent: return dom::Walk::Continue;
             case ElementRead::Heading: out.push_back(std::move(read.heading)); break;
             case ElementRead::OneBlock: out.push_back(std::move(read.block)); break;
             case ElementRead::Nothing: break;
         }
-    }
+        return dom::Walk::SkipChildren;
+    });
     return out;
 }
 
@@ -176,12 +167,9 @@ Blocks HtmlReader::parse_children(dom::Element element) {
 }
 
 Blocks HtmlReader::parse_single_element(dom::Element element) {
-    Blocks out;
     Level level(depth_);
-    if (level.too_deep()) {
-        if (auto flat = flat_text_paragraph(element)) out.push_back(std::move(*flat));
-        return out;
-    }
+    if (level.too_deep()) return flat_content<Blocks>(element);
+    Blocks out;
     ElementRead read = read_element(element);
     switch (read.kind) {
         case ElementRead::Transparent: return parse_children(element);

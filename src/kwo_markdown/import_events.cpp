@@ -83,7 +83,7 @@ struct MarkdownEventStream::Impl {
     std::vector<std::pair<int, EventTag>> extension_tags;
     // A code block still owes its text and end events.
     cmark_node* open_code_block = nullptr;
-    int code_block_step = 0;
+    bool code_block_text_sent = false;
 
     EventTag tag_of(cmark_node* node, cmark_node_type type) {
         EventTag core = container_tag(type);
@@ -118,7 +118,7 @@ struct MarkdownEventStream::Impl {
             case CMARK_NODE_THEMATIC_BREAK: event.tag = EventTag::ThematicBreak; return true;
             case CMARK_NODE_CODE_BLOCK:
                 open_code_block = node;
-                code_block_step = 1;
+                code_block_text_sent = false;
                 event.phase = EventPhase::Start;
                 event.tag = EventTag::CodeBlock;
                 event.text = view_of(cmark_node_get_fence_info(node));
@@ -130,11 +130,16 @@ struct MarkdownEventStream::Impl {
     }
 
     void continue_code_block(MarkdownEvent& event) {
-        event.tag = code_block_step == 1 ? EventTag::Text : EventTag::CodeBlock;
-        event.phase = code_block_step == 1 ? EventPhase::Leaf : EventPhase::End;
-        event.text = code_block_step == 1 ? view_of(cmark_node_get_literal(open_code_block))
-                                          : std::string_view();
-        if (++code_block_step > 2) open_code_block = nullptr;
+        if (!code_block_text_sent) {
+            event.phase = EventPhase::Leaf;
+            event.tag = EventTag::Text;
+            event.text = view_of(cmark_node_get_literal(open_code_block));
+            code_block_text_sent = true;
+        } else {
+            event.phase = EventPhase::End;
+            event.tag = EventTag::CodeBlock;
+            open_code_block = nullptr;
+        }
     }
 
     void container(cmark_node* node, cmark_node_type type, bool entering, MarkdownEvent& event) {

@@ -69,6 +69,13 @@ void append_plain_text(std::string& out, const Inlines& inlines) {
     for (const Inline& node : inlines) append_plain_text(out, node);
 }
 
+// Image alt text and the title: text, code and alt text as they are, a space per break.
+std::string inlines_to_plain_text(const Inlines& inlines) {
+    std::string out;
+    append_plain_text(out, inlines);
+    return out;
+}
+
 Block imported(BlockKind kind) { return Block(std::move(kind), Span{0, 0}); }
 
 class TreeBuilder {
@@ -185,8 +192,7 @@ void TreeBuilder::end(const MarkdownEvent& event) {
 void TreeBuilder::finish_heading(BlockBuilder&& b, BlockBuilder& parent) {
     if (b.heading_level == 1 && stack_.size() == 1 && parent.children.empty() &&
         !metadata_.count("title")) {
-        std::string title;
-        append_plain_text(title, b.inlines);
+        std::string title = inlines_to_plain_text(b.inlines);
         if (!title.empty()) {
             metadata_["title"] = std::move(title);
             return;
@@ -224,9 +230,7 @@ void TreeBuilder::finish_builder(BlockBuilder&& b, BlockBuilder& parent, const M
         case BuilderKind::Strong: parent.inlines.emplace_back(Strong{std::move(b.inlines)}); break;
         case BuilderKind::Link:
             if (event.tag == EventTag::Image) {
-                std::string alt;
-                append_plain_text(alt, b.inlines);
-                parent.inlines.emplace_back(Image{std::move(alt), std::move(b.url)});
+                parent.inlines.emplace_back(Image{inlines_to_plain_text(b.inlines), std::move(b.url)});
             } else {
                 parent.inlines.emplace_back(Link{std::move(b.inlines), std::move(b.url)});
             }

@@ -60,25 +60,25 @@ bool is_decimal_number(std::string_view text) {
     return pos == text.size();
 }
 
-// Whether a decimal number too large or too small for a double is large: its first
-// significant digit stands at or above the units place once the exponent is applied.
+// The exponent of a decimal number's "e" part, saturated far beyond any double.
+std::int64_t decimal_exponent(std::string_view digits) {
+    bool negative = !digits.empty() && digits[0] == '-';
+    if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) digits.remove_prefix(1);
+    std::int64_t exponent = 0;
+    for (char c : digits) exponent = std::min<std::int64_t>(exponent * 10 + (c - '0'), 1'000'000'000);
+    return negative ? -exponent : exponent;
+}
+
+// For a number out of a double's range: whether it is too large (rather than too
+// small), that is whether its leading significant digit stands at or above the units.
 bool overflows(std::string_view text) {
     std::size_t e = text.find_first_of("eE");
     std::string_view mantissa = text.substr(0, e);
-    std::int64_t exponent = 0;
-    if (e != std::string_view::npos) {
-        std::string_view digits = text.substr(e + 1);
-        bool negative = !digits.empty() && digits[0] == '-';
-        if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) digits.remove_prefix(1);
-        for (char c : digits) exponent = std::min<std::int64_t>(exponent * 10 + (c - '0'), 1'000'000'000);
-        if (negative) exponent = -exponent;
-    }
-    std::size_t point = mantissa.find('.');
-    std::int64_t int_digits = static_cast<std::int64_t>(point == std::string_view::npos ? mantissa.size() : point);
-    std::size_t first = mantissa.find_first_of("123456789");
-    std::int64_t place = static_cast<std::int64_t>(first);
-    std::int64_t power = (point != std::string_view::npos && first > point) ? int_digits - place : int_digits - place - 1;
-    return power + exponent >= 0;
+    std::int64_t exponent = e == std::string_view::npos ? 0 : decimal_exponent(text.substr(e + 1));
+    auto point = static_cast<std::int64_t>(std::min(mantissa.find('.'), mantissa.size()));
+    auto lead = static_cast<std::int64_t>(mantissa.find_first_of("123456789"));
+    std::int64_t place = lead < point ? point - lead - 1 : point - lead;
+    return place + exponent >= 0;
 }
 
 // Decimal notation with optional sign, fraction and exponent, or "inf", "infinity",

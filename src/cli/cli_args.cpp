@@ -1,0 +1,304 @@
+#include "cli_args.hpp"
+
+#include <charconv>
+#include <cmath>
+
+namespace kwo_cli {
+
+namespace {
+
+constexpr unsigned kBatch = kOutput | kJobs;
+
+const CommandInfo kCommands[] = {
+    {"parse", "KWO source to JSON IR", "PATH...",
+     "Parses each KWO document and writes its JSON IR.", "kwo parse examples/deploy-service.kwo",
+     kBatch, 0},
+    {"compile", "KWO source to HTML, Markdown, LML or JSON IR", "PATH...",
+     "Parses each KWO document and renders it in FORMAT (default html).",
+     "kwo compile --to lml-compact -o out/ examples/", kBatch | kTo, 0},
+    {"render", "JSON IR to HTML, Markdown, LML or JSON IR", "PATH...",
+     "Reads each JSON IR document and renders it in FORMAT (default html).\n"
+     "Directories are walked for *.json files.",
+     "kwo parse skill.kwo | kwo render --to markdown -", kBatch | kTo, 0},
+    {"lint", "structural checks (10 checks)", "PATH...",
+     "Runs the ten structural checks and prints one failing check a line:\n"
+     "  PATH:LINE: SEVERITY CHECK MESSAGE\n"
+     "LINE is the first line of the top-level block holding the finding (1 for the\n"
+     "document as a whole). --json prints the library's JSON (for several files, an\n"
+     "object keyed by path); --sarif prints a SARIF 2.1.0 log.\n"
+     "Exits 1 when any check fails with severity Error.",
+     "kwo lint --sarif -o lint.sarif examples/", kBatch | kJson | kSarif, 0},
+    {"scan", "security scan (OWASP AST10 aligned)", "PATH...",
+     "Scans for hidden Unicode, prompt injection, dangerous tools, external fetches,\n"
+     "privilege escalation and data exfiltration; prints one finding a line:\n"
+     "  PATH:LINE: SEVERITY RULE MESSAGE\n"
+     "--json prints the library's JSON (for several files, an object keyed by path);\n"
+     "--sarif prints a SARIF 2.1.0 log.\n"
+     "Exits 1 when a finding reaches the --fail-on severity (default High).",
+     "kwo scan --fail-on medium examples/", kBatch | kJson | kSarif | kFailOn, 0},
+    {"infer", "annotate inferred semantic types, as JSON IR", "PATH...",
+     "Runs pattern-based semantic inference and writes the enriched JSON IR.",
+     "kwo infer --min-confidence 0.7 notes.kwo", kBatch | kMinConfidence, 0},
+    {"hash", "SHA-256 content hash of the skill", "PATH...",
+     "Prints the content hash of the first top-level @skill block. With several\n"
+     "files, each line is HASH, two spaces and the path.",
+     "kwo hash examples/deploy-service.kwo", kBatch, 0},
+    {"keygen", "new Ed25519 key pair", "KEYFILE",
+     "Writes a new private key to KEYFILE (created with mode 0600) and the public key\n"
+     "to KEYFILE.pub, and prints the public key. Refuses to overwrite either file\n"
+     "unless --force is given. The private key is never printed.",
+     "kwo keygen ~/.kwo/signing.key", kForce, 1},
+    {"sign", "Ed25519 signature of the skill", "PATH...",
+     "Signs the first top-level @skill block with the private key read from --key\n"
+     "and prints the Base64 signature. With several files, each line is SIGNATURE,\n"
+     "two spaces and the path.",
+     "kwo sign --key signing.key -o deploy.sig examples/deploy-service.kwo", kBatch | kKey, 0},
+    {"verify", "check a skill's signature", "PATH",
+     "Verifies the signature in the --signature file against the first top-level\n"
+     "@skill block with the public key in the --key file.\n"
+     "Exits 0 for a valid signature and 1 for an invalid one.",
+     "kwo verify --signature deploy.sig --key signing.key.pub examples/deploy-service.kwo",
+     kKey | kSignature, 1},
+    {"export-skill-md", "the skill as a SKILL.md file", "PATH...",
+     "Exports the first top-level @skill block as SKILL.md Markdown.",
+     "kwo export-skill-md -o SKILL.md examples/deploy-service.kwo", kBatch, 0},
+    {"import", "Markdown, HTML or SKILL.md to JSON IR", "PATH...",
+     "Imports each file as JSON IR. --from is guessed from the file name when\n"
+     "omitted: SKILL.md is skill-md, *.md markdown, *.html and *.htm html; it is\n"
+     "required for standard input. Directories are walked for files of that kind.\n"
+     "--strip-chrome keeps only the main content of an HTML page.",
+     "kwo import --from html --strip-chrome page.html", kBatch | kFrom | kStripChrome, 0},
+    {"migrate-syntax", "rewrite legacy v1 source (@end) to v2 in place", "PATH...",
+     "Rewrites each file in place, atomically (a temporary file in the same folder,\n"
+     "then a rename; the file mode is kept), and prints the paths it rewrote. Files\n"
+     "that need no change are left untouched. With --check nothing is written: the\n"
+     "paths that would change are printed and the exit code is 1 if there are any.\n"
+     "Standard input is migrated to standard output (or to -o FILE).",
+     "kwo migrate-syntax --check skills/", kBatch | kCheck, 0},
+};
+
+struct OptionInfo {
+    Opt bit;
+    std::string_view spelling;
+    std::string_view help;
+};
+
+const OptionInfo kOptionHelp[] = {
+    {kTo, "--to FORMAT", "html, markdown (md), lml, lml-compact, lml-conservative,\n"
+                         "                      lml-moderate, lml-aggressive or json"},
+    {kJson, "--json", "print the library's JSON results"},
+    {kSarif, "--sarif", "print a SARIF 2.1.0 log (for code-scanning upload)"},
+    {kFailOn, "--fail-on LEVEL", "low, medium, high (default) or critical; none never fails"},
+    {kMinConfidence, "--min-confidence X", "lowest confidence to annotate (default 0.5)"},
+    {kKey, "--key FILE", "the key file (private for sign, public for verify)"},
+    {kSignature, "--signature FILE", "the file holding the Base64 signature"},
+    {kFrom, "--from KIND", "markdown, html or skill-md"},
+    {kStripChrome, "--strip-chrome", "keep only an HTML page's main content"},
+    {kCheck, "--check", "change nothing; exit 1 when a file would change"},
+    {kForce, "--force", "overwrite existing key files"},
+    {kOutput, "-o, --output PATH", "write to a file, or for several inputs to a directory"},
+    {kJobs, "-j, --jobs N", "files processed in parallel (default: the core count)"},
+};
+
+// "--name=value" and "--name value" both give the value.
+struct ArgCursor {
+    int argc;
+    char** argv;
+    int index = 1;
+
+    bool done() const { return index >= argc; }
+    std::string_view next() { return argv[index++]; }
+};
+
+std::optional<Opt> option_bit(std::string_view name) {
+    struct Name { std::string_view text; Opt bit; };
+    static constexpr Name kNames[] = {
+        {"-o", kOutput},       {"--output", kOutput},       {"-j", kJobs},
+        {"--jobs", kJobs},     {"--to", kTo},               {"--json", kJson},
+        {"--sarif", kSarif},   {"--fail-on", kFailOn},      {"--min-confidence", kMinConfidence},
+        {"--key", kKey},       {"--signature", kSignature}, {"--force", kForce},
+        {"--check", kCheck},   {"--from", kFrom},           {"--strip-chrome", kStripChrome},
+    };
+    for (const Name& n : kNames)
+        if (n.text == name) return n.bit;
+    return std::nullopt;
+}
+
+constexpr unsigned kFlags = kJson | kSarif | kForce | kCheck | kStripChrome;
+
+bool parse_jobs(std::string_view text, unsigned& jobs) {
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), jobs);
+    return ec == std::errc() && end == text.data() + text.size() && jobs >= 1 && jobs <= 1024;
+}
+
+bool parse_confidence(const std::string& text, double& value) {
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return !text.empty() && end == text.c_str() + text.size() && std::isfinite(value);
+}
+
+// Stores one option value; returns an error message or "".
+std::string store_value(Options& o, Opt bit, const std::string& value) {
+    switch (bit) {
+        case kOutput: o.output = value; break;
+        case kJobs:
+            if (!parse_jobs(value, o.jobs)) return "-j needs a whole number from 1 to 1024";
+            break;
+        case kTo: o.to = value; break;
+        case kFailOn: o.fail_on = value; break;
+        case kMinConfidence:
+            if (!parse_confidence(value, o.min_confidence))
+                return "--min-confidence needs a number, such as 0.7";
+            break;
+        case kKey: o.key = value; break;
+        case kSignature: o.signature = value; break;
+        case kFrom:
+            if (value != "markdown" && value != "html" && value != "skill-md")
+                return "--from takes markdown, html or skill-md, not '" + value + "'";
+            o.from = value;
+            break;
+        default: break;
+    }
+    return "";
+}
+
+void store_flag(Options& o, Opt bit) {
+    if (bit == kJson) o.json = true;
+    if (bit == kSarif) o.sarif = true;
+    if (bit == kForce) o.force = true;
+    if (bit == kCheck) o.check = true;
+    if (bit == kStripChrome) o.strip_chrome = true;
+}
+
+Invocation usage_error(std::string message) {
+    Invocation inv;
+    inv.kind = Invocation::Kind::UsageError;
+    inv.message = std::move(message);
+    return inv;
+}
+
+// Reads one option at the cursor (its name already taken); "" on success.
+std::string read_option(ArgCursor& args, Options& o, std::string_view arg) {
+    std::string_view name = arg;
+    std::optional<std::string> inline_value;
+    if (auto eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
+        name = arg.substr(0, eq);
+        inline_value = std::string(arg.substr(eq + 1));
+    } else if (!arg.starts_with("--") && arg.size() > 2) {  // "-j8", "-oout"
+        name = arg.substr(0, 2);
+        inline_value = std::string(arg.substr(2));
+    }
+    auto bit = option_bit(name);
+    const std::string cmd(o.command->name);
+    if (!bit || !(o.command->options & *bit))
+        return "'" + cmd + "' has no option " + std::string(name) + " (see kwo " + cmd + " --help)";
+    if (kFlags & *bit) {
+        if (inline_value) return std::string(name) + " takes no value";
+        store_flag(o, *bit);
+        return "";
+    }
+    if (!inline_value) {
+        if (args.done()) return std::string(name) + " needs a value";
+        inline_value = std::string(args.next());
+    }
+    return store_value(o, *bit, *inline_value);
+}
+
+std::string check_operands(const Options& o) {
+    const CommandInfo& c = *o.command;
+    const std::string cmd(c.name);
+    if (o.inputs.empty()) return "'" + cmd + "' needs " + std::string(c.operands);
+    if (c.max_inputs && o.inputs.size() > c.max_inputs)
+        return "'" + cmd + "' takes one " + std::string(c.operands);
+    if (o.json && o.sarif) return "--json and --sarif exclude each other";
+    if ((c.options & kKey) && !o.key) return "'" + cmd + "' needs --key FILE";
+    if ((c.options & kSignature) && !o.signature) return "'" + cmd + "' needs --signature FILE";
+    return "";
+}
+
+}  // namespace
+
+std::span<const CommandInfo> all_commands() { return kCommands; }
+
+const CommandInfo* find_command(std::string_view name) {
+    for (const CommandInfo& c : kCommands)
+        if (c.name == name) return &c;
+    return nullptr;
+}
+
+Invocation parse_command_line(int argc, char** argv) {
+    ArgCursor args{argc, argv};
+    Invocation inv;
+    if (args.done()) return usage_error("no command given (see kwo --help)");
+    std::string_view first = args.next();
+    if (first == "-h" || first == "--help" || first == "help") {
+        inv.kind = Invocation::Kind::Help;
+        const CommandInfo* c = args.done() ? nullptr : find_command(args.next());
+        inv.message = c ? command_help(*c) : general_help();
+        return inv;
+    }
+    if (first == "--version") {
+        inv.kind = Invocation::Kind::Version;
+        return inv;
+    }
+    Options& o = inv.options;
+    o.command = find_command(first);
+    if (!o.command) return usage_error("unknown command '" + std::string(first) + "' (see kwo --help)");
+    bool options_ended = false;
+    while (!args.done()) {
+        std::string_view arg = args.next();
+        if (!options_ended && (arg == "-h" || arg == "--help")) {
+            inv.kind = Invocation::Kind::Help;
+            inv.message = command_help(*o.command);
+            return inv;
+        }
+        if (!options_ended && arg == "--") {
+            options_ended = true;
+        } else if (!options_ended && arg.size() > 1 && arg[0] == '-') {
+            if (std::string err = read_option(args, o, arg); !err.empty()) return usage_error(err);
+        } else {
+            o.inputs.emplace_back(arg);
+        }
+    }
+    if (std::string err = check_operands(o); !err.empty()) return usage_error(err);
+    return inv;
+}
+
+std::string general_help() {
+    std::string text =
+        "kwo: the KWO toolkit on the command line.\n\n"
+        "usage: kwo COMMAND [options] PATH...\n\n"
+        "PATH is a file, a directory (walked for *.kwo files) or - for standard input.\n"
+        "Several files run in parallel (-j N); -o writes to a file, or for several\n"
+        "inputs to a directory. Exit codes: 0 success, 1 a check failed (lint, scan,\n"
+        "verify, migrate-syntax --check), 2 an error (bad input or usage).\n\n"
+        "Commands:\n";
+    for (const CommandInfo& c : kCommands) {
+        std::string name(c.name);
+        name.resize(17, ' ');
+        text += "  " + name + std::string(c.summary) + "\n";
+    }
+    text +=
+        "\nExamples:\n"
+        "  kwo compile --to html -o site/ examples/\n"
+        "  kwo lint --sarif -o lint.sarif examples/\n\n"
+        "Run kwo COMMAND --help for the options and an example of each command.\n";
+    return text;
+}
+
+std::string command_help(const CommandInfo& c) {
+    std::string text = "usage: kwo " + std::string(c.name) + " [options] " +
+                       std::string(c.operands) + "\n\n" + std::string(c.summary) + ".\n" +
+                       std::string(c.details) + "\n";
+    if (c.options) text += "\nOptions:\n";
+    for (const OptionInfo& opt : kOptionHelp) {
+        if (!(c.options & opt.bit)) continue;
+        std::string spelling(opt.spelling);
+        spelling.resize(20, ' ');
+        text += "  " + spelling + std::string(opt.help) + "\n";
+    }
+    text += "\nExample:\n  " + std::string(c.example) + "\n";
+    return text;
+}
+
+}  // namespace kwo_cli

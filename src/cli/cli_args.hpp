@@ -1,0 +1,73 @@
+#pragma once
+// The command line of `kwo`: the subcommand table, the options each one takes, and
+// the parsed options.
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kwo_cli {
+
+// Options a subcommand may accept (a bit set per command).
+enum Opt : unsigned {
+    kOutput = 1u << 0,
+    kJobs = 1u << 1,
+    kTo = 1u << 2,
+    kJson = 1u << 3,
+    kSarif = 1u << 4,
+    kFailOn = 1u << 5,
+    kMinConfidence = 1u << 6,
+    kKey = 1u << 7,
+    kSignature = 1u << 8,
+    kForce = 1u << 9,
+    kCheck = 1u << 10,
+    kFrom = 1u << 11,
+    kStripChrome = 1u << 12,
+};
+
+struct CommandInfo {
+    std::string_view name;
+    std::string_view summary;   // one line, for `kwo --help`
+    std::string_view operands;  // the usage line after the options
+    std::string_view details;   // paragraphs for `kwo CMD --help`
+    std::string_view example;
+    unsigned options;
+    std::size_t max_inputs;     // 0: any number
+};
+
+std::span<const CommandInfo> all_commands();
+const CommandInfo* find_command(std::string_view name);
+
+struct Options {
+    const CommandInfo* command = nullptr;
+    std::vector<std::string> inputs;
+    std::optional<std::string> output;
+    unsigned jobs = 0;  // 0: one per core
+    std::string to = "html";
+    bool json = false;
+    bool sarif = false;
+    std::string fail_on = "High";
+    double min_confidence = 0.5;
+    std::optional<std::string> key;
+    std::optional<std::string> signature;
+    bool force = false;
+    bool check = false;
+    std::optional<std::string> from;
+    bool strip_chrome = false;
+};
+
+// What the command line asked for: run a command, print help or the version, or
+// stop with a usage error (the message names the problem).
+struct Invocation {
+    enum class Kind { Run, Help, Version, UsageError } kind = Kind::Run;
+    Options options;
+    std::string message;  // help text or usage error
+};
+
+Invocation parse_command_line(int argc, char** argv);
+
+std::string general_help();
+std::string command_help(const CommandInfo& command);
+
+}  // namespace kwo_cli

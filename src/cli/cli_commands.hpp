@@ -1,0 +1,30 @@
+#pragma once
+// The `kwo` commands. Each returns the process exit code.
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "cli_args.hpp"
+#include "cli_run.hpp"
+
+namespace kwo_cli {
+
+// parse, compile, render, infer, hash, sign, export-skill-md, import: one output per input.
+int run_transform(const Options& options);
+int run_analysis(const Options& options);  // lint, scan
+int run_keygen(const Options& options);
+int run_verify(const Options& options);
+int run_migrate(const Options& options);
+
+// Signs the skill of each input with the key of --key; nothing when the key file
+// cannot be read (the error is printed).
+std::optional<Work> signing_work(const Options& options);
+
+// Writes one output per input: to standard output, to the -o file, or for several
+// inputs into the -o directory as NAME + `extension`. Line outputs (a hash, a
+// signature) name their input when there are several.
+int write_outputs(const Options& options, const std::vector<Input>& inputs,
+                  const std::vector<Outcome>& outcomes, std::string_view extension,
+                  bool line_output);
+
+}  // namespace kwo_cli

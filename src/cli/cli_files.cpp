@@ -1,0 +1,304 @@
+#include "cli_files.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace kwo_cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string reason(int err) { return std::strerror(err); }
+
+std::string stem_of(const fs::path& p) { return p.stem().string(); }
+
+// Appends the matching files under `root`, sorted, named relative to it.
+// Fails only when the walk itself fails.
+bool walk_directory(const std::string& root, const FileFilter& pick, std::vector<Input>& out,
+                    std::string& error) {
+    std::error_code ec;
+    std::vector<fs::path> found;
+    fs::recursive_directory_iterator it(root, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        const fs::directory_entry& entry = *it;
+        std::error_code type_ec;
+        if (entry.is_regular_file(type_ec) && pick(entry.path().filename().string()))
+            found.push_back(entry.path());
+    }
+    if (ec) {
+        error = root + ": " + ec.message();
+        return false;
+    }
+    std::sort(found.begin(), found.end());
+    for (const fs::path& file : found) {
+        fs::path rel = file.lexically_relative(root);
+        Input input;
+        input.path = file.string();
+        input.display = file.lexically_normal().string();
+        input.out_name = (rel.parent_path() / rel.stem()).string();
+        out.push_back(std::move(input));
+    }
+    return true;
+}
+
+bool read_all(int fd, std::string& data) {
+    char buffer[1 << 16];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0) return true;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+bool write_all(int fd, std::string_view data) {
+    while (!data.empty()) {
+        ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+std::optional<std::string> read_path(const std::string& path, const std::string& shown,
+                                     std::string& error) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = shown + ": " + reason(errno);
+        return std::nullopt;
+    }
+    struct stat st {};
+    std::string data;
+    bool ok = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+    int err = ok ? 0 : (S_ISDIR(st.st_mode) ? EISDIR : errno);
+    if (ok && !read_all(fd, data)) ok = false, err = errno;
+    ::close(fd);
+    if (!ok) {
+        error = shown + ": " + reason(err);
+        return std::nullopt;
+    }
+    return data;
+}
+
+// The umask can only be read by setting it, so it is read once, before any worker
+// thread could race with the read.
+mode_t default_file_mode() {
+    static const mode_t mode = [] {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        return 0666 & ~mask;
+    }();
+    return mode;
+}
+
+// The file a write to `path` lands in: the target of a symbolic link, so that a
+// rename replaces the file and not the link.
+std::string resolve_target(const std::string& path) {
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved)) return resolved;
+    return path;
+}
+
+// A temporary file beside `target`, filled with `data`, with `mode`.
+struct TempFile {
+    std::string path;
+    int fd = -1;
+
+    bool create(const std::string& target, std::string_view data, mode_t mode, bool sync,
+                std::string& error) {
+        fs::path t(target);
+        fs::path dir = t.parent_path().empty() ? fs::path(".") : t.parent_path();
+        std::string name = ".";
+        name.append(t.filename().string()).append(".kwo-XXXXXX");
+        std::string pattern = (dir / name).string();
+        fd = ::mkstemp(pattern.data());
+        if (fd < 0) {
+            error = target + ": cannot create a temporary file: " + reason(errno);
+            return false;
+        }
+        path = pattern;
+        bool ok = write_all(fd, data) && ::fchmod(fd, mode) == 0 && (!sync || ::fsync(fd) == 0);
+        int err = errno;
+        ok = (::close(fd) == 0) && ok;
+        fd = -1;
+        if (!ok) {
+            error = target + ": cannot write: " + reason(err ? err : errno);
+            discard();
+        }
+        return ok;
+    }
+    void discard() {
+        if (!path.empty()) ::unlink(path.c_str());
+        path.clear();
+    }
+};
+
+}  // namespace
+
+std::vector<Input> collect_inputs(const std::vector<std::string>& paths, const FileFilter& pick,
+                                  std::string_view walked_kind, std::vector<std::string>& errors) {
+    std::vector<Input> inputs;
+    bool stdin_taken = false;
+    for (const std::string& path : paths) {
+        if (path == "-") {
+            if (stdin_taken) errors.push_back("-: standard input named twice");
+            stdin_taken = true;
+            inputs.push_back({"-", "<stdin>", "stdin"});
+            continue;
+        }
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0) {
+            errors.push_back(path + ": " + reason(errno));
+        } else if (S_ISDIR(st.st_mode)) {
+            std::string error;
+            const std::size_t before = inputs.size();
+            if (!walk_directory(path, pick, inputs, error))
+                errors.push_back(error);
+            else if (inputs.size() == before)
+                errors.push_back(path + ": no " + std::string(walked_kind) + " files in this directory");
+        } else {
+            inputs.push_back({path, path, stem_of(path)});
+        }
+    }
+    return inputs;
+}
+
+std::optional<std::size_t> first_invalid_utf8(std::string_view text) {
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    while (i < n) {
+        // Most text is ASCII: skip it eight bytes at a time.
+        std::uint64_t word;
+        while (i + 8 <= n && (std::memcpy(&word, s + i, 8), (word & 0x8080808080808080ull) == 0))
+            i += 8;
+        if (i == n) break;
+        unsigned char c = s[i];
+        if (c < 0x80) { ++i; continue; }
+        std::size_t len;
+        unsigned char lo = 0x80, hi = 0xBF;  // bounds of the second byte
+        if (c >= 0xC2 && c <= 0xDF) len = 2;
+        else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3;
+            if (c == 0xE0) lo = 0xA0;  // no overlong forms
+            if (c == 0xED) hi = 0x9F;  // no surrogates
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4;
+            if (c == 0xF0) lo = 0x90;
+            if (c == 0xF4) hi = 0x8F;  // nothing past U+10FFFF
+        } else {
+            return i;
+        }
+        if (i + len > n || s[i + 1] < lo || s[i + 1] > hi) return i;
+        for (std::size_t k = 2; k < len; ++k)
+            if ((s[i + k] & 0xC0) != 0x80) return i;
+        i += len;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> read_text_file(const Input& input, std::string& error) {
+    std::optional<std::string> data;
+    if (input.path == "-") {
+        data.emplace();
+        if (!read_all(STDIN_FILENO, *data)) {
+            error = input.display + ": " + reason(errno);
+            return std::nullopt;
+        }
+    } else {
+        data = read_path(input.path, input.display, error);
+        if (!data) return std::nullopt;
+    }
+    if (auto bad = first_invalid_utf8(*data)) {
+        error = input.display + ": invalid UTF-8 at byte offset " + std::to_string(*bad);
+        return std::nullopt;
+    }
+    return data;
+}
+
+std::optional<std::string> read_small_file(const std::string& path, std::string& error) {
+    return read_path(path, path, error);
+}
+
+bool write_file_atomically(const std::string& path, std::string_view data, std::string& error,
+                           std::optional<mode_t> mode, bool durable) {
+    const std::string target = resolve_target(path);
+    struct stat st {};
+    bool exists = ::stat(target.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) {
+        error = path + ": " + reason(EISDIR);
+        return false;
+    }
+    mode_t chosen = mode ? *mode : exists ? (st.st_mode & 07777) : default_file_mode();
+    TempFile temp;
+    if (!temp.create(target, data, chosen, durable, error)) return false;
+    // Keep the owner of a file that root rewrites; a failure here changes nothing.
+    if (exists && ::geteuid() == 0 && ::chown(temp.path.c_str(), st.st_uid, st.st_gid) != 0) {
+    }
+    if (::rename(temp.path.c_str(), target.c_str()) != 0) {
+        error = path + ": cannot replace: " + reason(errno);
+        temp.discard();
+        return false;
+    }
+    return true;
+}
+
+bool write_output_file(const std::string& path, std::string_view data, std::string& error) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    bool ok = fd >= 0 && write_all(fd, data);
+    int err = errno;
+    if (fd >= 0 && ::close(fd) != 0 && ok) ok = false, err = errno;
+    if (!ok) error = path + ": cannot write: " + reason(err);
+    return ok;
+}
+
+bool write_new_file(const std::string& path, std::string_view data, mode_t mode,
+                    std::string& error) {
+    TempFile temp;
+    if (!temp.create(path, data, mode, true, error)) return false;
+    // link() never replaces an existing name, so a file that appeared meanwhile stays.
+    bool ok = ::link(temp.path.c_str(), path.c_str()) == 0;
+    int err = errno;
+    temp.discard();
+    if (!ok) error = path + ": " + (err == EEXIST ? "already exists" : reason(err));
+    return ok;
+}
+
+bool is_directory(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool path_exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool make_directories(const std::string& path, std::string& error) {
+    std::error_code ec;
+    fs::create_directories(path, ec);
+    if (ec && !is_directory(path)) {
+        error = path + ": " + ec.message();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace kwo_cli

@@ -1,0 +1,100 @@
+#include "cli_run.hpp"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <exception>
+#include <new>
+
+#include "cli_batch.hpp"
+#include "kwo_core/error.hpp"
+#include "kwo_parser/parse.hpp"
+
+namespace kwo_cli {
+
+namespace {
+
+// Runs one input; a failure inside the library never escapes a worker thread.
+Outcome run_guarded(const Work& work, std::size_t index, const Input& input) {
+    try {
+        std::string error;
+        auto source = read_text_file(input, error);
+        if (!source) return {"", error};
+        Outcome outcome = work(index, input, *source);
+        if (!outcome.error.empty()) outcome.error = input.display + ": " + outcome.error;
+        return outcome;
+    } catch (const std::bad_alloc&) {
+        return {"", input.display + ": out of memory"};
+    } catch (const std::exception& e) {
+        return {"", input.display + ": internal failure: " + e.what()};
+    }
+}
+
+}  // namespace
+
+void print_error(std::string_view message) {
+    std::string line = "kwo: " + std::string(message) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+bool write_stdout(std::string_view text) {
+    while (!text.empty()) {
+        ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+std::optional<std::vector<Outcome>> process_inputs(const Options& options,
+                                                   const std::vector<Input>& inputs,
+                                                   const Work& work) {
+    std::vector<Outcome> outcomes(inputs.size());
+    run_parallel(inputs.size(), options.jobs, "kwo " + std::string(options.command->name),
+                 [&](std::size_t i) { outcomes[i] = run_guarded(work, i, inputs[i]); });
+    bool failed = false;
+    for (const Outcome& o : outcomes) {
+        if (o.error.empty()) continue;
+        print_error(o.error);
+        failed = true;
+    }
+    if (failed) return std::nullopt;
+    return outcomes;
+}
+
+std::optional<std::vector<Input>> gather_inputs(const Options& options, const FileFilter& pick,
+                                                std::string_view walked_kind) {
+    std::vector<std::string> errors;
+    auto inputs = collect_inputs(options.inputs, pick, walked_kind, errors);
+    for (const std::string& e : errors) print_error(e);
+    if (!errors.empty()) return std::nullopt;
+    return inputs;
+}
+
+bool is_kwo_file(std::string_view name) { return name.ends_with(".kwo"); }
+
+std::optional<kwo_core::Document> parse_source(std::string_view source, std::string& error) {
+    auto result = kwo_parser::parse(source);
+    if (result.is_ok()) return std::move(result.value());
+    error = "Parse error: " + kwo_core::error_list_text(result.error());
+    return std::nullopt;
+}
+
+const kwo_core::Block* take_skill_block(const kwo_core::Document& doc, std::string& error) {
+    for (const kwo_core::Block& block : doc.blocks) {
+        auto* skill = std::get_if<kwo_core::SkillBlock>(&block.kind);
+        if (skill && skill->skill_type == kwo_core::SkillBlockType::Skill) return &block;
+    }
+    error = "No @skill block found";
+    return nullptr;
+}
+
+std::string with_final_newline(std::string text) {
+    if (!text.ends_with('\n')) text += '\n';
+    return text;
+}
+
+}  // namespace kwo_cli

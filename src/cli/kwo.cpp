@@ -1,0 +1,45 @@
+// kwo: the command-line tool over the vantrel library.
+#include <cstdio>
+#include <exception>
+#include <new>
+
+#include "cli_args.hpp"
+#include "cli_commands.hpp"
+
+namespace {
+
+using namespace kwo_cli;
+
+int run(const Options& options) {
+    const std::string_view name = options.command->name;
+    if (name == "lint" || name == "scan") return run_analysis(options);
+    if (name == "keygen") return run_keygen(options);
+    if (name == "verify") return run_verify(options);
+    if (name == "migrate-syntax") return run_migrate(options);
+    return run_transform(options);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        Invocation inv = parse_command_line(argc, argv);
+        switch (inv.kind) {
+            case Invocation::Kind::Help:
+                return write_stdout(inv.message) ? kExitOk : kExitError;
+            case Invocation::Kind::Version:
+                return write_stdout("kwo " + std::string(kVersion) + "\n") ? kExitOk : kExitError;
+            case Invocation::Kind::UsageError:
+                print_error(inv.message);
+                return kExitError;
+            case Invocation::Kind::Run:
+                break;
+        }
+        return run(inv.options);
+    } catch (const std::bad_alloc&) {
+        print_error("out of memory");
+    } catch (const std::exception& e) {
+        print_error(std::string("internal failure: ") + e.what());
+    }
+    return kExitError;
+}

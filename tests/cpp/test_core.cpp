@@ -1,0 +1,233 @@
+// Unit tests of the document tree and its JSON IR writer, for what Python cannot
+// reach directly: exact layouts of hand-built trees, number forms, error-list text,
+// and trees nested far deeper than any parser produces.
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string>
+
+#include <pthread.h>
+
+#include "kwo_core/ast.hpp"
+#include "kwo_core/error.hpp"
+#include "kwo_core/json_out.hpp"
+#include "kwo_core/json_writer.hpp"
+#include "kwo_core/unicode.hpp"
+
+using namespace kwo_core;
+
+namespace {
+
+int failures = 0;
+
+void check_eq(const std::string& got, const std::string& want, const char* what) {
+    if (got == want) return;
+    ++failures;
+    std::fprintf(stderr, "FAIL %s\n--- got:\n%s\n--- want:\n%s\n", what, got.c_str(), want.c_str());
+}
+
+void check(bool ok, const char* what) {
+    if (ok) return;
+    ++failures;
+    std::fprintf(stderr, "FAIL %s\n", what);
+}
+
+Block paragraph(std::string text, Span span = {}) {
+    return Block(Paragraph{{Text{std::move(text)}}}, span);
+}
+
+void test_demo_layout() {
+    Document doc;
+    doc.metadata["title"] = "Demo";
+    doc.blocks.push_back(paragraph("Hello", {0, 5}));
+    check_eq(write_document_json(doc),
+             "{\n"
+             "  \"metadata\": {\n"
+             "    \"title\": \"Demo\"\n"
+             "  },\n"
+             "  \"blocks\": [\n"
+             "    {\n"
+             "      \"kind\": {\n"
+             "        \"type\": \"Paragraph\",\n"
+             "        \"content\": [\n"
+             "          {\n"
+             "            \"type\": \"Text\",\n"
+             "            \"text\": \"Hello\"\n"
+             "          }\n"
+             "        ]\n"
+             "      },\n"
+             "      \"span\": {\n"
+             "        \"start\": 0,\n"
+             "        \"end\": 5\n"
+             "      }\n"
+             "    }\n"
+             "  ]\n"
+             "}",
+             "demo document layout");
+}
+
+void test_empty_document() {
+    check_eq(write_document_json(Document{}), "{\n  \"metadata\": {},\n  \"blocks\": []\n}",
+             "empty document");
+}
+
+void test_metadata_byte_order() {
+    Document doc;
+    doc.metadata["alpha"] = "1";
+    doc.metadata["Zeta"] = "2";
+    std::string json = write_document_json(doc);
+    check(json.find("Zeta") < json.find("alpha"), "upper-case keys sort first");
+}
+
+void test_media_and_nulls() {
+    Figure fig;
+    fig.src = "a.png";
+    fig.meta.width = 120;
+    check_eq(write_block_json(Block(fig, {1, 2})),
+             "{\n"
+             "  \"kind\": {\n"
+             "    \"type\": \"Figure\",\n"
+             "    \"attrs\": {\n"
+             "      \"id\": null,\n"
+             "      \"pairs\": {}\n"
+             "    },\n"
+             "    \"caption\": null,\n"
+             "    \"src\": \"a.png\",\n"
+             "    \"meta\": {\n"
+             "      \"width\": 120\n"
+             "    }\n"
+             "  },\n"
+             "  \"span\": {\n"
+             "    \"start\": 1,\n"
+             "    \"end\": 2\n"
+             "  }\n"
+             "}",
+             "figure with width only");
+    CodeBlock code;
+    code.code = "x";
+    std::string json = write_block_json(Block(code, {}));
+    check(json.find("\"lang\": null") != std::string::npos, "code block without lang");
+}
+
+void test_string_escapes() {
+    std::string out;
+    append_json_string(out, std::string("a\tb\nc\x01\xc3\xa9\"\\/\x7f\b\f\r", 15));
+    check_eq(out, "\"a\\tb\\nc\\u0001\xc3\xa9\\\"\\\\/\x7f\\b\\f\\r\"", "string escapes");
+}
+
+void test_duration_forms() {
+    struct Case { double value; const char* want; };
+    const Case cases[] = {
+        {30, "30.0"}, {0.25, "0.25"}, {0.00001, "0.00001"}, {0, "0.0"}, {1e16, "1e+16"},
+        {2.5e-7, "2.5e-7"}, {1e15, "1000000000000000.0"}, {-1.5, "-1.5"}, {12.5, "12.5"},
+        {123456.789, "123456.789"}, {0.1 + 0.2, "0.30000000000000004"}, {1.5e300, "1.5e+300"},
+        {std::numeric_limits<double>::infinity(), "null"}, {std::nan(""), "null"},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        append_json_double(out, c.value);
+        check_eq(out, c.want, "duration form");
+    }
+}
+
+void test_error_list_text() {
+    std::vector<ParseError> errors = {
+        {"say \"hi\"\nnow\t\\ 'q' \xc3\xa9 \xc2\xad \xcc\x81", {0, 0}},
+        {"second", {3, 4}},
+    };
+    check_eq(error_list_text(errors),
+             "[ParseError { message: \"say \\\"hi\\\"\\nnow\\t\\\\ 'q' \xc3\xa9 \\u{ad} \\u{301}\", "
+             "span: Span { start: 0, end: 0 } }, ParseError { message: \"second\", span: Span "
+             "{ start: 3, end: 4 } }]",
+             "error list text");
+}
+
+void test_attrs_get() {
+    Attrs attrs;
+    attrs.pairs["id"] = "from-pairs";
+    attrs.pairs["level"] = "2";
+    check(!attrs.get("id").has_value(), "id never read from pairs");
+    check(attrs.get("level") == std::optional<std::string_view>("2"), "pair lookup");
+    attrs.id = "main";
+    check(attrs.get("id") == std::optional<std::string_view>("main"), "id field");
+}
+
+Document nested_document(int depth) {
+    Block inner = paragraph("core");
+    for (int i = 0; i < depth; ++i) {
+        BlockQuote quote;
+        quote.content.push_back(std::move(inner));
+        inner = Block(std::move(quote), {});
+    }
+    Inline text = Text{"x"};
+    for (int i = 0; i < depth; ++i) {
+        Emphasis wrapper;  // built by move: an initializer list would copy the subtree
+        wrapper.content.push_back(std::move(text));
+        text = Inline(std::move(wrapper));
+    }
+    Paragraph para;
+    para.content.push_back(std::move(text));
+    Document doc;
+    doc.blocks.push_back(std::move(inner));
+    doc.blocks.push_back(Block(std::move(para), {}));
+    return doc;
+}
+
+// Runs `body` on a thread with a 64 KiB stack: any recursion per nesting level
+// would overflow it.
+template <class F>
+void on_small_stack(F body) {
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 64 * 1024);
+    pthread_t thread;
+    auto trampoline = [](void* arg) -> void* {
+        (*static_cast<F*>(arg))();
+        return nullptr;
+    };
+    pthread_create(&thread, &attr, trampoline, &body);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+}
+
+// Deep trees are written and torn down without recursion. The pretty layout
+// indents every level, so the text grows with the square of the depth: writing is
+// checked at 1,000 levels, tearing down at 100,000.
+void test_deep_tree() {
+    on_small_stack([] {
+        Document doc = nested_document(1000);
+        std::string json = write_document_json(doc);
+        check(json.find("\"core\"") != std::string::npos, "deep tree written");
+        check(json.rfind("\n}") == json.size() - 2, "deep tree closed");
+    });
+    on_small_stack([] { Document doc = nested_document(100000); });
+}
+
+void test_trim_and_lower() {
+    check(trim("\xe2\x80\x83 x \xc2\xa0\r") == "x", "unicode trim");
+    check(to_lower("\xce\x9f\xce\x94\xce\x9f\xce\xa3") == "\xce\xbf\xce\xb4\xce\xbf\xcf\x82",
+          "final sigma");
+    check(to_lower("ABC") == "abc", "ascii lower");
+    check(is_word_char(U'\u00e9') && is_word_char(U'_') && !is_word_char(U' '), "word chars");
+}
+
+}  // namespace
+
+int main() {
+    test_demo_layout();
+    test_empty_document();
+    test_metadata_byte_order();
+    test_media_and_nulls();
+    test_string_escapes();
+    test_duration_forms();
+    test_error_list_text();
+    test_attrs_get();
+    test_deep_tree();
+    test_trim_and_lower();
+    if (failures) {
+        std::fprintf(stderr, "%d failure(s)\n", failures);
+        return 1;
+    }
+    std::puts("core tests passed");
+    return 0;
+}
