@@ -12,6 +12,7 @@ import threading
 
 import html5lib
 import pytest
+from hypothesis import given, settings, strategies as st
 
 import vantrel
 
@@ -442,6 +443,26 @@ def test_nesting_past_the_cap_degrades_to_flat_text():
 def test_malformed_markup_imports(junk):
     for strip in (False, True):
         json.loads(vantrel.import_html(junk, strip))
+
+
+TAG_SOUP = st.lists(st.sampled_from([
+    "<p>", "</p>", "<h2>", "</h2>", "<div>", "</div>", '<div class="kwo-skill" data-kwo-a="1">',
+    '<div class="kwo-claim">', '<aside class="kwo-callout kwo-tip">', "</aside>", "<section>",
+    "</section>", "<ul>", "<li>", "</ul>", "<table>", "<tr>", "<td>", "<th>", "</table>",
+    "<b>", "</b>", "<em>", '<a class="kwo-ref" href="#x">', "</a>", '<sup class="kwo-footnote">',
+    "<pre>", "<code>", "<blockquote>", "<nav>", "<article>", "<figure>", "<img>", "<audio>",
+    "<source>", "<br>", "<hr>", "<!--", "-->", "&amp;", "text", " ", "\n", "<", ">",
+]), max_size=60).map("".join)
+
+
+@settings(max_examples=300, deadline=None)
+@given(TAG_SOUP)
+def test_any_tag_soup_imports_in_both_modes(page):
+    for strip in (False, True):
+        d = doc(page, strip)
+        assert d["metadata"]["_kwo_source_format"] == "html"
+        for block in d["blocks"]:
+            compact(block)
 
 
 # ---- real pages ------------------------------------------------------------------------------

@@ -126,12 +126,15 @@ def _deep(depth, wrap):
     return node
 
 
-def test_deep_inline_nesting_on_a_small_stack():
-    # Inline nesting comes from JSON IR here; the text walk keeps no recursion per level.
+def test_deep_nesting_on_a_small_stack():
+    # Inline nesting comes from JSON IR, quote nesting from source; both render on a 512 KiB stack.
+    quotes = "> " * 300 + "x\n"
+    depth = vantrel.parse(quotes).count('"BlockQuote"')
     result = {}
 
     def run():
-        result["md"] = md(para(_deep(40, em)))
+        result["inline"] = md(para(_deep(60, em)))  # as deep as JSON IR allows
+        result["quotes"] = vantrel.compile(quotes, "md")
 
     threading.stack_size(512 * 1024)
     try:
@@ -140,4 +143,6 @@ def test_deep_inline_nesting_on_a_small_stack():
         t.join()
     finally:
         threading.stack_size(0)
-    assert result["md"] == "*" * 40 + "core" + "*" * 40 + "\n"
+    assert result["inline"] == "*" * 60 + "core" + "*" * 60 + "\n"
+    assert result["quotes"].startswith("> " * depth) and result["quotes"].endswith("x\n")
+    assert depth > 100
