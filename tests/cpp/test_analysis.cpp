@@ -141,7 +141,7 @@ void test_results_are_located_in_top_level_blocks() {
 
 }  // namespace
 
-int analysis_test_failures() {
+int run_analysis_tests() {
     test_refs_attribute_splits_at_commas();
     test_table_with_rows_but_no_headers();
     test_deep_trees_on_small_stack();

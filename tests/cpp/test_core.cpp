@@ -213,7 +213,8 @@ void test_trim_and_lower() {
 
 }  // namespace
 
-int analysis_test_failures();  // tests/cpp/test_analysis.cpp
+int run_markdown_tests();  // test_markdown.cpp
+int run_analysis_tests();  // test_analysis.cpp
 
 int main() {
     test_demo_layout();
@@ -226,7 +227,8 @@ int main() {
     test_attrs_get();
     test_deep_tree();
     test_trim_and_lower();
-    failures += analysis_test_failures();
+    failures += run_markdown_tests();
+    failures += run_analysis_tests();
     if (failures) {
         std::fprintf(stderr, "%d failure(s)\n", failures);
         return 1;
