@@ -8,13 +8,13 @@ import collections
 import json
 import pathlib
 import re
-import threading
 
 import html5lib
 import pytest
 from hypothesis import given, settings, strategies as st
 
 import vantrel
+from small_stack import run_on_small_stack
 
 KWO = '<p class="kwo-x"></p>'  # any kwo- class switches the page into KWO mode
 
@@ -393,19 +393,6 @@ def test_kwo_classes_are_plain_html_outside_kwo_mode():
 
 # ---- robustness ------------------------------------------------------------------------------
 
-def run_in_small_thread(fn):
-    result = {}
-    old = threading.stack_size(512 * 1024)
-    try:
-        t = threading.Thread(target=lambda: result.setdefault("value", fn()))
-        t.start()
-        t.join()
-    finally:
-        threading.stack_size(old)
-    assert "value" in result
-    return result["value"]
-
-
 @pytest.mark.parametrize("opening", [
     "<span>", "<li>", "<table>", "<table><tbody><tr><td><i>x",
     '<div class="kwo-skill"><h3>t</h3><p>c</p>', "<blockquote><p>q</p>",
@@ -414,7 +401,7 @@ def test_deep_nesting_survives_a_small_stack(opening):
     n = 100_000 if opening in ("<span>", "<li>", "<table>") else 5_000
     page = opening * n + "end"
     for strip in (False, True):
-        out = run_in_small_thread(lambda: vantrel.import_html(page, strip))
+        out = run_on_small_stack(lambda: vantrel.import_html(page, strip))
         assert "end" in out
         assert len(out) < 200 * len(page)  # nested table cells must not multiply without bound
         json.loads(out)

@@ -1,11 +1,11 @@
 """Markdown rendering: document frame, every block kind, skill headings, lists, quotes, inlines."""
-import threading
 
 import pytest
 import vantrel
 
 from irdoc import (HARD, HR, SOFT, callout, code, codeblock, doc, em, footnote, image, item,
                    link, lst, media, para, quote, ref, section, semantic, skill, strong, table)
+from small_stack import run_on_small_stack
 
 
 def md(*blocks, **metadata):
@@ -136,13 +136,7 @@ def test_deep_nesting_on_a_small_stack():
         result["inline"] = md(para(_deep(60, em)))  # as deep as JSON IR allows
         result["quotes"] = vantrel.compile(quotes, "md")
 
-    threading.stack_size(512 * 1024)
-    try:
-        t = threading.Thread(target=run)
-        t.start()
-        t.join()
-    finally:
-        threading.stack_size(0)
+    run_on_small_stack(run)
     assert result["inline"] == "*" * 60 + "core" + "*" * 60 + "\n"
     assert result["quotes"].startswith("> " * depth) and result["quotes"].endswith("x\n")
     assert depth > 100
