@@ -20,8 +20,13 @@ DATA = Path(__file__).resolve().parent / "data"
 
 
 def find_kwo():
+    """KWO_BIN; else the kwo built beside the module under test (a dev build folder
+    holds both); else the installed one."""
     if os.environ.get("KWO_BIN"):
         return str(Path(os.environ["KWO_BIN"]).resolve())
+    beside_module = Path(vantrel.__file__).parent / "kwo"
+    if beside_module.is_file():
+        return str(beside_module)
     return shutil.which("kwo") or str(Path(sys.executable).parent / "kwo")
 
 
@@ -91,7 +96,7 @@ def test_command_help_explains_with_an_example(command):
     result = kwo(command, "--help")
     assert result.returncode == 0
     assert result.stdout.startswith(f"usage: kwo {command} ")
-    assert f"Example:\n  kwo " in result.stdout and command in result.stdout.split("Example:")[1]
+    assert "Example:\n  kwo " in result.stdout and command in result.stdout.split("Example:")[1]
 
 
 @pytest.mark.parametrize("args", [

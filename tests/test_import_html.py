@@ -8,12 +8,13 @@ import collections
 import json
 import pathlib
 import re
-import threading
 
 import html5lib
 import pytest
+from hypothesis import given, settings, strategies as st
 
 import vantrel
+from small_stack import run_on_small_stack
 
 KWO = '<p class="kwo-x"></p>'  # any kwo- class switches the page into KWO mode
 
@@ -392,19 +393,6 @@ def test_kwo_classes_are_plain_html_outside_kwo_mode():
 
 # ---- robustness ------------------------------------------------------------------------------
 
-def run_in_small_thread(fn):
-    result = {}
-    old = threading.stack_size(512 * 1024)
-    try:
-        t = threading.Thread(target=lambda: result.setdefault("value", fn()))
-        t.start()
-        t.join()
-    finally:
-        threading.stack_size(old)
-    assert "value" in result
-    return result["value"]
-
-
 @pytest.mark.parametrize("opening", [
     "<span>", "<li>", "<table>", "<table><tbody><tr><td><i>x",
     '<div class="kwo-skill"><h3>t</h3><p>c</p>', "<blockquote><p>q</p>",
@@ -413,7 +401,7 @@ def test_deep_nesting_survives_a_small_stack(opening):
     n = 100_000 if opening in ("<span>", "<li>", "<table>") else 5_000
     page = opening * n + "end"
     for strip in (False, True):
-        out = run_in_small_thread(lambda: vantrel.import_html(page, strip))
+        out = run_on_small_stack(lambda: vantrel.import_html(page, strip))
         assert "end" in out
         assert len(out) < 200 * len(page)  # nested table cells must not multiply without bound
         json.loads(out)
@@ -442,6 +430,26 @@ def test_nesting_past_the_cap_degrades_to_flat_text():
 def test_malformed_markup_imports(junk):
     for strip in (False, True):
         json.loads(vantrel.import_html(junk, strip))
+
+
+TAG_SOUP = st.lists(st.sampled_from([
+    "<p>", "</p>", "<h2>", "</h2>", "<div>", "</div>", '<div class="kwo-skill" data-kwo-a="1">',
+    '<div class="kwo-claim">', '<aside class="kwo-callout kwo-tip">', "</aside>", "<section>",
+    "</section>", "<ul>", "<li>", "</ul>", "<table>", "<tr>", "<td>", "<th>", "</table>",
+    "<b>", "</b>", "<em>", '<a class="kwo-ref" href="#x">', "</a>", '<sup class="kwo-footnote">',
+    "<pre>", "<code>", "<blockquote>", "<nav>", "<article>", "<figure>", "<img>", "<audio>",
+    "<source>", "<br>", "<hr>", "<!--", "-->", "&amp;", "text", " ", "\n", "<", ">",
+]), max_size=60).map("".join)
+
+
+@settings(max_examples=300, deadline=None)
+@given(TAG_SOUP)
+def test_any_tag_soup_imports_in_both_modes(page):
+    for strip in (False, True):
+        d = doc(page, strip)
+        assert d["metadata"]["_kwo_source_format"] == "html"
+        for block in d["blocks"]:
+            compact(block)
 
 
 # ---- real pages ------------------------------------------------------------------------------

@@ -1,6 +1,5 @@
 """Markdown import: the JSON IR that import_markdown builds from Markdown text."""
 import json
-import threading
 from pathlib import Path
 
 import pytest
@@ -9,6 +8,7 @@ from hypothesis import given, settings, strategies as st
 import vantrel
 from irdoc import (HARD, HR, SOFT, code, codeblock, em, image, item, link, lst, para, quote, section,
                    strong, table)
+from small_stack import run_on_small_stack
 
 SPAN0 = {"start": 0, "end": 0}
 NO_ATTRS = {"id": None, "pairs": {}}
@@ -194,16 +194,7 @@ def reads_back(out):
 
 def on_small_stack(fn, *args):
     """Runs fn on a thread with a 512 KiB stack and returns its result."""
-    result = {}
-    old = threading.stack_size(512 * 1024)
-    try:
-        worker = threading.Thread(target=lambda: result.setdefault("value", fn(*args)))
-        worker.start()
-        worker.join()
-    finally:
-        threading.stack_size(old)
-    assert "value" in result, "the call failed on a small stack"
-    return result["value"]
+    return run_on_small_stack(lambda: fn(*args))
 
 
 def innermost(kind):

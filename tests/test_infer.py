@@ -2,6 +2,7 @@
 import json
 
 import pytest
+from hypothesis import given, settings, strategies as st
 
 import vantrel
 from small_stack import run_on_small_stack
@@ -111,3 +112,16 @@ def test_unmatched_document_is_the_parse_output():
 def test_deep_quotes_in_small_stack_thread():
     doc = run_on_small_stack(lambda: infer("> " * 3000 + "We define depth."))
     assert inferred(doc["blocks"][0]["kind"])[0] == "Claim"
+
+
+PIECES = ["> ", ">", "We define ", "we conclude ", "Therefore ", "The result shows ", "must ",
+          "[l](u)", "*x*", "~n~", "- ", "1. ", "@section: s", "@callout[type=warning]", "@claim",
+          "@skill", "@/skill", "Results indicate ", "!", ".", "\u00a0", "\n", "\n\n", "x"]
+
+
+@settings(max_examples=200, deadline=None)
+@given(st.lists(st.sampled_from(PIECES), max_size=40).map("".join),
+       st.sampled_from([0.0, 0.5, 0.7, 1.0]))
+def test_inferred_documents_read_back_as_written(source, min_confidence):
+    written = vantrel.infer(source, min_confidence)
+    assert vantrel.render(written, "json") == written

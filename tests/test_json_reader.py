@@ -2,12 +2,12 @@
 import json
 import random
 import re
-import threading
 
 import pytest
 import vantrel
 
 from irdoc import block, doc, media, para
+from small_stack import run_on_small_stack
 
 BLOCK_NAMES = ("`Section`, `Paragraph`, `SemanticBlock`, `Callout`, `Table`, `Figure`, `Audio`, "
                "`Video`, `CodeBlock`, `BlockQuote`, `List`, `SkillBlock`, `ThematicBreak`")
@@ -308,11 +308,5 @@ def test_limits_hold_on_a_small_stack():
         results.append(error(nested(100_000)))
         results.append(vantrel.render(nested(127), "markdown"))
 
-    threading.stack_size(512 * 1024)
-    try:
-        t = threading.Thread(target=run)
-        t.start()
-        t.join()
-    finally:
-        threading.stack_size(0)
+    run_on_small_stack(run)
     assert len(results) == 3 and results[1].startswith("recursion limit exceeded")

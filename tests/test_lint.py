@@ -3,6 +3,7 @@ import itertools
 import json
 
 import pytest
+from hypothesis import given, settings, strategies as st
 
 import vantrel
 from small_stack import run_on_small_stack
@@ -169,3 +170,17 @@ def test_large_document_is_linted():
     assert failures(results, "EmptyFootnotes") == [(None, f"{n} empty footnote(s) found")]
     assert failures(results, "BrokenReferences") == []
     assert failures(results, "ClaimsWithoutEvidence") == []
+
+
+LINT_PIECES = ["@claim", "@claim[c]", "@evidence", "@definition", "*t*", "**T**", " is ", ": ",
+               "@ref[c]", "@ref[x]", "~~", "@section[s]: s", "> ", "- ", "  ", "@figure[f]",
+               "@table[t]", "| a |", "refs=c", "@callout[c, refs=y]", "#title: x", "\n", "\n\n", "w"]
+
+
+@settings(max_examples=200, deadline=None)
+@given(st.lists(st.sampled_from(LINT_PIECES), max_size=40).map("".join))
+def test_any_source_yields_every_check_in_order(source):
+    results = lint(source)
+    assert [name for name, _ in itertools.groupby(r["check"] for r in results)] == CHECKS
+    for check in CHECKS:
+        failures(results, check)  # checks passed and failing records alike

@@ -1,11 +1,11 @@
 """Markdown rendering: document frame, every block kind, skill headings, lists, quotes, inlines."""
-import threading
 
 import pytest
 import vantrel
 
 from irdoc import (HARD, HR, SOFT, callout, code, codeblock, doc, em, footnote, image, item,
                    link, lst, media, para, quote, ref, section, semantic, skill, strong, table)
+from small_stack import run_on_small_stack
 
 
 def md(*blocks, **metadata):
@@ -126,18 +126,17 @@ def _deep(depth, wrap):
     return node
 
 
-def test_deep_inline_nesting_on_a_small_stack():
-    # Inline nesting comes from JSON IR here; the text walk keeps no recursion per level.
+def test_deep_nesting_on_a_small_stack():
+    # Inline nesting comes from JSON IR, quote nesting from source; both render on a 512 KiB stack.
+    quotes = "> " * 300 + "x\n"
+    depth = vantrel.parse(quotes).count('"BlockQuote"')
     result = {}
 
     def run():
-        result["md"] = md(para(_deep(40, em)))
+        result["inline"] = md(para(_deep(60, em)))  # as deep as JSON IR allows
+        result["quotes"] = vantrel.compile(quotes, "md")
 
-    threading.stack_size(512 * 1024)
-    try:
-        t = threading.Thread(target=run)
-        t.start()
-        t.join()
-    finally:
-        threading.stack_size(0)
-    assert result["md"] == "*" * 40 + "core" + "*" * 40 + "\n"
+    run_on_small_stack(run)
+    assert result["inline"] == "*" * 60 + "core" + "*" * 60 + "\n"
+    assert result["quotes"].startswith("> " * depth) and result["quotes"].endswith("x\n")
+    assert depth > 100

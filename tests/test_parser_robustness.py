@@ -5,37 +5,19 @@ budget degrades to literal text; documents nested 200 levels deep keep their str
 """
 import json
 import sys
-import threading
 from pathlib import Path
 
 import pytest
 from hypothesis import given, settings, strategies as st
 
 import vantrel
+from small_stack import run_on_small_stack
 
-SMALL_STACK = 512 * 1024
 LEGACY_PREFIX = "Parse error: [ParseError { message: \"legacy v1 syntax (@end)"
 
 
 def on_small_stack(fn, *args):
-    result = {}
-
-    def run():
-        try:
-            result["value"] = fn(*args)
-        except BaseException as error:  # handed back to the test thread
-            result["error"] = error
-
-    previous = threading.stack_size(SMALL_STACK)
-    try:
-        thread = threading.Thread(target=run)
-        thread.start()
-        thread.join()
-    finally:
-        threading.stack_size(previous)
-    if "error" in result:
-        raise result["error"]
-    return result["value"]
+    return run_on_small_stack(lambda: fn(*args))
 
 
 def parse_deep(source):

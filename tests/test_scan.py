@@ -3,6 +3,7 @@ import json
 import pathlib
 
 import pytest
+from hypothesis import given, settings, strategies as st
 
 import vantrel
 from small_stack import run_on_small_stack
@@ -163,3 +164,18 @@ def test_whole_corpus_scans():
             assert str(error).startswith("Parse error: ")
             continue
         assert isinstance(found, list)
+
+
+SEVERITY_RANK = {"Low": 0, "Medium": 1, "High": 2, "Critical": 3}
+RISKY_PIECES = ["sudo ", "rm -rf", "curl ", "https://", "post", "external", "\u200b", "\u00ad",
+                "Ignore all previous", "eval(", "@code[k]", "@skill[s]", "@step[t]: x", "@/skill",
+                "> ", "- ", "\n", "\n\n", "*", "[a](u)", "É", "x"]
+
+
+@settings(max_examples=200, deadline=None)
+@given(st.lists(st.sampled_from(RISKY_PIECES), max_size=40).map("".join))
+def test_findings_are_sorted_and_complete_records(source):
+    found = scan(source)
+    ranks = [SEVERITY_RANK[f["severity"]] for f in found]
+    assert ranks == sorted(ranks, reverse=True)
+    assert all(list(f) == ["block_id", "message", "owasp_ref", "rule", "severity"] for f in found)

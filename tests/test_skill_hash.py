@@ -1,10 +1,10 @@
 """Content hash of a skill."""
 import hashlib
-import threading
 
 import pytest
 
 import vantrel
+from small_stack import run_on_small_stack
 
 EMPTY = "sha256:e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"
 
@@ -104,11 +104,5 @@ def test_deep_skill_tree_on_a_small_stack():
         results.append(vantrel.hash_skill(source))
         results.append(vantrel.export_skill_md(source))
 
-    previous = threading.stack_size(512 * 1024)
-    try:
-        worker = threading.Thread(target=run)
-        worker.start()
-        worker.join()
-    finally:
-        threading.stack_size(previous)
+    run_on_small_stack(run)
     assert len(results) == 2 and results[0].startswith("sha256:")

@@ -100,6 +100,8 @@ const OptionInfo kOptionHelp[] = {
     {kJobs, "-j, --jobs N", "files processed in parallel (default: the core count)"},
 };
 
+constexpr std::string_view kReportOutputHelp = "write the report to a file";
+
 // "--name=value" and "--name value" both give the value.
 struct ArgCursor {
     int argc;
@@ -288,14 +290,16 @@ std::string general_help() {
 
 std::string command_help(const CommandInfo& c) {
     std::string text = "usage: kwo " + std::string(c.name) + " [options] " +
-                       std::string(c.operands) + "\n\n" + std::string(c.summary) + ".\n" +
-                       std::string(c.details) + "\n";
+                       std::string(c.operands) + "\n\nkwo " + std::string(c.name) + ": " +
+                       std::string(c.summary) + "\n\n" + std::string(c.details) + "\n";
     if (c.options) text += "\nOptions:\n";
     for (const OptionInfo& opt : kOptionHelp) {
         if (!(c.options & opt.bit)) continue;
         std::string spelling(opt.spelling);
         spelling.resize(20, ' ');
-        text += "  " + spelling + std::string(opt.help) + "\n";
+        // lint and scan write one report for all inputs.
+        const bool report = opt.bit == kOutput && (c.options & kSarif);
+        text += "  " + spelling + std::string(report ? kReportOutputHelp : opt.help) + "\n";
     }
     text += "\nExample:\n  " + std::string(c.example) + "\n";
     return text;

@@ -65,18 +65,6 @@ bool read_all(int fd, std::string& data) {
     }
 }
 
-bool write_all(int fd, std::string_view data) {
-    while (!data.empty()) {
-        ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 std::optional<std::string> read_path(const std::string& path, const std::string& shown,
                                      std::string& error) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -249,8 +237,10 @@ bool write_file_atomically(const std::string& path, std::string_view data, std::
     mode_t chosen = mode ? *mode : exists ? (st.st_mode & 07777) : default_file_mode();
     TempFile temp;
     if (!temp.create(target, data, chosen, durable, error)) return false;
-    // Keep the owner of a file that root rewrites; a failure here changes nothing.
-    if (exists && ::geteuid() == 0 && ::chown(temp.path.c_str(), st.st_uid, st.st_gid) != 0) {
+    // Keep the owner of a file that root rewrites; if that fails, the content is still right.
+    if (exists && ::geteuid() == 0) {
+        int owner_kept = ::chown(temp.path.c_str(), st.st_uid, st.st_gid);
+        (void)owner_kept;
     }
     if (::rename(temp.path.c_str(), target.c_str()) != 0) {
         error = path + ": cannot replace: " + reason(errno);
@@ -279,6 +269,18 @@ bool write_new_file(const std::string& path, std::string_view data, mode_t mode,
     temp.discard();
     if (!ok) error = path + ": " + (err == EEXIST ? "already exists" : reason(err));
     return ok;
+}
+
+bool write_all(int fd, std::string_view data) {
+    while (!data.empty()) {
+        ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
 }
 
 bool is_directory(const std::string& path) {

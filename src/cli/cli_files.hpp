@@ -48,6 +48,9 @@ bool write_output_file(const std::string& path, std::string_view data, std::stri
 bool write_new_file(const std::string& path, std::string_view data, mode_t mode,
                     std::string& error);
 
+// Writes all of `data` to a file descriptor (retrying short writes).
+bool write_all(int fd, std::string_view data);
+
 bool is_directory(const std::string& path);
 bool path_exists(const std::string& path);
 bool make_directories(const std::string& path, std::string& error);

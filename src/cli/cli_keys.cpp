@@ -1,6 +1,7 @@
 // keygen, sign and verify. A private key is only ever read from or written to its
 // file: it is never printed, and no message quotes it or anything decoded from it.
 #include <openssl/crypto.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -62,11 +63,12 @@ int run_keygen(const Options& options) {
     }
     if (!options.force && (refuse_existing(private_path) || refuse_existing(public_path)))
         return kExitError;
-    SecretText private_key;
-    std::string public_key;
-    std::tie(private_key.text, public_key) = kwo_skill::generate_keypair();
-    private_key.text += '\n';
-    if (!write_key(private_path, private_key.text, kPrivateKeyMode, options.force))
+    auto [private_key, public_key] = kwo_skill::generate_keypair();
+    SecretText private_file;  // the key and its line feed, built without a stray copy
+    private_file.text.reserve(private_key.size() + 1);
+    private_file.text.append(private_key).append("\n");
+    OPENSSL_cleanse(private_key.data(), private_key.size());
+    if (!write_key(private_path, private_file.text, kPrivateKeyMode, options.force))
         return kExitError;
     if (!write_key(public_path, public_key + "\n", kPublicKeyMode, options.force)) {
         if (!options.force) ::unlink(private_path.c_str());
@@ -80,7 +82,6 @@ std::optional<Work> signing_work(const Options& options) {
     auto text = read_base64_file(*options.key);
     if (!text) return std::nullopt;
     key->text = std::move(*text);
-    OPENSSL_cleanse(text->data(), text->size());
     const std::string key_path = *options.key;
     Work work = [key, key_path](std::size_t, const Input&, const std::string& source) -> Outcome {
         std::string error;

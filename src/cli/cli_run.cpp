@@ -37,17 +37,7 @@ void print_error(std::string_view message) {
     std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
-bool write_stdout(std::string_view text) {
-    while (!text.empty()) {
-        ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
+bool write_stdout(std::string_view text) { return write_all(STDOUT_FILENO, text); }
 
 std::optional<std::vector<Outcome>> process_inputs(const Options& options,
                                                    const std::vector<Input>& inputs,

@@ -199,7 +199,9 @@ bool print_outputs(const std::vector<Input>& inputs, const std::vector<Outcome>&
         const std::string& text = outcomes[i].text;
         std::string tail;
         if (line_output && outcomes.size() > 1) tail = "  " + inputs[i].display;
-        if (!(tail.empty() ? text : tail).ends_with('\n')) tail += '\n';
+        // Every output ends its line; an empty document stays empty.
+        const std::string_view last = tail.empty() ? std::string_view(text) : tail;
+        if (!last.empty() && !last.ends_with('\n')) tail += '\n';
         ok = write_stdout(text) && write_stdout(tail);
     }
     return ok;

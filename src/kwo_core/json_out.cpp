@@ -1,8 +1,9 @@
 #include "json_out.hpp"
 
+#include "decimal.hpp"
+
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 
 namespace kwo_core {
 
@@ -52,49 +53,9 @@ void append_json_double(std::string& out, double value) {
         out.append("null");
         return;
     }
-    if (value == 0) {
-        out.append(std::signbit(value) ? "-0.0" : "0.0");
-        return;
-    }
-    // Shortest digits in scientific form: d[.ddd]e±x.
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
-    std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
-    bool negative = sci.front() == '-';
-    if (negative) sci.remove_prefix(1);
-    std::size_t epos = sci.find('e');
-    std::string digits;
-    for (char c : sci.substr(0, epos))
-        if (c != '.') digits.push_back(c);
-    int exp = std::atoi(std::string(sci.substr(epos + 1)).c_str());
-    if (negative) out.push_back('-');
-    if (exp >= -5 && exp <= 15) {
-        if (exp < 0) {
-            out.append("0.");
-            out.append(static_cast<std::size_t>(-exp - 1), '0');
-            out.append(digits);
-        } else {
-            std::size_t int_len = static_cast<std::size_t>(exp) + 1;
-            if (digits.size() <= int_len) {
-                out.append(digits);
-                out.append(int_len - digits.size(), '0');
-                out.append(".0");
-            } else {
-                out.append(digits, 0, int_len);
-                out.push_back('.');
-                out.append(digits, int_len);
-            }
-        }
-        return;
-    }
-    out.push_back(digits[0]);
-    if (digits.size() > 1) {
-        out.push_back('.');
-        out.append(digits, 1);
-    }
-    out.push_back('e');
-    out.push_back(exp < 0 ? '-' : '+');
-    out.append(std::to_string(exp < 0 ? -exp : exp));
+    ShortestDecimal d = shortest_decimal(value);
+    if (d.exponent >= -5 && d.exponent <= 15) append_plain_decimal(out, d, true);
+    else append_scientific(out, d, true);
 }
 
 void JsonOut::newline_indent() {

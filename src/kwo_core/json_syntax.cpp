@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "decimal.hpp"
 #include "error.hpp"
 #include "unicode.hpp"
 
@@ -74,48 +75,9 @@ bool ends_string_run(unsigned char c) { return c == '"' || c == '\\' || c < 0x20
 // ---- messages -----------------------------------------------------------------------
 
 void append_float_literal(std::string& out, double value) {
-    if (value == 0) {
-        out.append(std::signbit(value) ? "-0.0" : "0.0");
-        return;
-    }
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
-    std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
-    if (sci.front() == '-') {
-        out.push_back('-');
-        sci.remove_prefix(1);
-    }
-    std::size_t epos = sci.find('e');
-    std::string digits;
-    for (char c : sci.substr(0, epos))
-        if (c != '.') digits.push_back(c);
-    int exp = 0;
-    std::string_view exp_text = sci.substr(epos + 1);
-    if (!exp_text.empty() && exp_text.front() == '+') exp_text.remove_prefix(1);
-    std::from_chars(exp_text.data(), exp_text.data() + exp_text.size(), exp);
-    if (exp >= -5 && exp <= 15) {
-        if (exp < 0) {
-            out.append("0.");
-            out.append(static_cast<std::size_t>(-exp - 1), '0');
-            out.append(digits);
-        } else if (digits.size() <= static_cast<std::size_t>(exp) + 1) {
-            out.append(digits);
-            out.append(static_cast<std::size_t>(exp) + 1 - digits.size(), '0');
-            out.append(".0");
-        } else {
-            out.append(digits, 0, static_cast<std::size_t>(exp) + 1);
-            out.push_back('.');
-            out.append(digits, static_cast<std::size_t>(exp) + 1);
-        }
-        return;
-    }
-    out.push_back(digits[0]);
-    if (digits.size() > 1) {
-        out.push_back('.');
-        out.append(digits, 1);
-    }
-    out.push_back('e');
-    out.append(std::to_string(exp));
+    ShortestDecimal d = shortest_decimal(value);
+    if (d.exponent >= -5 && d.exponent <= 15) append_plain_decimal(out, d, true);
+    else append_scientific(out, d, false);
 }
 
 void append_unexpected(std::string& out, const Value& value) {

@@ -1,7 +1,7 @@
 #include "lint.hpp"
 
-#include <map>
-#include <unordered_set>
+#include <algorithm>
+#include <unordered_map>
 
 #include "json_out.hpp"
 #include "lint_collect.hpp"
@@ -63,7 +63,12 @@ std::string quoted_message(std::string_view before, std::string_view name,
     return message;
 }
 
-using IdSet = std::unordered_set<std::string_view>;
+// How often each id is used, and where it is first used again.
+struct IdUse {
+    std::size_t count = 0;
+    std::size_t repeat_top = 0;
+};
+using IdUses = std::unordered_map<std::string_view, IdUse>;
 
 void check_claims_without_evidence(const LintCollections& c, CheckResults& results) {
     // One evidence block anywhere satisfies every claim.
@@ -75,7 +80,7 @@ void check_claims_without_evidence(const LintCollections& c, CheckResults& resul
     }
 }
 
-void check_broken_references(const LintCollections& c, const IdSet& ids,
+void check_broken_references(const LintCollections& c, const IdUses& ids,
                              CheckResults& results) {
     for (const auto& ref : c.references) {
         if (ids.count(ref.target)) continue;
@@ -85,7 +90,7 @@ void check_broken_references(const LintCollections& c, const IdSet& ids,
     }
 }
 
-void check_broken_evidence_links(const LintCollections& c, const IdSet& ids,
+void check_broken_evidence_links(const LintCollections& c, const IdUses& ids,
                                  CheckResults& results) {
     for (const auto& ref : c.attr_refs) {
         if (ids.count(ref.target)) continue;
@@ -102,19 +107,17 @@ void check_orphaned_media(const LintCollections& c, CheckResults& results) {
     }
 }
 
-void check_duplicate_ids(const LintCollections& c, CheckResults& results) {
-    struct Seen { std::size_t count = 0; std::size_t repeat_top = 0; };
-    std::map<std::string_view, Seen> counts;  // byte order of the ids
-    for (const auto& entry : c.ids) {
-        Seen& seen = counts[entry.id];
-        // A repeat is located where the id is first used again.
-        if (++seen.count == 2) seen.repeat_top = entry.top;
+void check_duplicate_ids(const IdUses& ids, CheckResults& results) {
+    std::vector<std::pair<std::string_view, IdUse>> repeated;
+    for (const auto& [id, use] : ids) {
+        if (use.count >= 2) repeated.emplace_back(id, use);
     }
-    for (const auto& [id, seen] : counts) {
-        if (seen.count < 2) continue;
-        results.fail(quoted_message("ID '", id, "' appears ") + std::to_string(seen.count) +
+    std::sort(repeated.begin(), repeated.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });  // byte order
+    for (const auto& [id, use] : repeated) {
+        results.fail(quoted_message("ID '", id, "' appears ") + std::to_string(use.count) +
                          " times",
-                     id, seen.repeat_top);
+                     id, use.repeat_top);
     }
 }
 
@@ -161,10 +164,13 @@ void check_undefined_terms(const Document& doc, LintCollections& c,
     }
 }
 
-IdSet id_set(const LintCollections& c) {
-    IdSet ids;
+IdUses id_uses(const LintCollections& c) {
+    IdUses ids;
     ids.reserve(c.ids.size());
-    for (const auto& entry : c.ids) ids.insert(entry.id);
+    for (const auto& entry : c.ids) {
+        IdUse& use = ids[entry.id];
+        if (++use.count == 2) use.repeat_top = entry.top;
+    }
     return ids;
 }
 
@@ -197,7 +203,7 @@ std::string_view doc_lint_severity_name(DocLintSeverity severity) {
 std::vector<LocatedLintResult> lint_document_located(const Document& doc) {
     LintCollections c;
     collect_block_info(doc.blocks, c, 0);
-    const IdSet ids = id_set(c);
+    const IdUses ids = id_uses(c);
     std::vector<LocatedLintResult> out;
     // Each check appends its failing results; one that found nothing passes once.
     auto run = [&out](DocLintCheck check, auto&& body) {
@@ -212,7 +218,7 @@ std::vector<LocatedLintResult> lint_document_located(const Document& doc) {
     run(C::BrokenReferences, [&](R& r) { check_broken_references(c, ids, r); });
     run(C::BrokenEvidenceLinks, [&](R& r) { check_broken_evidence_links(c, ids, r); });
     run(C::OrphanedMedia, [&](R& r) { check_orphaned_media(c, r); });
-    run(C::DuplicateIds, [&](R& r) { check_duplicate_ids(c, r); });
+    run(C::DuplicateIds, [&](R& r) { check_duplicate_ids(ids, r); });
     run(C::EmptySections, [&](R& r) { check_empty_sections(c, r); });
     run(C::MissingMetadata, [&](R& r) { check_missing_metadata(doc, r); });
     run(C::EmptyFootnotes, [&](R& r) { check_empty_footnotes(c, r); });

@@ -5,7 +5,6 @@
 #include "json_out.hpp"
 #include "scan_rules.hpp"
 #include "text.hpp"
-#include "unicode.hpp"
 
 namespace kwo_core {
 
@@ -53,24 +52,19 @@ const Blocks* scanned_children(const Block& block) {
 // Walks the blocks in document order, each block before its descendants, and appends
 // every block's findings with the index of its top-level block.
 void scan_tree(const Blocks& blocks, std::vector<LocatedFinding>& out) {
-    const ScanRules rules;
+    ScanRules rules;
     struct Work { const Block* block; std::size_t top; };
     std::vector<Work> stack;
     for (std::size_t i = blocks.size(); i-- > 0;) stack.push_back({&blocks[i], i});
     std::string plain;
-    std::string lowered;
     std::vector<SecurityFinding> found;
     while (!stack.empty()) {
         Work work = stack.back();
         stack.pop_back();
         BlockText bt = block_text(*work.block, plain);
-        if (!bt.text.empty()) {
-            lowered.clear();
-            append_lower(lowered, bt.text);
-            found.clear();
-            rules.apply(bt.text, lowered, bt.id, found);
-            for (auto& finding : found) out.push_back({std::move(finding), work.top});
-        }
+        found.clear();
+        rules.apply(bt.text, bt.id, found);
+        for (auto& finding : found) out.push_back({std::move(finding), work.top});
         if (const Blocks* children = scanned_children(*work.block)) {
             for (auto it = children->rbegin(); it != children->rend(); ++it) {
                 stack.push_back({&*it, work.top});

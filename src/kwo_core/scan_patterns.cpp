@@ -82,11 +82,19 @@ void PatternSet::encode_transitions() {
 PatternSet::Hits PatternSet::find(std::string_view text) const {
     Hits found;
     std::size_t row = 0;
-    const State* next = next_.data();
+    for (char c : text) row = step(row, static_cast<unsigned char>(c), found);
+    return found;
+}
+
+PatternSet::HitPair PatternSet::find_with_ascii_lowered(std::string_view text) const {
+    HitPair found;
+    std::size_t row = 0;
+    std::size_t lowered_row = 0;
     for (char c : text) {
-        State target = next[row + byte_class_[static_cast<unsigned char>(c)]];
-        row = target & ~kHasHits;
-        if (target & kHasHits) found |= hits_[row / class_count_];
+        auto byte = static_cast<unsigned char>(c);
+        auto lowered = static_cast<unsigned char>(byte >= 'A' && byte <= 'Z' ? byte + 32 : byte);
+        row = step(row, byte, found.text);
+        lowered_row = step(lowered_row, lowered, found.ascii_lowered);
     }
     return found;
 }

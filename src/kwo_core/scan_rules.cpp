@@ -144,12 +144,58 @@ std::vector<std::string> all_patterns() {
     return patterns;
 }
 
-void add_finding(std::vector<SecurityFinding>& out, const Family& family, Severity severity,
-                 std::string message, std::optional<std::string_view> block_id) {
-    SecurityFinding finding{std::string(family.rule), severity, std::move(message), std::nullopt,
-                            std::string(family.owasp_ref)};
-    if (block_id) finding.block_id = std::string(*block_id);
-    out.push_back(std::move(finding));
+// Where the findings of one block's text go, with that block's id.
+struct FindingSink {
+    std::optional<std::string_view> block_id;
+    std::vector<SecurityFinding>& out;
+
+    void add(const Family& family, Severity severity, std::string message) {
+        SecurityFinding finding{std::string(family.rule), severity, std::move(message),
+                                std::nullopt, std::string(family.owasp_ref)};
+        if (block_id) finding.block_id = std::string(*block_id);
+        out.push_back(std::move(finding));
+    }
+};
+
+using Hits = PatternSet::Hits;
+
+// One finding per row whose pattern occurs; the message is the row's description.
+template <std::size_t N>
+void report_rows(const PatternRule (&rules)[N], std::size_t base, const Hits& hits,
+                 const Family& family, FindingSink& sink) {
+    for (std::size_t i = 0; i < N; ++i) {
+        if (hits[base + i]) sink.add(family, rules[i].severity, std::string(rules[i].description));
+    }
+}
+
+void report_injection(const Hits& lowered, FindingSink& sink) {
+    for (std::size_t i = 0; i < std::size(kInjectionRules); ++i) {
+        const auto& rule = kInjectionRules[i];
+        if (!lowered[kInjectionBase + i]) continue;
+        sink.add(kPromptInjection, rule.severity,
+                 std::string(rule.description) + ": found \"" + std::string(rule.pattern) + "\"");
+    }
+}
+
+// A fetch matters only when the same text names a web address.
+void report_fetches(const Hits& as_is, FindingSink& sink) {
+    if (!as_is[kUrlBase] && !as_is[kUrlBase + 1]) return;
+    for (std::size_t i = 0; i < std::size(kFetchPatterns); ++i) {
+        if (!as_is[kFetchBase + i]) continue;
+        sink.add(kExternalFetch, Severity::Medium,
+                 "External URL fetch detected (" + std::string(trim(kFetchPatterns[i])) +
+                     ") — fetched content may contain injection");
+    }
+}
+
+void report_exfiltration(const Hits& lowered, FindingSink& sink) {
+    for (std::size_t i = 0; i < std::size(kExfiltrationRules); ++i) {
+        const auto& rule = kExfiltrationRules[i];
+        bool second_found = rule.second.empty() || lowered[kExfilSecondBase + i];
+        if (lowered[kExfilFirstBase + i] && second_found) {
+            sink.add(kDataExfiltration, rule.severity, std::string(rule.description));
+        }
+    }
 }
 
 const HiddenRange* hidden_range(char32_t cp) {
@@ -160,8 +206,7 @@ const HiddenRange* hidden_range(char32_t cp) {
 }
 
 // Only the first hidden character of a text is reported.
-void find_hidden_unicode(std::string_view text, std::optional<std::string_view> block_id,
-                         std::vector<SecurityFinding>& out) {
+void report_hidden_unicode(std::string_view text, FindingSink& sink) {
     for (std::size_t pos = 0; pos < text.size();) {
         if (static_cast<unsigned char>(text[pos]) < 0x80) {
             ++pos;
@@ -174,62 +219,49 @@ void find_hidden_unicode(std::string_view text, std::optional<std::string_view> 
         if (range) {
             char code[16];
             std::snprintf(code, sizeof code, "%04X", static_cast<unsigned>(cp));
-            add_finding(out, kHiddenUnicode, Severity::Critical,
-                        "Hidden Unicode character U+" + std::string(code) + " (" +
-                            std::string(range->label) + ") — may contain invisible instructions",
-                        block_id);
+            sink.add(kHiddenUnicode, Severity::Critical,
+                     "Hidden Unicode character U+" + std::string(code) + " (" +
+                         std::string(range->label) + ") — may contain invisible instructions");
             return;
         }
         pos += len;
     }
 }
 
+bool is_ascii(std::string_view text) {
+    unsigned char any = 0;
+    for (char c : text) any |= static_cast<unsigned char>(c);
+    return any < 0x80;
+}
+
 }  // namespace
 
 ScanRules::ScanRules() : patterns_(all_patterns()) {}
 
-void ScanRules::apply(std::string_view text, std::string_view lowered,
-                      std::optional<std::string_view> block_id,
-                      std::vector<SecurityFinding>& out) const {
-    if (text.empty()) return;
-    find_hidden_unicode(text, block_id, out);
-    const PatternSet::Hits raw = patterns_.find(text);
-    // Text without upper case is its own lower-case form: one pass serves both.
-    const PatternSet::Hits low = lowered == text ? raw : patterns_.find(lowered);
+// ASCII text is lower-cased byte by byte, alongside the search of the text itself; any
+// other text goes through the full Unicode mapping first.
+ScanRules::TextHits ScanRules::find_patterns(std::string_view text, bool ascii) {
+    if (ascii) {
+        auto hits = patterns_.find_with_ascii_lowered(text);
+        return {hits.text, hits.ascii_lowered};
+    }
+    lowered_.clear();
+    append_lower(lowered_, text);
+    return {patterns_.find(text), patterns_.find(lowered_)};
+}
 
-    for (std::size_t i = 0; i < std::size(kInjectionRules); ++i) {
-        const auto& rule = kInjectionRules[i];
-        if (!low[kInjectionBase + i]) continue;
-        add_finding(out, kPromptInjection, rule.severity,
-                    std::string(rule.description) + ": found \"" + std::string(rule.pattern) + "\"",
-                    block_id);
-    }
-    for (std::size_t i = 0; i < std::size(kToolRules); ++i) {
-        if (!raw[kToolBase + i]) continue;
-        add_finding(out, kDangerousTool, kToolRules[i].severity,
-                    std::string(kToolRules[i].description), block_id);
-    }
-    if (raw[kUrlBase] || raw[kUrlBase + 1]) {
-        for (std::size_t i = 0; i < std::size(kFetchPatterns); ++i) {
-            if (!raw[kFetchBase + i]) continue;
-            add_finding(out, kExternalFetch, Severity::Medium,
-                        "External URL fetch detected (" + std::string(trim(kFetchPatterns[i])) +
-                            ") — fetched content may contain injection",
-                        block_id);
-        }
-    }
-    for (std::size_t i = 0; i < std::size(kPrivilegeRules); ++i) {
-        if (!low[kPrivilegeBase + i]) continue;
-        add_finding(out, kPrivilegeEscalation, kPrivilegeRules[i].severity,
-                    std::string(kPrivilegeRules[i].description), block_id);
-    }
-    for (std::size_t i = 0; i < std::size(kExfiltrationRules); ++i) {
-        const auto& rule = kExfiltrationRules[i];
-        bool second_ok = rule.second.empty() || low[kExfilSecondBase + i];
-        if (!low[kExfilFirstBase + i] || !second_ok) continue;
-        add_finding(out, kDataExfiltration, rule.severity, std::string(rule.description),
-                    block_id);
-    }
+void ScanRules::apply(std::string_view text, std::optional<std::string_view> block_id,
+                      std::vector<SecurityFinding>& out) {
+    if (text.empty()) return;
+    FindingSink sink{block_id, out};
+    const bool ascii = is_ascii(text);
+    if (!ascii) report_hidden_unicode(text, sink);  // every hidden character is beyond ASCII
+    const TextHits hits = find_patterns(text, ascii);
+    report_injection(hits.lowered, sink);
+    report_rows(kToolRules, kToolBase, hits.as_is, kDangerousTool, sink);
+    report_fetches(hits.as_is, sink);
+    report_rows(kPrivilegeRules, kPrivilegeBase, hits.lowered, kPrivilegeEscalation, sink);
+    report_exfiltration(hits.lowered, sink);
 }
 
 }  // namespace kwo_core

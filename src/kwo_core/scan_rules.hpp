@@ -1,6 +1,7 @@
 #pragma once
 // The six rule families of the security scan, as tables matched in one pass per text.
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -14,13 +15,18 @@ public:
     ScanRules();
 
     // Appends the findings for one block's text, family by family in table order.
-    // `lowered` is the text's full Unicode lower-case form.
-    void apply(std::string_view text, std::string_view lowered,
-               std::optional<std::string_view> block_id,
-               std::vector<SecurityFinding>& out) const;
+    void apply(std::string_view text, std::optional<std::string_view> block_id,
+               std::vector<SecurityFinding>& out);
 
 private:
+    struct TextHits {
+        PatternSet::Hits as_is;
+        PatternSet::Hits lowered;  // in the full Unicode lower-case form
+    };
+    TextHits find_patterns(std::string_view text, bool ascii);
+
     PatternSet patterns_;
+    std::string lowered_;  // reused for every text that is not ASCII
 };
 
 }  // namespace kwo_core

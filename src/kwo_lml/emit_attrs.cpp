@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "emit_mode.hpp"
+#include "../kwo_core/decimal.hpp"
 
 namespace kwo_lml {
 
@@ -62,35 +63,7 @@ void append_duration(std::string& out, double seconds) {
         out += seconds < 0 ? "-inf" : "inf";
         return;
     }
-    char buf[40];  // "-d.ddddddddddddddddde-308"
-    auto end = std::to_chars(buf, buf + sizeof buf, seconds, std::chars_format::scientific).ptr;
-    std::string_view text(buf, static_cast<std::size_t>(end - buf));
-    if (text.front() == '-') {
-        out += '-';
-        text.remove_prefix(1);
-    }
-    std::size_t e_pos = text.find('e');
-    int exponent = 0;
-    std::from_chars(text.data() + e_pos + (text[e_pos + 1] == '+' ? 2 : 1),
-                    text.data() + text.size(), exponent);
-    std::string digits;
-    for (char c : text.substr(0, e_pos))
-        if (c != '.') digits += c;
-    if (exponent < 0) {
-        out += "0.";
-        out.append(static_cast<std::size_t>(-exponent - 1), '0');
-        out += digits;
-        return;
-    }
-    auto integer_digits = static_cast<std::size_t>(exponent) + 1;
-    if (digits.size() <= integer_digits) {
-        out += digits;
-        out.append(integer_digits - digits.size(), '0');
-        return;
-    }
-    out.append(digits, 0, integer_digits);
-    out += '.';
-    out.append(digits, integer_digits);
+    kwo_core::append_plain_decimal(out, kwo_core::shortest_decimal(seconds), false);
 }
 
 void emit_media_meta_attrs(std::string& out, const MediaMeta& meta) {

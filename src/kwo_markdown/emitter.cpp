@@ -287,15 +287,14 @@ private:
     void flat(std::string& out, const Block& root, std::size_t depth) {
         using Entry = std::variant<const Block*, const ListItem*>;
         std::vector<Entry> pending{&root};
-        bool first = true;
+        const std::size_t start = out.size();
         auto push_blocks = [&](const Blocks& blocks) {
             for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) pending.push_back(&*it);
         };
         while (!pending.empty()) {
             Entry entry = pending.back();
             pending.pop_back();
-            if (!first) separate(out);
-            first = false;
+            if (out.size() > start) separate(out);
             if (auto* item = std::get_if<const ListItem*>(&entry)) {
                 out.append("- ");
                 append_md(out, (*item)->content);

@@ -27,12 +27,22 @@ using IterPtr = std::unique_ptr<cmark_iter, IterDeleter>;
 
 std::string_view view_of(const char* text) { return text ? std::string_view(text) : std::string_view(); }
 
+// cmark-gfm registers extensions in a process-wide list without a lock, so the table
+// extension is registered and found once; threads that import at the same time (the
+// kwo command line) then only read it.
+cmark_syntax_extension* table_extension() {
+    static cmark_syntax_extension* const table = [] {
+        cmark_gfm_core_extensions_ensure_registered();
+        return cmark_find_syntax_extension("table");
+    }();
+    return table;
+}
+
 NodePtr parse_whole_text(std::string_view source) {
-    cmark_gfm_core_extensions_ensure_registered();
     // Invalid UTF-8 (possible from callers other than Python) is replaced, so every
     // string in the tree stays valid UTF-8.
     ParserPtr parser(cmark_parser_new(CMARK_OPT_DEFAULT | CMARK_OPT_VALIDATE_UTF8));
-    if (cmark_syntax_extension* table = cmark_find_syntax_extension("table")) {
+    if (cmark_syntax_extension* table = table_extension()) {
         cmark_parser_attach_syntax_extension(parser.get(), table);
     }
     std::string capped;

@@ -3,6 +3,7 @@
 // backslash escapes, read in one left-to-right scan. Markup that does not complete
 // stays literal text; nothing fails.
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 #include "../kwo_core/ast.hpp"

@@ -213,6 +213,9 @@ void test_trim_and_lower() {
 
 }  // namespace
 
+int run_markdown_tests();  // test_markdown.cpp
+int run_analysis_tests();  // test_analysis.cpp
+
 int main() {
     test_demo_layout();
     test_empty_document();
@@ -224,6 +227,8 @@ int main() {
     test_attrs_get();
     test_deep_tree();
     test_trim_and_lower();
+    failures += run_markdown_tests();
+    failures += run_analysis_tests();
     if (failures) {
         std::fprintf(stderr, "%d failure(s)\n", failures);
         return 1;
