@@ -95,4 +95,5 @@ def run(count):
 
 
 if __name__ == "__main__":
-    run(int(sys.argv[1]) if len(sys.argv) > 1 else 2000)
+    count = int(sys.argv[1]) if len(sys.argv) > 1 else 2000
+    print(f"{count} calls, {run(count)} of them raised as they should")
