@@ -6,39 +6,17 @@
 #include <string>
 #include <vector>
 
-#include <pthread.h>
-
+#include "check.hpp"
 #include "kwo_core/ast.hpp"
 #include "kwo_core/infer.hpp"
 #include "kwo_core/lint.hpp"
 #include "kwo_core/scan.hpp"
 
 using namespace kwo_core;
+using kwo_test::check;
+using kwo_test::on_small_stack;
 
 namespace {
-
-int failures = 0;
-
-void check(bool ok, const char* what) {
-    if (ok) return;
-    ++failures;
-    std::fprintf(stderr, "FAIL %s\n", what);
-}
-
-template <class F>
-void on_small_stack(F body) {
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, 64 * 1024);
-    pthread_t thread;
-    auto trampoline = [](void* arg) -> void* {
-        (*static_cast<F*>(arg))();
-        return nullptr;
-    };
-    pthread_create(&thread, &attr, trampoline, &body);
-    pthread_join(thread, nullptr);
-    pthread_attr_destroy(&attr);
-}
 
 Block paragraph(Inlines content) { return Block(Paragraph{std::move(content)}, {}); }
 
@@ -141,10 +119,9 @@ void test_results_are_located_in_top_level_blocks() {
 
 }  // namespace
 
-int run_analysis_tests() {
+void run_analysis_tests() {
     test_refs_attribute_splits_at_commas();
     test_table_with_rows_but_no_headers();
     test_deep_trees_on_small_stack();
     test_results_are_located_in_top_level_blocks();
-    return failures;
 }

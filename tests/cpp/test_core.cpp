@@ -6,8 +6,7 @@
 #include <limits>
 #include <string>
 
-#include <pthread.h>
-
+#include "check.hpp"
 #include "kwo_core/ast.hpp"
 #include "kwo_core/error.hpp"
 #include "kwo_core/json_out.hpp"
@@ -15,22 +14,11 @@
 #include "kwo_core/unicode.hpp"
 
 using namespace kwo_core;
+using kwo_test::check;
+using kwo_test::check_eq;
+using kwo_test::on_small_stack;
 
 namespace {
-
-int failures = 0;
-
-void check_eq(const std::string& got, const std::string& want, const char* what) {
-    if (got == want) return;
-    ++failures;
-    std::fprintf(stderr, "FAIL %s\n--- got:\n%s\n--- want:\n%s\n", what, got.c_str(), want.c_str());
-}
-
-void check(bool ok, const char* what) {
-    if (ok) return;
-    ++failures;
-    std::fprintf(stderr, "FAIL %s\n", what);
-}
 
 Block paragraph(std::string text, Span span = {}) {
     return Block(Paragraph{{Text{std::move(text)}}}, span);
@@ -173,23 +161,6 @@ Document nested_document(int depth) {
     return doc;
 }
 
-// Runs `body` on a thread with a 64 KiB stack: any recursion per nesting level
-// would overflow it.
-template <class F>
-void on_small_stack(F body) {
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, 64 * 1024);
-    pthread_t thread;
-    auto trampoline = [](void* arg) -> void* {
-        (*static_cast<F*>(arg))();
-        return nullptr;
-    };
-    pthread_create(&thread, &attr, trampoline, &body);
-    pthread_join(thread, nullptr);
-    pthread_attr_destroy(&attr);
-}
-
 // Deep trees are written and torn down without recursion. The pretty layout
 // indents every level, so the text grows with the square of the depth: writing is
 // checked at 1,000 levels, tearing down at 100,000.
@@ -213,8 +184,8 @@ void test_trim_and_lower() {
 
 }  // namespace
 
-int run_markdown_tests();  // test_markdown.cpp
-int run_analysis_tests();  // test_analysis.cpp
+void run_markdown_tests();  // test_markdown.cpp
+void run_analysis_tests();  // test_analysis.cpp
 
 int main() {
     test_demo_layout();
@@ -227,9 +198,9 @@ int main() {
     test_attrs_get();
     test_deep_tree();
     test_trim_and_lower();
-    failures += run_markdown_tests();
-    failures += run_analysis_tests();
-    if (failures) {
+    run_markdown_tests();
+    run_analysis_tests();
+    if (int failures = kwo_test::failure_count()) {
         std::fprintf(stderr, "%d failure(s)\n", failures);
         return 1;
     }

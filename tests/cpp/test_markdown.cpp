@@ -4,22 +4,15 @@
 #include <cstdio>
 #include <string>
 
-#include <pthread.h>
-
+#include "check.hpp"
 #include "kwo_core/ast.hpp"
 #include "kwo_markdown/emitter.hpp"
 
 using namespace kwo_core;
+using kwo_test::check;
+using kwo_test::on_small_stack;
 
 namespace {
-
-int failures = 0;
-
-void check(bool ok, const char* what) {
-    if (ok) return;
-    ++failures;
-    std::fprintf(stderr, "FAIL %s\n", what);
-}
 
 template <class Wrap>
 Document nested(int depth, Wrap wrap) {
@@ -74,13 +67,4 @@ void deep_trees() {
 
 }  // namespace
 
-int run_markdown_tests() {
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, 512 * 1024);
-    pthread_t thread;
-    pthread_create(&thread, &attr, [](void*) -> void* { deep_trees(); return nullptr; }, nullptr);
-    pthread_join(thread, nullptr);
-    pthread_attr_destroy(&attr);
-    return failures;
-}
+void run_markdown_tests() { on_small_stack(deep_trees, 512 * 1024); }
