@@ -522,9 +522,12 @@ bool Cursor::fail_invalid_type(std::string_view expected) {
 
 // ---- members ----------------------------------------------------------------------------
 
-bool Cursor::next_key(bool& first, bool& done, std::string& key) {
-    int c = skip_space();
-    if (c == '}') {
+// Steps over the separator before the next member or element and looks at what
+// follows it (`c`); `done` is set at the closing bracket.
+bool Cursor::next_item(bool& first, bool& done, int close, const char* eof_reason,
+                       const char* expected, int& c) {
+    c = skip_space();
+    if (c == close) {
         done = true;
         return true;
     }
@@ -532,19 +535,24 @@ bool Cursor::next_key(bool& first, bool& done, std::string& key) {
         eat();
         c = skip_space();
     } else if (c < 0) {
-        return fail_peek(kEofObject);
+        return fail_peek(eof_reason);
     } else if (first) {
         first = false;
     } else {
-        return fail_peek("expected `,` or `}`");
+        return fail_peek(expected);
     }
-    if (c == '"') {
-        eat();
-        return read_string_body(key);
-    }
-    if (c == '}') return fail_peek("trailing comma");
+    if (c == close) return fail_peek("trailing comma");
     if (c < 0) return fail_peek(kEofValue);
-    return fail_peek("key must be a string");
+    return true;
+}
+
+bool Cursor::next_key(bool& first, bool& done, std::string& key) {
+    int c;
+    if (!next_item(first, done, '}', kEofObject, "expected `,` or `}`", c)) return false;
+    if (done) return true;
+    if (c != '"') return fail_peek("key must be a string");
+    eat();
+    return read_string_body(key);
 }
 
 bool Cursor::read_colon() {
@@ -557,24 +565,8 @@ bool Cursor::read_colon() {
 }
 
 bool Cursor::next_element(bool& first, bool& done) {
-    int c = skip_space();
-    if (c == ']') {
-        done = true;
-        return true;
-    }
-    if (c == ',' && !first) {
-        eat();
-        c = skip_space();
-    } else if (c < 0) {
-        return fail_peek(kEofList);
-    } else if (first) {
-        first = false;
-    } else {
-        return fail_peek("expected `,` or `]`");
-    }
-    if (c == ']') return fail_peek("trailing comma");
-    if (c < 0) return fail_peek(kEofValue);
-    return true;
+    int c;
+    return next_item(first, done, ']', kEofList, "expected `,` or `]`", c);
 }
 
 bool Cursor::end_object(bool report) {

@@ -95,6 +95,8 @@ public:
     bool end_array(bool report);
 
 private:
+    bool next_item(bool& first, bool& done, int close, const char* eof_reason,
+                   const char* expected, int& c);
     bool read_escape(std::string& out);
     bool read_unicode_escape(std::string& out);
     bool read_hex4(unsigned& out);
