@@ -41,12 +41,6 @@ std::string_view walked_kind_of(const kwo_api::ImportFormat* from) {
     return "*.md";
 }
 
-// The output format of --to; nothing when it is unknown (the error is printed).
-const kwo_api::Format* output_format(const Options& o) {
-    const kwo_api::Format* format = kwo_api::find_format(o.to);
-    if (!format) print_error(kwo_api::unknown_format(o.to).message);
-    return format;
-}
 
 int run_transform(const Options& options, const Transform& transform) {
     auto inputs = gather_inputs(options, transform.pick, transform.walked_kind);
@@ -54,6 +48,20 @@ int run_transform(const Options& options, const Transform& transform) {
     auto outcomes = process_inputs(options, *inputs, transform.work);
     if (!outcomes) return kExitError;
     return write_outputs(options, *inputs, *outcomes, transform.extension, transform.line_output);
+}
+
+// compile and render: the --to format, known before any input is read, gives the
+// renderer and the extension of output files.
+template <class Op>
+int run_in_format(const Options& options, Transform t, Op operation) {
+    const kwo_api::Format* format = kwo_api::find_format(options.to);
+    if (!format) {
+        print_error(kwo_api::unknown_format(options.to).message);
+        return kExitError;
+    }
+    t.extension = format->extension;
+    t.work = from_source([format, operation](std::string_view s) { return operation(s, *format); });
+    return run_transform(options, t);
 }
 
 }  // namespace
@@ -65,23 +73,18 @@ int run_parse(const Options& options) {
 }
 
 int run_compile(const Options& options) {
-    const kwo_api::Format* format = output_format(options);
-    if (!format) return kExitError;
-    Transform t;
-    t.extension = format->extension;
-    t.work = from_source([format](std::string_view s) { return kwo_api::compile(s, *format); });
-    return run_transform(options, t);
+    return run_in_format(options, Transform{}, [](std::string_view s, const kwo_api::Format& f) {
+        return kwo_api::compile(s, f);
+    });
 }
 
 int run_render(const Options& options) {
-    const kwo_api::Format* format = output_format(options);
-    if (!format) return kExitError;
     Transform t;
-    t.extension = format->extension;
     t.pick = [](std::string_view n) { return n.ends_with(".json"); };
     t.walked_kind = "*.json";
-    t.work = from_source([format](std::string_view s) { return kwo_api::render(s, *format); });
-    return run_transform(options, t);
+    return run_in_format(options, std::move(t), [](std::string_view s, const kwo_api::Format& f) {
+        return kwo_api::render(s, f);
+    });
 }
 
 int run_infer(const Options& options) {
