@@ -175,21 +175,22 @@ Block paragraph_block(std::string text) {
     return Block(kwo_core::BlockKind(kwo_core::Paragraph{text_inlines(std::move(text))}), kwo_core::Span{0, 0});
 }
 
-// Numbered lines become steps ordered by position; a numbered line indented deeper
-// than the first one, a line inside fenced code and every other line belong to the
-// step above them, and the text before the first step is a paragraph in front of
-// the steps. Without any numbered line the whole text is one step.
+// Numbered lines become steps ordered by position. A numbered line indented as far
+// as the first step's text (a nested list), a line inside fenced code and every
+// other line belong to the step above them; the text before the first step is a
+// paragraph in front of the steps. Without any numbered line the whole text is one
+// step.
 void append_steps(Blocks& children, std::string content) {
     std::string lead;
     std::vector<std::string> steps;
-    std::optional<std::size_t> step_indent;
+    std::optional<std::size_t> content_column;  // where the first step's text starts
     FenceTracker fence;
     for_each_line(content, [&](std::string_view line) {
         std::string_view trimmed = trim(line);
         bool code = fence.in_fence(trimmed);
         auto text = code ? std::nullopt : numbered_step_text(trimmed);
-        if (text && (!step_indent || indentation(line) <= *step_indent)) {
-            if (!step_indent) step_indent = indentation(line);
+        if (text && (!content_column || indentation(line) < *content_column)) {
+            if (!content_column) content_column = indentation(line) + (trimmed.size() - text->size());
             steps.emplace_back(*text);
             return;
         }
