@@ -3,7 +3,9 @@
 #include "kwo_core/json_writer.hpp"
 #include "kwo_html/emitter.hpp"
 #include "kwo_lml/emitter.hpp"
+#include "kwo_markdown/commonmark.hpp"
 #include "kwo_markdown/emitter.hpp"
+#include "kwo_skill/export.hpp"
 
 namespace kwo_api {
 
@@ -19,6 +21,8 @@ const Format kFormats[] = {
     {"lml-moderate", &kwo_lml::render_lml_moderate, ".lml"},
     {"lml-aggressive", &kwo_lml::render_lml_aggressive, ".lml"},
     {"json", &kwo_core::write_document_json, ".json"},
+    {"skill-md", &kwo_skill::render_skill_md, ".md"},
+    {"commonmark", &kwo_markdown::render_commonmark, ".md"},
 };
 
 const ImportFormat kImportFormats[] = {

@@ -278,4 +278,12 @@ std::string export_skill_md(const Block& block) {
     return out;
 }
 
+std::string render_skill_md(const kwo_core::Document& doc) {
+    for (const Block& block : doc.blocks) {
+        std::string text = export_skill_md(block);
+        if (!text.empty()) return text;
+    }
+    return {};
+}
+
 }  // namespace kwo_skill

@@ -14,4 +14,8 @@ namespace kwo_skill {
 // The SKILL.md text; empty for a block that is not a Skill block.
 std::string export_skill_md(const kwo_core::Block& block);
 
+// The SKILL.md text of the document's first top-level Skill block; empty when it
+// has none. The output format "skill-md".
+std::string render_skill_md(const kwo_core::Document& doc);
+
 }  // namespace kwo_skill

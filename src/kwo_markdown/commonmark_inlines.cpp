@@ -1,0 +1,131 @@
+#include "commonmark_inlines.hpp"
+
+#include <algorithm>
+#include <variant>
+
+#include "../kwo_core/text.hpp"
+#include "../kwo_html/emit_url.hpp"
+
+namespace kwo_markdown {
+
+namespace {
+
+using namespace kwo_core;
+
+// Emphasis nested deeper than this is written without further delimiters.
+constexpr int kMaxInlineNesting = 64;
+
+bool is_ascii_punctuation(char c) {
+    return (c >= '!' && c <= '/') || (c >= ':' && c <= '@') || (c >= '[' && c <= '`') || (c >= '{' && c <= '~');
+}
+
+// A link destination: in angle brackets (which allow spaces), with the characters
+// that would end it escaped; line breaks, which no destination may hold, become %0A.
+void append_destination(std::string& out, std::string_view url) {
+    out += '<';
+    for (char c : url) {
+        if (c == '\n') out += "%0A";
+        else if (c == '\r') out += "%0D";
+        else {
+            if (c == '<' || c == '>' || c == '\\') out += '\\';
+            out += c;
+        }
+    }
+    out += '>';
+}
+
+bool starts_or_ends_with(const Inlines& inlines, auto&& test) {
+    return !inlines.empty() && (test(inlines.front()) || test(inlines.back()));
+}
+
+bool is_delimited(const Inline& node) {
+    return std::holds_alternative<Emphasis>(node) || std::holds_alternative<Strong>(node);
+}
+
+}  // namespace
+
+void append_escaped_text(std::string& out, std::string_view text) {
+    for (char c : text) {
+        if (is_ascii_punctuation(c)) out += '\\';
+        out += c;
+    }
+}
+
+std::string fence_for(std::string_view text, char mark, std::size_t minimum) {
+    std::size_t longest = 0, run = 0;
+    for (char c : text) {
+        run = c == mark ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return std::string(std::max(minimum, longest + 1), mark);
+}
+
+void CommonMarkInlines::write(std::string& out, const Inlines& inlines) { write_nested(out, inlines, 0, false); }
+
+void CommonMarkInlines::write_nested(std::string& out, const Inlines& inlines, int depth, bool in_strong) {
+    for (const Inline& node : inlines) write_one(out, node, depth, in_strong);
+}
+
+void CommonMarkInlines::write_one(std::string& out, const Inline& node, int depth, bool in_strong) {
+    if (depth > kMaxInlineNesting) {
+        std::string plain;
+        append_inlines_text(plain, Inlines{node}, TextStyle::Plain);
+        append_escaped_text(out, plain);
+        return;
+    }
+    if (auto* text = std::get_if<Text>(&node)) {
+        append_escaped_text(out, text->text);
+    } else if (auto* em = std::get_if<Emphasis>(&node)) {
+        // "_" where "*" would run into the delimiters of a strong around or inside.
+        std::string_view mark = in_strong || starts_or_ends_with(em->content, is_delimited) ? "_" : "*";
+        out += mark;
+        write_nested(out, em->content, depth + 1, false);
+        out += mark;
+    } else if (auto* strong = std::get_if<Strong>(&node)) {
+        out += "**";
+        write_nested(out, strong->content, depth + 1, true);
+        out += "**";
+    } else if (auto* code = std::get_if<InlineCode>(&node)) {
+        std::string fence = fence_for(code->code, '`', 1);
+        const std::string& c = code->code;
+        bool pad = !c.empty() && (c.front() == '`' || c.back() == '`' ||
+                                  (c.front() == ' ' && c.back() == ' ' && c.find_first_not_of(' ') != std::string::npos));
+        out += fence;
+        if (pad) out += ' ';
+        out += c;
+        if (pad) out += ' ';
+        out += fence;
+    } else if (auto* link = std::get_if<Link>(&node)) {
+        out += '[';
+        write_nested(out, link->text, depth + 1, false);
+        out += "](";
+        append_destination(out, kwo_html::safe_url(link->url));
+        out += ')';
+    } else if (auto* image = std::get_if<Image>(&node)) {
+        out += "![";
+        append_escaped_text(out, image->alt);
+        out += "](";
+        append_destination(out, kwo_html::safe_url(image->src));
+        out += ')';
+    } else if (auto* ref = std::get_if<Reference>(&node)) {
+        // The target is both the fragment and the visible text.
+        out += '[';
+        append_escaped_text(out, ref->target);
+        out += "](";
+        append_destination(out, "#" + ref->target);
+        out += ')';
+    } else if (auto* note = std::get_if<Footnote>(&node)) {
+        std::string body;
+        write_nested(body, note->content, depth + 1, false);
+        footnotes_.push_back(std::move(body));
+        out += "[^";
+        out += std::to_string(footnotes_.size());
+        out += ']';
+    } else if (std::holds_alternative<SoftBreak>(node)) {
+        out += '\n';
+    } else {
+        out += "\\\n";
+    }
+}
+
+}  // namespace kwo_markdown

@@ -1,0 +1,33 @@
+#pragma once
+// Inline content in CommonMark form, for the "commonmark" output.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "../kwo_core/ast.hpp"
+
+namespace kwo_markdown {
+
+// Text with every ASCII punctuation character backslash-escaped, so that no
+// character of it opens markup; a line feed stays a line feed.
+void append_escaped_text(std::string& out, std::string_view text);
+
+// Writes inlines; footnote contents are collected into `footnotes` (their number is
+// their position there plus one) for the caller to write as definitions.
+class CommonMarkInlines {
+public:
+    explicit CommonMarkInlines(std::vector<std::string>& footnotes) : footnotes_(footnotes) {}
+    void write(std::string& out, const kwo_core::Inlines& inlines);
+
+private:
+    void write_nested(std::string& out, const kwo_core::Inlines& inlines, int depth, bool in_strong);
+    void write_one(std::string& out, const kwo_core::Inline& node, int depth, bool in_strong);
+
+    std::vector<std::string>& footnotes_;
+};
+
+// The fence for literal code: `mark` repeated once more than its longest run in
+// `text`, at least `minimum` times.
+std::string fence_for(std::string_view text, char mark, std::size_t minimum);
+
+}  // namespace kwo_markdown
