@@ -56,9 +56,12 @@ void append_prefixed(std::string& out, std::string_view text, std::string_view f
     });
 }
 
+// A loose list keeps its items' paragraphs among their children; a tight one has
+// the text of each item in its content.
 bool is_loose(const List& list) {
     for (const ListItem& item : list.items)
-        if (item.content.empty() && !item.children.empty()) return true;
+        if (item.content.empty() && !item.children.empty() && std::holds_alternative<Paragraph>(item.children.front().kind))
+            return true;
     return false;
 }
 
@@ -273,6 +276,14 @@ private:
     }
 
     std::string write(const SkillBlock& s, std::size_t level, int nesting) {
+        std::string out = skill_head(s, level);
+        std::string inner = blocks(s.children, level + 1, nesting + 1, false);
+        if (!inner.empty()) out += "\n" + inner;
+        return out;
+    }
+
+    // The heading and text of a skill block, without its children.
+    std::string skill_head(const SkillBlock& s, std::size_t level) {
         std::string title;
         if (s.skill_type == SkillBlockType::Skill) {
             if (s.title) title = inline_text(*s.title);
@@ -284,8 +295,6 @@ private:
         std::string out = heading(level, std::move(title));
         std::string text = paragraph(s.content);
         if (!text.empty()) out += "\n" + text;
-        std::string inner = blocks(s.children, level + 1, nesting + 1, false);
-        if (!inner.empty()) out += "\n" + inner;
         return out;
     }
 
@@ -319,9 +328,7 @@ private:
                 add(heading(level, inline_text(section->title)));
                 push_blocks(section->children);
             } else if (auto* skill = std::get_if<SkillBlock>(&b.kind)) {
-                SkillBlock head = *skill;
-                head.children.clear();
-                add(write(head, level, 0));
+                add(skill_head(*skill, level));
                 push_blocks(skill->children);
             } else if (auto* quote = std::get_if<BlockQuote>(&b.kind)) {
                 push_blocks(quote->content);

@@ -34,18 +34,17 @@ void append_destination(std::string& out, std::string_view url) {
     out += '>';
 }
 
-bool starts_or_ends_with(const Inlines& inlines, auto&& test) {
-    return !inlines.empty() && (test(inlines.front()) || test(inlines.back()));
-}
-
-bool is_delimited(const Inline& node) {
-    return std::holds_alternative<Emphasis>(node) || std::holds_alternative<Strong>(node);
-}
-
 }  // namespace
 
 void append_escaped_text(std::string& out, std::string_view text) {
-    for (char c : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        // A line feed that would leave an empty line, and so end the paragraph, is
+        // written as a character reference.
+        if (c == '\n' && (i + 1 == text.size() || text[i + 1] == '\n' || text[i + 1] == '\r' || i == 0)) {
+            out += "&#10;";
+            continue;
+        }
         if (is_ascii_punctuation(c)) out += '\\';
         out += c;
     }
@@ -60,13 +59,13 @@ std::string fence_for(std::string_view text, char mark, std::size_t minimum) {
     return std::string(std::max(minimum, longest + 1), mark);
 }
 
-void CommonMarkInlines::write(std::string& out, const Inlines& inlines) { write_nested(out, inlines, 0, false); }
+void CommonMarkInlines::write(std::string& out, const Inlines& inlines) { write_nested(out, inlines, 0, 0); }
 
-void CommonMarkInlines::write_nested(std::string& out, const Inlines& inlines, int depth, bool in_strong) {
-    for (const Inline& node : inlines) write_one(out, node, depth, in_strong);
+void CommonMarkInlines::write_nested(std::string& out, const Inlines& inlines, int depth, char parent_mark) {
+    for (const Inline& node : inlines) write_one(out, node, depth, parent_mark);
 }
 
-void CommonMarkInlines::write_one(std::string& out, const Inline& node, int depth, bool in_strong) {
+void CommonMarkInlines::write_one(std::string& out, const Inline& node, int depth, char parent_mark) {
     if (depth > kMaxInlineNesting) {
         std::string plain;
         append_inlines_text(plain, Inlines{node}, TextStyle::Plain);
@@ -76,14 +75,14 @@ void CommonMarkInlines::write_one(std::string& out, const Inline& node, int dept
     if (auto* text = std::get_if<Text>(&node)) {
         append_escaped_text(out, text->text);
     } else if (auto* em = std::get_if<Emphasis>(&node)) {
-        // "_" where "*" would run into the delimiters of a strong around or inside.
-        std::string_view mark = in_strong || starts_or_ends_with(em->content, is_delimited) ? "_" : "*";
+        // "_" inside a "*" delimiter, so that the two runs do not merge into one.
+        char mark = parent_mark == '*' ? '_' : '*';
         out += mark;
-        write_nested(out, em->content, depth + 1, false);
+        write_nested(out, em->content, depth + 1, mark);
         out += mark;
     } else if (auto* strong = std::get_if<Strong>(&node)) {
         out += "**";
-        write_nested(out, strong->content, depth + 1, true);
+        write_nested(out, strong->content, depth + 1, '*');
         out += "**";
     } else if (auto* code = std::get_if<InlineCode>(&node)) {
         std::string fence = fence_for(code->code, '`', 1);
@@ -97,7 +96,7 @@ void CommonMarkInlines::write_one(std::string& out, const Inline& node, int dept
         out += fence;
     } else if (auto* link = std::get_if<Link>(&node)) {
         out += '[';
-        write_nested(out, link->text, depth + 1, false);
+        write_nested(out, link->text, depth + 1, 0);
         out += "](";
         append_destination(out, kwo_html::safe_url(link->url));
         out += ')';
@@ -116,7 +115,7 @@ void CommonMarkInlines::write_one(std::string& out, const Inline& node, int dept
         out += ')';
     } else if (auto* note = std::get_if<Footnote>(&node)) {
         std::string body;
-        write_nested(body, note->content, depth + 1, false);
+        write_nested(body, note->content, depth + 1, 0);
         footnotes_.push_back(std::move(body));
         out += "[^";
         out += std::to_string(footnotes_.size());

@@ -20,8 +20,9 @@ public:
     void write(std::string& out, const kwo_core::Inlines& inlines);
 
 private:
-    void write_nested(std::string& out, const kwo_core::Inlines& inlines, int depth, bool in_strong);
-    void write_one(std::string& out, const kwo_core::Inline& node, int depth, bool in_strong);
+    // `parent_mark` is the delimiter character of the emphasis or strong around, or 0.
+    void write_nested(std::string& out, const kwo_core::Inlines& inlines, int depth, char parent_mark);
+    void write_one(std::string& out, const kwo_core::Inline& node, int depth, char parent_mark);
 
     std::vector<std::string>& footnotes_;
 };
