@@ -1,5 +1,6 @@
 """SKILL.md import and export."""
 import json
+import re
 
 import pytest
 
@@ -380,3 +381,75 @@ Skipping the checks.
         ("Tool", ["kubectl"]),
         ("RedFlag", ["Skipping the checks."]),
     ]
+
+
+# ---- round trip ----------------------------------------------------------------
+
+NUMBERED = re.compile(r"^\d+\. ")
+
+
+def comparable(line):
+    """A line as the round trip must keep it: trimmed; a numbered line's number is
+    its position, which the import renumbers."""
+    return NUMBERED.sub("N. ", line.strip())
+
+
+def body_lines(text):
+    """The non-empty lines of a SKILL.md body (after the front matter)."""
+    body = text
+    if text.lstrip().startswith("---"):
+        rest = text.lstrip()[3:].lstrip("\r\n")
+        close = rest.find("\n---")
+        if close >= 0:
+            body = rest[close + 4:]
+    return [comparable(line) for line in body.splitlines() if line.strip()]
+
+
+def block_lines(block):
+    """The lines a re-imported skill holds, headings spelled as in SKILL.md."""
+    lines = []
+
+    def add(text, first_prefix=""):
+        for n, line in enumerate(text.splitlines()):
+            if line.strip():
+                lines.append(comparable((first_prefix if n == 0 else "") + line))
+
+    kind = block["kind"]
+    if kind.get("title"):
+        add("".join(texts(kind["title"])), "# ")
+    add("".join(texts(kind["content"])))
+    for child in kind["children"]:
+        c = child["kind"]
+        if c["type"] == "Paragraph":
+            add("".join(texts(c["content"])))
+        elif c.get("skill_type") == "Step":
+            add("".join(texts(c["content"])), "N. ")
+        else:
+            add("".join(texts(c["title"])), "## ")
+            inner = c["content"] if c["type"] == "SkillBlock" else [
+                node for p in c["children"] for node in p["kind"]["content"]
+            ]
+            add("".join(texts(inner)))
+    return lines
+
+
+def is_subsequence(wanted, held):
+    it = iter(held)
+    return all(line in it for line in wanted)
+
+
+@pytest.mark.parametrize("path", REAL_FILES, ids=lambda p: p.name)
+def test_skill_md_round_trip_keeps_every_line(path):
+    text = path.read_text(encoding="utf-8")
+    ir = {"metadata": {}, "blocks": [json.loads(vantrel.import_skill_md(text))]}
+    exported = vantrel.render(json.dumps(ir), "skill-md")
+    again = json.loads(vantrel.import_skill_md(exported))
+    # A steps section is headed "Steps" whatever its heading was.
+    wanted = [
+        "## Steps" if line[3:].strip().lower() in STEP_HEADINGS and line.startswith("## ") else line
+        for line in body_lines(text)
+    ]
+    held = block_lines(again) + ["## Steps"]
+    missing = [line for line in wanted if line not in held]
+    assert not missing
+    assert is_subsequence([w for w in wanted if w != "## Steps"], held)
