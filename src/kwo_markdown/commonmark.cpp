@@ -71,7 +71,7 @@ public:
         std::string out;
         if (auto it = doc.metadata.find("title"); it != doc.metadata.end() && !trim(it->second).empty()) {
             out += "# ";
-            append_escaped_text(out, trim(it->second));
+            append_escaped_text(out, trim(it->second), true);
             out += "\n\n";
         }
         out += blocks(doc.blocks, 1, 0, false);
@@ -106,9 +106,9 @@ private:
         return out;
     }
 
-    std::string inline_text(const Inlines& inlines) {
+    std::string inline_text(const Inlines& inlines, bool single_line = false) {
         std::string out;
-        CommonMarkInlines(footnotes_).write(out, inlines);
+        CommonMarkInlines(footnotes_, single_line).write(out, inlines);
         return out;
     }
 
@@ -120,17 +120,17 @@ private:
 
     std::string paragraph(const Inlines& content) {
         std::string text = inline_text(content);
-        if (trim(text).empty()) return {};
+        std::string_view kept = trim_end(text);
+        if (trim(kept).empty()) return {};
+        text.resize(kept.size());
         return text + "\n";
     }
 
-    std::string heading(std::size_t level, std::string text) {
+    // `title` is written on a single line.
+    std::string heading(std::size_t level, std::string_view title) {
         std::string out(std::min<std::size_t>(level, 6), '#');
-        // A heading holds one line: its line breaks become spaces.
-        std::replace(text.begin(), text.end(), '\n', ' ');
-        if (!text.empty() && text.back() == '\\') text.pop_back();
         out += ' ';
-        out += text;
+        out += trim(title);
         out += '\n';
         return out;
     }
@@ -138,7 +138,7 @@ private:
     std::string write(const Paragraph& p, std::size_t, int) { return paragraph(p.content); }
 
     std::string write(const Section& s, std::size_t level, int nesting) {
-        std::string out = heading(level, inline_text(s.title));
+        std::string out = heading(level, inline_text(s.title, true));
         std::string inner = blocks(s.children, level + 1, nesting + 1, false);
         if (!inner.empty()) out += "\n" + inner;
         return out;
@@ -148,7 +148,7 @@ private:
         std::string out = "**";
         out += label;
         out += ":**";
-        if (title) out += " " + inline_text(*title);
+        if (title) out += " " + inline_text(*title, true);
         out += '\n';
         std::string text = paragraph(content);
         if (!text.empty()) out += "\n" + text;
@@ -171,11 +171,7 @@ private:
         for (std::size_t i = 0; i < columns; ++i) {
             out += ' ';
             // A cell holds one line.
-            if (i < cells.size()) {
-                std::string text = inline_text(cells[i]);
-                std::replace(text.begin(), text.end(), '\n', ' ');
-                out += text;
-            }
+            if (i < cells.size()) out += inline_text(cells[i], true);
             out += " |";
         }
         out += '\n';
@@ -286,13 +282,13 @@ private:
     std::string skill_head(const SkillBlock& s, std::size_t level) {
         std::string title;
         if (s.skill_type == SkillBlockType::Skill) {
-            if (s.title) title = inline_text(*s.title);
-            else append_escaped_text(title, s.attrs.get("name").value_or("Skill"));
+            if (s.title) title = inline_text(*s.title, true);
+            else append_escaped_text(title, s.attrs.get("name").value_or("Skill"), true);
         } else {
             title = kSkillHeadings[static_cast<int>(s.skill_type)];
-            if (s.title) title += ": " + inline_text(*s.title);
+            if (s.title) title += ": " + inline_text(*s.title, true);
         }
-        std::string out = heading(level, std::move(title));
+        std::string out = heading(level, title);
         std::string text = paragraph(s.content);
         if (!text.empty()) out += "\n" + text;
         return out;
@@ -325,7 +321,7 @@ private:
             }
             const Block& b = *std::get<const Block*>(entry);
             if (auto* section = std::get_if<Section>(&b.kind)) {
-                add(heading(level, inline_text(section->title)));
+                add(heading(level, inline_text(section->title, true)));
                 push_blocks(section->children);
             } else if (auto* skill = std::get_if<SkillBlock>(&b.kind)) {
                 add(skill_head(*skill, level));

@@ -34,15 +34,26 @@ void append_destination(std::string& out, std::string_view url) {
     out += '>';
 }
 
+// True when the line feed at `i` would leave an empty line: the output already
+// ends a line, or nothing but spaces stands before the next line feed.
+bool would_leave_empty_line(const std::string& out, std::string_view text, std::size_t i) {
+    if (out.empty() || out.back() == '\n') return true;
+    std::size_t next = text.find_first_not_of(" \t\r", i + 1);
+    return next != std::string_view::npos && text[next] == '\n';
+}
+
 }  // namespace
 
-void append_escaped_text(std::string& out, std::string_view text) {
+void append_escaped_text(std::string& out, std::string_view text, bool single_line) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
-        // A line feed that would leave an empty line, and so end the paragraph, is
-        // written as a character reference.
-        if (c == '\n' && (i + 1 == text.size() || text[i + 1] == '\n' || text[i + 1] == '\r' || i == 0)) {
-            out += "&#10;";
+        if (c == '\n' || c == '\r') {
+            // A line feed that would end the paragraph is written as a character
+            // reference; in a heading or a cell every line feed is a space.
+            if (single_line) out += ' ';
+            else if (c == '\r') out += "&#13;";
+            else if (would_leave_empty_line(out, text, i)) out += "&#10;";
+            else out += c;
             continue;
         }
         if (is_ascii_punctuation(c)) out += '\\';
@@ -69,11 +80,11 @@ void CommonMarkInlines::write_one(std::string& out, const Inline& node, int dept
     if (depth > kMaxInlineNesting) {
         std::string plain;
         append_inlines_text(plain, Inlines{node}, TextStyle::Plain);
-        append_escaped_text(out, plain);
+        append_escaped_text(out, plain, single_line_);
         return;
     }
     if (auto* text = std::get_if<Text>(&node)) {
-        append_escaped_text(out, text->text);
+        append_escaped_text(out, text->text, single_line_);
     } else if (auto* em = std::get_if<Emphasis>(&node)) {
         // "_" inside a "*" delimiter, so that the two runs do not merge into one.
         char mark = parent_mark == '*' ? '_' : '*';
@@ -102,14 +113,14 @@ void CommonMarkInlines::write_one(std::string& out, const Inline& node, int dept
         out += ')';
     } else if (auto* image = std::get_if<Image>(&node)) {
         out += "![";
-        append_escaped_text(out, image->alt);
+        append_escaped_text(out, image->alt, true);
         out += "](";
         append_destination(out, kwo_html::safe_url(image->src));
         out += ')';
     } else if (auto* ref = std::get_if<Reference>(&node)) {
         // The target is both the fragment and the visible text.
         out += '[';
-        append_escaped_text(out, ref->target);
+        append_escaped_text(out, ref->target, true);
         out += "](";
         append_destination(out, "#" + ref->target);
         out += ')';
@@ -120,6 +131,8 @@ void CommonMarkInlines::write_one(std::string& out, const Inline& node, int dept
         out += "[^";
         out += std::to_string(footnotes_.size());
         out += ']';
+    } else if (single_line_) {
+        out += ' ';
     } else if (std::holds_alternative<SoftBreak>(node)) {
         out += '\n';
     } else {

@@ -9,14 +9,17 @@
 namespace kwo_markdown {
 
 // Text with every ASCII punctuation character backslash-escaped, so that no
-// character of it opens markup; a line feed stays a line feed.
-void append_escaped_text(std::string& out, std::string_view text);
+// character of it opens markup. A line feed stays one unless it would leave an
+// empty line (then a character reference); on a single line it is a space.
+void append_escaped_text(std::string& out, std::string_view text, bool single_line);
 
 // Writes inlines; footnote contents are collected into `footnotes` (their number is
 // their position there plus one) for the caller to write as definitions.
 class CommonMarkInlines {
 public:
-    explicit CommonMarkInlines(std::vector<std::string>& footnotes) : footnotes_(footnotes) {}
+    // `single_line`: for headings and table cells, every break is a space.
+    CommonMarkInlines(std::vector<std::string>& footnotes, bool single_line)
+        : footnotes_(footnotes), single_line_(single_line) {}
     void write(std::string& out, const kwo_core::Inlines& inlines);
 
 private:
@@ -25,6 +28,7 @@ private:
     void write_one(std::string& out, const kwo_core::Inline& node, int depth, char parent_mark);
 
     std::vector<std::string>& footnotes_;
+    bool single_line_;
 };
 
 // The fence for literal code: `mark` repeated once more than its longest run in
