@@ -110,7 +110,7 @@ def test_lists(source, expected):
     ("> a\n>\n> > b", [quote(para("a"), quote(para("b")))]),
     ("> a\nlazy", [quote(para("a", SOFT, "lazy"))]),
     ("a\n\n---\n\nb", [para("a"), HR, para("b")]),
-    ("<div>\n*x*\n</div>\n\nafter", [para("after")]),
+    ("<div>\n*x*\n</div>\n\nafter", [para("*x*"), para("after")]),
     ("<!-- c -->", []),
 ])
 def test_quotes_breaks_and_html_blocks(source, expected):

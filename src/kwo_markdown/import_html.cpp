@@ -3,7 +3,10 @@
 #include <utility>
 #include <variant>
 
+#include "../kwo_core/unicode.hpp"
+#include "../kwo_html/dom.hpp"
 #include "../kwo_html/importer.hpp"
+#include "emitter.hpp"
 
 namespace kwo_markdown::importer {
 
@@ -63,10 +66,62 @@ std::string link_url(std::string_view open_tag) {
     return {};
 }
 
+bool is_word_byte(char c) {
+    auto b = static_cast<unsigned char>(c);
+    return b >= 0x80 || (b >= '0' && b <= '9') || (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z');
+}
+
+std::size_t count_word_bytes(std::string_view text) {
+    std::size_t n = 0;
+    for (char c : text) n += is_word_byte(c);
+    return n;
+}
+
+bool is_hidden(const kwo_html::dom::Element& el) {
+    using kwo_html::dom::Tag;
+    for (Tag t : {GUMBO_TAG_SCRIPT, GUMBO_TAG_STYLE, GUMBO_TAG_NOSCRIPT, GUMBO_TAG_TEMPLATE, GUMBO_TAG_HEAD})
+        if (el.is(t)) return true;
+    return false;
+}
+
+// The text a reader sees in the fragment (script, styles and templates aside), its
+// white space collapsed.
+std::string visible_text(std::string_view html) {
+    kwo_html::dom::Document page(html);
+    std::string text;
+    kwo_html::dom::walk_descendants(page.node(), [&](kwo_html::dom::Node node, std::size_t) {
+        if (auto el = node.as_element(); el && is_hidden(*el)) return kwo_html::dom::Walk::SkipChildren;
+        for (char c : node.text()) {
+            bool space = c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\f';
+            if (!space) text += c;
+            else if (!text.empty() && text.back() != ' ') text += ' ';
+        }
+        if (node.as_element() && !text.empty() && text.back() != ' ') text += ' ';
+        return kwo_html::dom::Walk::Continue;
+    });
+    return std::string(kwo_core::trim(text));
+}
+
+Block paragraph_of(std::string text) {
+    return Block(BlockKind(Paragraph{Inlines{Text{std::move(text)}}}), Span{0, 0});
+}
+
 }  // namespace
 
+// The HTML importer keeps structure but reads only the text that stands in the
+// elements it knows (text directly in a div goes); when that loses words, the
+// fragment's visible text becomes one paragraph instead.
 Blocks html_block_content(std::string_view html) {
-    return std::move(kwo_html::import_html(html, false).document.blocks);
+    Blocks blocks = std::move(kwo_html::import_html(html, false).document.blocks);
+    std::string seen = visible_text(html);
+    std::size_t wanted = count_word_bytes(seen);
+    if (wanted == 0) return blocks;
+    Document kept;
+    kept.blocks = blocks;
+    if (count_word_bytes(render_markdown(kept)) >= wanted) return blocks;
+    Blocks text;
+    text.push_back(paragraph_of(std::move(seen)));
+    return text;
 }
 
 InlineTag read_inline_tag(std::string_view html) {
