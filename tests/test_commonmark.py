@@ -5,7 +5,7 @@ import sys
 import pytest
 
 import vantrel
-from irdoc import doc, section
+from irdoc import code, doc, para, section
 from shared_corpus import ROOT, needs_corpus
 
 cmarkgfm = pytest.importorskip("cmarkgfm")
@@ -44,6 +44,11 @@ def test_commonmark_writes(markdown, expected):
 def test_headings_take_their_level_from_section_depth():
     built = doc(section("A", section("B")))
     assert vantrel.render(built, "commonmark") == "# A\n\n## B\n"
+
+
+def test_code_span_with_a_line_feed_opens_no_block():
+    out = vantrel.render(doc(para("a ", code("```\nx"))), "commonmark")
+    assert spec.to_html(out) == "<p>a <code>``` x</code></p>\n"
 
 
 def test_footnotes_become_definitions():

@@ -89,7 +89,7 @@ struct OptionInfo {
 
 const OptionInfo kOptionHelp[] = {
     {kTo, "--to FORMAT", "html, markdown (md), lml, lml-compact, lml-conservative,\n"
-                         "                      lml-moderate, lml-aggressive or json"},
+                         "                      lml-moderate, lml-aggressive, json, commonmark or skill-md"},
     {kJson, "--json", "print the library's JSON results"},
     {kSarif, "--sarif", "print a SARIF 2.1.0 log (for code-scanning upload)"},
     {kFailOn, "--fail-on LEVEL", "low, medium, high (default) or critical; none never fails"},

@@ -102,7 +102,9 @@ void CommonMarkInlines::write_one(std::string& out, const Inline& node, int dept
                                   (c.front() == ' ' && c.back() == ' ' && c.find_first_not_of(' ') != std::string::npos));
         out += fence;
         if (pad) out += ' ';
-        out += c;
+        // A code span shows line ends as spaces; written as spaces, no line of it
+        // can start a fence or any other block.
+        for (char ch : c) out += ch == '\n' || ch == '\r' ? ' ' : ch;
         if (pad) out += ' ';
         out += fence;
     } else if (auto* link = std::get_if<Link>(&node)) {
