@@ -60,8 +60,8 @@ void append_prefixed(std::string& out, std::string_view text, std::string_view f
 // the text of each item in its content.
 bool is_loose(const List& list) {
     for (const ListItem& item : list.items)
-        if (item.content.empty() && !item.children.empty() && std::holds_alternative<Paragraph>(item.children.front().kind))
-            return true;
+        for (const Block& child : item.children)
+            if (std::holds_alternative<Paragraph>(child.kind)) return true;
     return false;
 }
 
@@ -123,6 +123,9 @@ private:
         std::string_view kept = trim_end(text);
         if (trim(kept).empty()) return {};
         text.resize(kept.size());
+        // Leading white space would be dropped, or indent the paragraph into code.
+        if (text.front() == ' ') text.replace(0, 1, "&#32;");
+        else if (text.front() == '\t') text.replace(0, 1, "&#9;");
         return text + "\n";
     }
 

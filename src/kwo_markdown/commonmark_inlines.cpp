@@ -72,8 +72,12 @@ std::string fence_for(std::string_view text, char mark, std::size_t minimum) {
 
 void CommonMarkInlines::write(std::string& out, const Inlines& inlines) { write_nested(out, inlines, 0, 0); }
 
+// Only the first and last inline touch the delimiters around them.
 void CommonMarkInlines::write_nested(std::string& out, const Inlines& inlines, int depth, char parent_mark) {
-    for (const Inline& node : inlines) write_one(out, node, depth, parent_mark);
+    for (std::size_t i = 0; i < inlines.size(); ++i) {
+        bool at_edge = i == 0 || i + 1 == inlines.size();
+        write_one(out, inlines[i], depth, at_edge ? parent_mark : 0);
+    }
 }
 
 void CommonMarkInlines::write_one(std::string& out, const Inline& node, int depth, char parent_mark) {
