@@ -32,9 +32,12 @@ def commonmark(markdown):
         # Ordered-list children are indented to the marker's width; loose lists stay loose.
         ("1. a\n\n   b\n2. c\n", "1. a\n\n   b\n\n2. c\n"),
         ("- a\n  - b\n- c\n", "- a\n  - b\n- c\n"),
+        # A "|" in a cell's code is escaped, or it would end the cell.
+        ("| `a\\|b` |\n| --- |\n| x |\n", "| `a\\|b` |\n| --- |\n| x |\n"),
         # Emphasis inside strong does not merge with its delimiters.
         ("***a***\n", "***a***\n"),
         ("**_a_**\n", "**_a_**\n"),
+        ("**a*b*c**\n", "**a*b*c**\n"),
     ],
 )
 def test_commonmark_writes(markdown, expected):

@@ -106,9 +106,9 @@ private:
         return out;
     }
 
-    std::string inline_text(const Inlines& inlines, bool single_line = false) {
+    std::string inline_text(const Inlines& inlines, bool single_line = false, bool in_cell = false) {
         std::string out;
-        CommonMarkInlines(footnotes_, single_line).write(out, inlines);
+        CommonMarkInlines(footnotes_, single_line, in_cell).write(out, inlines);
         return out;
     }
 
@@ -174,7 +174,7 @@ private:
         for (std::size_t i = 0; i < columns; ++i) {
             out += ' ';
             // A cell holds one line.
-            if (i < cells.size()) out += inline_text(cells[i], true);
+            if (i < cells.size()) out += inline_text(cells[i], true, true);
             out += " |";
         }
         out += '\n';

@@ -107,8 +107,12 @@ void CommonMarkInlines::write_one(std::string& out, const Inline& node, int dept
         out += fence;
         if (pad) out += ' ';
         // A code span shows line ends as spaces; written as spaces, no line of it
-        // can start a fence or any other block.
-        for (char ch : c) out += ch == '\n' || ch == '\r' ? ' ' : ch;
+        // can start a fence or any other block. In a table cell a "|" would end
+        // the cell even inside code: the table reads "\|" as "|".
+        for (char ch : c) {
+            if (ch == '|' && in_cell_) out += '\\';
+            out += ch == '\n' || ch == '\r' ? ' ' : ch;
+        }
         if (pad) out += ' ';
         out += fence;
     } else if (auto* link = std::get_if<Link>(&node)) {

@@ -18,8 +18,9 @@ void append_escaped_text(std::string& out, std::string_view text, bool single_li
 class CommonMarkInlines {
 public:
     // `single_line`: for headings and table cells, every break is a space.
-    CommonMarkInlines(std::vector<std::string>& footnotes, bool single_line)
-        : footnotes_(footnotes), single_line_(single_line) {}
+    // `in_cell`: a table cell, where a "|" even inside code must be escaped.
+    CommonMarkInlines(std::vector<std::string>& footnotes, bool single_line, bool in_cell = false)
+        : footnotes_(footnotes), single_line_(single_line), in_cell_(in_cell) {}
     void write(std::string& out, const kwo_core::Inlines& inlines);
 
 private:
@@ -29,6 +30,7 @@ private:
 
     std::vector<std::string>& footnotes_;
     bool single_line_;
+    bool in_cell_;
 };
 
 // The fence for literal code: `mark` repeated once more than its longest run in
