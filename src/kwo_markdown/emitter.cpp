@@ -5,6 +5,7 @@
 #include <variant>
 #include <vector>
 
+#include "../kwo_core/depth_limits.hpp"
 #include "../kwo_core/text.hpp"
 #include "../kwo_core/unicode.hpp"
 
@@ -17,7 +18,7 @@ using namespace kwo_core;
 // Containers (sections, skill blocks, quotes, lists) nested deeper than this are written
 // flat: their blocks keep their text and order, but no further heading levels, quote
 // prefixes or list indentation, so the writer's own nesting stays bounded.
-constexpr int kMaxNesting = 500;
+constexpr int kMaxNesting = limits::kMarkdownRenderNesting;
 
 constexpr std::string_view kSemanticLabels[] = {
     "Claim", "Evidence", "Definition", "Theorem", "Assumption", "Result", "Conclusion",
