@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "../kwo_core/type_table.hpp"
 #include "emit_escape.hpp"
 #include "emit_inlines.hpp"
 #include "emit_url.hpp"
@@ -18,23 +19,6 @@ namespace {
 constexpr std::uint8_t kTopLevel = 2;
 constexpr std::uint8_t kDeepestHeading = 6;
 constexpr std::uint8_t kLevelLimit = 255;
-
-constexpr std::string_view kSemanticClasses[] = {
-    "kwo-claim", "kwo-evidence", "kwo-definition", "kwo-theorem", "kwo-assumption",
-    "kwo-result", "kwo-conclusion", "kwo-requirement", "kwo-recommendation"};
-constexpr std::string_view kCalloutClasses[] = {
-    "kwo-callout kwo-note", "kwo-callout kwo-warning", "kwo-callout kwo-info",
-    "kwo-callout kwo-tip"};
-constexpr std::string_view kSkillClasses[] = {
-    "kwo-skill", "kwo-step", "kwo-verify", "kwo-precondition", "kwo-output-contract",
-    "kwo-decision", "kwo-tool", "kwo-fallback", "kwo-red-flag", "kwo-example",
-    "kwo-scenario", "kwo-artifact-skill", "kwo-input-schema", "kwo-template",
-    "kwo-binding", "kwo-generate", "kwo-export"};
-
-template <typename Enum, std::size_t N>
-std::string_view class_of(const std::string_view (&table)[N], Enum value) {
-    return table[static_cast<std::size_t>(value)];
-}
 
 // Writes blocks into the page. Blocks that hold blocks (sections, skill blocks, quotes,
 // lists and their items) are opened, their children queued on a heap stack, and their
@@ -142,7 +126,7 @@ void BlockWriter::section(const Section& s, std::uint8_t level) {
 }
 
 void BlockWriter::semantic(const SemanticBlock& s) {
-    classed_div(class_of(kSemanticClasses, s.block_type), s.attrs);
+    classed_div(row_of(s.block_type).html_class, s.attrs);
     if (s.title) wrapped("<strong>", *s.title, "</strong>");
     wrapped("<p>", s.content, "</p>");
     out_ += "</div>\n";
@@ -151,14 +135,15 @@ void BlockWriter::semantic(const SemanticBlock& s) {
 void BlockWriter::callout(const Callout& c) {
     // A callout's id is not written: the importer reads callouts by class alone.
     out_ += "<aside class=\"";
-    out_ += class_of(kCalloutClasses, c.callout_type);
+    out_ += "kwo-callout ";
+    out_ += row_of(c.callout_type).html_class;
     out_ += "\">";
     wrapped("<p>", c.content, "</p>");
     out_ += "</aside>\n";
 }
 
 void BlockWriter::skill(const SkillBlock& s, std::uint8_t level) {
-    classed_div(class_of(kSkillClasses, s.skill_type), s.attrs);
+    classed_div(row_of(s.skill_type).html_class, s.attrs);
     // A skill block's own title is h3 at any depth; its children keep the parent level.
     if (s.title) wrapped("<h3>", *s.title, "</h3>");
     if (!s.content.empty()) wrapped("<p>", s.content, "</p>");

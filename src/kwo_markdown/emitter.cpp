@@ -7,6 +7,7 @@
 
 #include "../kwo_core/depth_limits.hpp"
 #include "../kwo_core/text.hpp"
+#include "../kwo_core/type_table.hpp"
 #include "../kwo_core/unicode.hpp"
 
 namespace kwo_markdown {
@@ -19,16 +20,6 @@ using namespace kwo_core;
 // flat: their blocks keep their text and order, but no further heading levels, quote
 // prefixes or list indentation, so the writer's own nesting stays bounded.
 constexpr int kMaxNesting = limits::kMarkdownRenderNesting;
-
-constexpr std::string_view kSemanticLabels[] = {
-    "Claim", "Evidence", "Definition", "Theorem", "Assumption", "Result", "Conclusion",
-    "Requirement", "Recommendation"};
-constexpr std::string_view kCalloutLabels[] = {"Note", "Warning", "Info", "Tip"};
-// Headings of skill blocks by type; a Skill is headed by its own name instead.
-constexpr std::string_view kSkillHeadings[] = {
-    "Skill", "Steps", "Verification", "Prerequisites", "Expected Output", "Decision", "Tools",
-    "Fallback", "Anti-patterns", "Examples", "Scenario", "Artifact Skill", "Input Schema",
-    "Template", "Binding", "Generate", "Export"};
 
 void append_md(std::string& out, const Inlines& inlines) {
     append_inlines_text(out, inlines, TextStyle::Markdown);
@@ -120,7 +111,7 @@ private:
 
     void write(std::string& out, const SemanticBlock& s, std::size_t, int) {
         out.append("**");
-        out.append(kSemanticLabels[static_cast<int>(s.block_type)]);
+        out.append(row_of(s.block_type).json);
         out.append(":**");
         if (s.title) {
             out.push_back(' ');
@@ -133,7 +124,7 @@ private:
 
     void write(std::string& out, const Callout& c, std::size_t, int) {
         out.append("> **");
-        out.append(kCalloutLabels[static_cast<int>(c.callout_type)]);
+        out.append(row_of(c.callout_type).json);
         out.append(":** ");
         append_md(out, c.content);
         out.push_back('\n');
@@ -242,7 +233,8 @@ private:
 
     void skill_heading(std::string& out, const SkillBlock& s, std::size_t depth) {
         append_heading_marks(out, depth);
-        if (s.skill_type != SkillBlockType::Skill) out.append(kSkillHeadings[static_cast<int>(s.skill_type)]);
+        // A skill is headed by its own name, other skill blocks by their type's heading.
+        if (s.skill_type != SkillBlockType::Skill) out.append(row_of(s.skill_type).markdown);
         else if (s.title) append_md(out, *s.title);
         else out.append(skill_name(s));
         out.push_back('\n');

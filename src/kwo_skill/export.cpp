@@ -6,6 +6,7 @@
 #include <string_view>
 #include <variant>
 
+#include "../kwo_core/type_table.hpp"
 #include "hash.hpp"
 #include "inline_walk.hpp"
 
@@ -46,29 +47,6 @@ struct ExportStyle : TextStyleBase {
         out += ')';
     }
 };
-
-std::string_view section_heading(SkillBlockType type) {
-    switch (type) {
-        case SkillBlockType::Skill: return "Skill";
-        case SkillBlockType::Step: return "Steps";
-        case SkillBlockType::Verify: return "Verification";
-        case SkillBlockType::Precondition: return "Prerequisites";
-        case SkillBlockType::OutputContract: return "Expected Output";
-        case SkillBlockType::Decision: return "Options";
-        case SkillBlockType::Tool: return "Commands";
-        case SkillBlockType::Fallback: return "Fallback";
-        case SkillBlockType::RedFlag: return "Anti-patterns";
-        case SkillBlockType::Example: return "Examples";
-        case SkillBlockType::Scenario: return "Scenario";
-        case SkillBlockType::ArtifactSkill: return "Artifact Skill";
-        case SkillBlockType::InputSchema: return "Input Schema";
-        case SkillBlockType::Template: return "Template";
-        case SkillBlockType::Binding: return "Binding";
-        case SkillBlockType::Generate: return "Generate";
-        case SkillBlockType::Export: return "Export";
-    }
-    return "";
-}
 
 // "order" as an unsigned 32-bit decimal (an optional leading "+"); nothing when
 // it is absent, empty, not a number or too large.
@@ -126,7 +104,7 @@ void write_children(std::string& out, const SkillBlock& skill) {
             continue;
         }
         out += "## ";
-        out += section_heading(sub->skill_type);
+        out += kwo_core::row_of(sub->skill_type).skill_md;
         out += "\n\n";
         write_text_paragraph(out, sub->content);
     }
