@@ -38,14 +38,8 @@ inline constexpr int kMarkdownMarkerColumn = 128;
 // reader never needs more stack than a small thread has.
 inline constexpr unsigned kHtmlNesting = 32;
 
-// ---- the Markdown renderer -----------------------------------------------------------
-// Containers nested deeper than this are written flat.
-inline constexpr int kMarkdownRenderNesting = 500;
-
 // ---- relations -----------------------------------------------------------------------
 static_assert(kParserFullStructure <= kParserNesting);
-// Parsed documents never reach the Markdown renderer's cap.
-static_assert(kParserNesting < kMarkdownRenderNesting);
 
 // The marker cap only spares the Markdown parser work: a document it keeps whole is
 // never deeper than the importer would keep anyway.
