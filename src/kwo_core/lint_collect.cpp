@@ -132,7 +132,7 @@ std::optional<std::string> emphasised_term(const Inlines& content) {
 
 // The term before the first separator that leaves a short enough, non-blank lead.
 std::optional<std::string> separated_term(const Inlines& content) {
-    std::string text = inlines_to_plain_text(content);
+    std::string text = inlines_to_lint_text(content);
     std::string_view view = text;
     for (std::string_view separator : kTermSeparators) {
         std::size_t at = view.find(separator);
@@ -220,22 +220,6 @@ void collect_definitions_and_claims(const Blocks& blocks, std::set<std::string>&
             }
         }
     }
-}
-
-std::string inlines_to_plain_text(const Inlines& inlines) {
-    std::string out;
-    walk_inlines(inlines, [&](const Inline& node) {
-        if (auto* t = std::get_if<Text>(&node)) {
-            out.append(t->text);
-        } else if (auto* c = std::get_if<InlineCode>(&node)) {
-            out.append(c->code);
-        } else if (std::holds_alternative<SoftBreak>(node) ||
-                   std::holds_alternative<HardBreak>(node)) {
-            out.push_back(' ');
-        }
-        return true;
-    });
-    return out;
 }
 
 }  // namespace kwo_core

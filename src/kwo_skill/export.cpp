@@ -23,23 +23,24 @@ using kwo_core::SkillBlockType;
 // Export form: code in backticks, links and images in bracket form, nothing escaped.
 struct ExportStyle : TextStyleBase {
     using TextStyleBase::open;
-    const Inlines* open(std::string& out, const kwo_core::InlineCode& n) const {
+    using TextStyleBase::close;
+    bool open(std::string& out, const kwo_core::InlineCode& n) const {
         out += '`';
         out += n.code;
         out += '`';
-        return nullptr;
+        return false;
     }
-    const Inlines* open(std::string& out, const kwo_core::Link& n) const {
+    bool open(std::string& out, const kwo_core::Link&) const {
         out += '[';
-        return &n.text;
+        return true;
     }
-    const Inlines* open(std::string& out, const kwo_core::Image& n) const {
+    bool open(std::string& out, const kwo_core::Image& n) const {
         out += "![";
         out += n.alt;
         out += "](";
         out += n.src;
         out += ')';
-        return nullptr;
+        return false;
     }
     void close(std::string& out, const kwo_core::Link& n) const {
         out += "](";
@@ -86,7 +87,7 @@ void write_front_matter(std::string& out, const Block& block, const SkillBlock& 
 // The export form of `content` followed by two line feeds, or nothing when empty.
 void write_text_paragraph(std::string& out, const Inlines& content) {
     std::size_t before = out.size();
-    walk_inlines(out, content, ExportStyle{});
+    kwo_core::append_styled_inlines(out, content, ExportStyle{});
     if (out.size() != before) out += "\n\n";
 }
 
@@ -99,7 +100,7 @@ void write_children(std::string& out, const SkillBlock& skill) {
             if (++step_position == 1) out += "## Steps\n\n";
             out += std::to_string(step_order(*sub).value_or(step_position));
             out += ". ";
-            walk_inlines(out, sub->content, ExportStyle{});
+            kwo_core::append_styled_inlines(out, sub->content, ExportStyle{});
             out += '\n';
             continue;
         }
@@ -114,7 +115,7 @@ void write_children(std::string& out, const SkillBlock& skill) {
 
 namespace skill_md {
 
-void inline_to_text(std::string& text, const Inline& node) { walk_inlines(text, &node, 1, ExportStyle{}); }
+void inline_to_text(std::string& text, const Inline& node) { append_styled_inline(text, node, ExportStyle{}); }
 
 }  // namespace skill_md
 
