@@ -1,130 +1,186 @@
 #!/usr/bin/env python3
-"""Dumps every output of a build over the corpus and the examples, for a before/after diff.
+"""Dumps the outputs of the module and of the `kwo` tool over the corpus and the
+examples into a folder, one file per input and operation, so that two builds can be
+compared with `diff -r`.
 
-Use:
-    scripts/compare_outputs.py BUILD_DIR OUT_DIR     # BUILD_DIR holds the module and kwo
-    diff -r OUT_BEFORE OUT_AFTER                     # must print nothing
-
-For each input file: compile in every format, lint, scan, infer, hash_skill, export_skill_md,
-migrate_syntax and parse of the text as KWO source; the import of the file by its kind
-(Markdown, SKILL.md, HTML with and without chrome, JSON IR rendered) rendered in every
-format; and the CLI's lint and scan reports (text, JSON, SARIF).
-A failure is dumped as its exception class and message.
+Use (from the project root):
+    scripts/compare_outputs.py OUT_DIR [--build DIR]
+DIR holds the module and the kwo binary (a `scripts/dev-build.sh NAME` folder); without
+it the installed module and the kwo on PATH are used. Typical before/after check:
+    scripts/dev-build.sh before   # on the old commit
+    scripts/compare_outputs.py /tmp/out-before --build build/dev-before
+    scripts/dev-build.sh after    # on the new commit
+    scripts/compare_outputs.py /tmp/out-after --build build/dev-after
+    diff -r /tmp/out-before /tmp/out-after && echo identical
 """
+import argparse
 import hashlib
-import importlib.util
+import os
 import pathlib
+import shutil
 import subprocess
 import sys
 
-ROOT = pathlib.Path(__file__).resolve().parent.parent
-FORMATS = ["html", "markdown", "md", "lml", "lml-compact", "lml-conservative",
-           "lml-moderate", "lml-aggressive", "json"]
-
-
-def load_module(build: pathlib.Path):
-    so = next(build.glob("vantrel*.so"))
-    spec = importlib.util.spec_from_file_location("vantrel", so)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+ROOT = pathlib.Path(__file__).resolve().parents[1]
+CORPUS = ROOT.parent / "shared" / "corpus"
+FORMATS = ["html", "markdown", "md", "lml", "lml-compact", "lml-conservative", "lml-moderate",
+           "lml-aggressive", "json"]
+# A throwaway Ed25519 key (32 zero bytes as seed): signatures are deterministic.
+SEED = "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA="
+SEED_PUBLIC = "O2onvM62pC1io6jQKm8Nc2UyFXcd4kOmOsBIoYtZ2ik="  # its public key
 
 
 def inputs():
-    for folder in (ROOT.parent / "shared" / "corpus", ROOT / "examples", ROOT / "tests" / "data"):
-        yield from sorted(p for p in folder.rglob("*") if p.is_file())
+    files = sorted(p for p in (ROOT / "examples").rglob("*") if p.is_file())
+    if CORPUS.is_dir():
+        files += sorted(p for p in CORPUS.rglob("*") if p.is_file() and p.name != "README.md")
+    return files
 
 
-def nested_sources():
-    """Nested KWO past and around every depth limit, which the corpus never reaches."""
-    names = ["skill", "scenario", "step", "verify", "artifact_skill", "example"]
-    for levels in (3, 40, 200, 255, 256, 257, 300, 600):
-        body = "Run `make` with **bold *and [link](https://e.x)* here**.\n"
-        yield f"quotes-{levels}", "> " * levels + body
-        yield f"lists-{levels}", "\n".join("  " * i + "- item *x*" for i in range(min(levels, 300)))
-        yield f"quote-lists-{levels}", "> - " * levels + body
-        yield f"list-quotes-{levels}", "- > " * levels + body
-        yield f"strong-{levels}", "**a *b " * levels + "c" + "* d**" * levels + "\n"
-        opening = "".join(f"@{names[i % 6]}[name=n{i}, order={i}]: level {i}\n{body}" for i in range(levels))
-        closing = "".join(f"@/{names[i % 6]}\n" for i in reversed(range(levels)))
-        skill = "#title: Deep\n\n" + opening + "> > quoted\n- a\n  - b\n" + closing
-        yield f"containers-{levels}", skill
-        yield f"quoted-containers-{levels}", "@skill[name=q]: Q\n" + "> " * 3 + "x\n" + skill + "@/skill\n"
+def label(path):
+    rel = path.relative_to(ROOT.parent) if path.is_relative_to(ROOT.parent) else path
+    return str(rel).replace("/", "__")
 
 
-def outcome(call, *args):
+def outcome(fn, *args):
     try:
-        result = call(*args)
-    except BaseException as error:  # noqa: BLE001 - the failure itself is the output
-        return f"!{type(error).__name__}: {error}"
-    return result if isinstance(result, str) else repr(result)
+        value = fn(*args)
+    except Exception as e:  # the message is part of what is compared
+        return f"{type(e).__name__}: {e}"
+    return value if isinstance(value, str) else repr(value)
 
 
-def analyses(v, source, key, out):
-    for fmt in FORMATS:
-        out[f"{key}.compile.{fmt}"] = outcome(v.compile, source, fmt)
-    out[f"{key}.lint"] = outcome(v.lint, source)
-    out[f"{key}.scan"] = outcome(v.scan, source)
-    out[f"{key}.infer"] = outcome(v.infer, source)
-    out[f"{key}.infer0"] = outcome(v.infer, source, 0.0)
-    out[f"{key}.hash"] = outcome(v.hash_skill, source)
-    out[f"{key}.export"] = outcome(v.export_skill_md, source)
+def module_operations(v):
+    ops = {f"compile-{f}": (lambda s, f=f: v.compile(s, f)) for f in FORMATS}
+    ops.update({
+        "parse": v.parse,
+        "lint": v.lint,
+        "scan": v.scan,
+        "infer": v.infer,
+        "infer-0.9": lambda s: v.infer(s, 0.9),
+        "hash_skill": v.hash_skill,
+        "export_skill_md": v.export_skill_md,
+        "sign_skill": lambda s: v.sign_skill(s, SEED),
+        "verify_skill": lambda s: v.verify_skill(s, "AAAA", SEED),
+        "migrate_syntax": v.migrate_syntax,
+        "import_markdown": v.import_markdown,
+        "import_html": v.import_html,
+        "import_html-strip": lambda s: v.import_html(s, True),
+        "clean_html": v.clean_html,
+        "import_skill_md": v.import_skill_md,
+        "render-json-bad": lambda s: v.render(s, "html"),
+        "render-unknown": lambda s: v.compile(s, "nope"),
+    })
+    return ops
 
 
-def imports(v, path, text, out):
-    name = path.name.lower()
-    if name.endswith(".md"):
-        out["import.markdown"] = outcome(v.import_markdown, text)
-        out["import.skill_md"] = outcome(v.import_skill_md, text)
-    elif name.endswith((".html", ".htm")):
-        out["import.html"] = outcome(v.import_html, text)
-        out["import.html_strip"] = outcome(v.import_html, text, True)
-        out["clean_html"] = outcome(v.clean_html, text)
-    elif name.endswith(".json"):
-        out["import.json"] = text
-    for key in [k for k in out if k.startswith("import.")]:
-        ir = out[key]
-        if ir.startswith("!"):
+def dump_module(out, files):
+    import vantrel as v
+    ops = module_operations(v)
+    for path in files:
+        source = path.read_text(encoding="utf-8", errors="replace")
+        base = out / "module" / label(path)
+        base.mkdir(parents=True, exist_ok=True)
+        for name, fn in ops.items():
+            (base / name).write_text(outcome(fn, source), encoding="utf-8")
+        try:
+            ir = v.parse(source)
+        except ValueError:
             continue
-        for fmt in FORMATS:
-            out[f"{key}.render.{fmt}"] = outcome(v.render, ir, fmt)
+        for f in FORMATS:
+            (base / f"render-{f}").write_text(outcome(v.render, ir, f), encoding="utf-8")
 
 
-def cli(kwo, path, out):
-    for command in ("lint", "scan"):
-        for flag in ([], ["--json"], ["--sarif"]):
-            run = subprocess.run([str(kwo), command, *flag, str(path)], capture_output=True)
-            out[f"cli.{command}{''.join(flag)}"] = (
-                f"rc={run.returncode}\n{run.stdout.decode(errors='replace')}"
-                f"\n--stderr--\n{run.stderr.decode(errors='replace')}")
+def run_cli(kwo, args, tmp):
+    """Exit code, stdout and stderr, the scratch folder's path replaced by TMP."""
+    r = subprocess.run([kwo, *args], capture_output=True, cwd=ROOT)
+    text = f"exit {r.returncode}\n--- stdout\n".encode() + r.stdout + b"\n--- stderr\n" + r.stderr
+    return text.replace(str(tmp).encode(), b"TMP")
+
+
+def dump_cli(out, kwo, tmp):
+    cli = out / "cli"
+    cli.mkdir(parents=True, exist_ok=True)
+    ex = "examples"
+    key = tmp / "seed.key"
+    key.write_text(SEED + "\n")
+    commands = {f"compile-{f}": ["compile", "--to", f, ex] for f in FORMATS}
+    commands.update({
+        "compile-unknown": ["compile", "--to", "nope", ex],
+        "parse": ["parse", ex],
+        "lint": ["lint", ex], "lint-json": ["lint", "--json", ex], "lint-sarif": ["lint", "--sarif", ex],
+        "scan": ["scan", ex], "scan-json": ["scan", "--json", ex], "scan-sarif": ["scan", "--sarif", ex],
+        "scan-fail-none": ["scan", "--fail-on", "none", ex],
+        "scan-fail-bad": ["scan", "--fail-on", "bogus", ex],
+        "infer": ["infer", ex], "infer-0.9": ["infer", "--min-confidence", "0.9", ex],
+        "hash": ["hash", ex], "hash-one": ["hash", f"{ex}/deploy-service.kwo"],
+        "export-skill-md": ["export-skill-md", ex],
+        "sign": ["sign", "--key", str(key), ex],
+        "sign-bad-key": ["sign", "--key", str(tmp / "bad.key"), ex],
+        "help": ["--help"], "version": ["--version"], "none": [], "unknown": ["frobnicate"],
+    })
+    (tmp / "bad.key").write_text("not-a-key\n")
+    for c in ["parse", "compile", "render", "lint", "scan", "infer", "hash", "keygen", "sign",
+              "verify", "export-skill-md", "import", "migrate-syntax"]:
+        commands[f"help-{c}"] = [c, "--help"]
+    if CORPUS.is_dir():
+        corpus = pathlib.Path(os.path.relpath(CORPUS, ROOT))  # outputs name it the same anywhere
+        for kind in ["markdown", "html", "skill-md"]:
+            commands[f"import-{kind}"] = ["import", str(corpus / kind)]
+        commands["import-html-strip"] = ["import", "--strip-chrome", str(corpus / "html")]
+        commands["import-guess-fail"] = ["import", str(corpus / "README.md")]
+        for kind in ["markdown", "html", "skill-md"]:  # what each --from walks for
+            commands[f"import-from-{kind}"] = ["import", "--from", kind, str(corpus / "skill-md")]
+        commands["import-from-bad"] = ["import", "--from", "pdf", str(corpus / "README.md")]
+    for name, args in commands.items():
+        (cli / name).write_bytes(run_cli(kwo, args, tmp))
+    # render: JSON IR files made by parse, good and bad.
+    irs = tmp / "ir"
+    irs.mkdir(exist_ok=True)
+    subprocess.run([kwo, "parse", "-o", str(irs), ex], cwd=ROOT, check=True)
+    (irs / "broken.json").write_text("{not json")
+    for f in FORMATS:
+        (cli / f"render-{f}").write_bytes(run_cli(kwo, ["render", "--to", f, str(irs)], tmp))
+    # migrate --check over the examples (changes nothing) and a v1 file on stdin.
+    (cli / "migrate-check").write_bytes(run_cli(kwo, ["migrate-syntax", "--check", ex], tmp))
+    # verify: a real signature and a wrong one.
+    pub = tmp / "seed.pub"
+    sig_file = tmp / "deploy.sig"
+    subprocess.run([kwo, "sign", "--key", str(key), "-o", str(sig_file), f"{ex}/deploy-service.kwo"],
+                   cwd=ROOT, check=True)
+    pub.write_text(SEED_PUBLIC + "\n")
+    (cli / "verify").write_bytes(run_cli(kwo, ["verify", "--signature", str(sig_file), "--key", str(pub),
+                                               f"{ex}/deploy-service.kwo"], tmp))
+    (cli / "verify-other").write_bytes(run_cli(kwo, ["verify", "--signature", str(sig_file), "--key",
+                                                     str(pub), f"{ex}/incident-response.kwo"], tmp))
 
 
 def main():
-    build, target = pathlib.Path(sys.argv[1]).resolve(), pathlib.Path(sys.argv[2])
-    v = load_module(build)
-    target.mkdir(parents=True, exist_ok=True)
-    for path in inputs():
-        text = path.read_bytes().decode("utf-8", errors="replace")
-        out = {"parse": outcome(v.parse, text), "migrate": outcome(v.migrate_syntax, text)}
-        analyses(v, text, "kwo", out)
-        imports(v, path, text, out)
-        cli(build / "kwo", path, out)
-        rel = path.relative_to(ROOT.parent) if ROOT.parent in path.parents else path
-        tag = hashlib.sha1(str(rel).encode()).hexdigest()[:8]
-        folder = target / f"{path.name}.{tag}"
-        folder.mkdir(exist_ok=True)
-        for key, value in out.items():
-            (folder / key).write_text(value, encoding="utf-8", errors="surrogatepass")
-    for name, text in nested_sources():
-        out = {"parse": outcome(v.parse, text)}
-        analyses(v, text, "kwo", out)
-        out["import.json"] = out["parse"]
-        imports(v, pathlib.Path("x.json"), out["parse"], out)
-        folder = target / f"nested.{name}"
-        folder.mkdir(exist_ok=True)
-        for key, value in out.items():
-            (folder / key).write_text(value, encoding="utf-8", errors="surrogatepass")
-    print(f"wrote {target}")
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("out", type=pathlib.Path)
+    ap.add_argument("--build", type=pathlib.Path, help="folder holding the module and kwo")
+    a = ap.parse_args()
+    if a.build:
+        sys.path.insert(0, str(a.build.resolve()))
+        kwo = str((a.build / "kwo").resolve())
+    else:
+        kwo = shutil.which("kwo") or str(pathlib.Path(sys.executable).parent / "kwo")
+    if a.out.exists():
+        shutil.rmtree(a.out)
+    a.out.mkdir(parents=True)
+    files = inputs()
+    dump_module(a.out, files)
+    tmp = a.out / ".tmp"
+    tmp.mkdir()
+    dump_cli(a.out, kwo, tmp)
+    shutil.rmtree(tmp)
+    digest = hashlib.sha256()
+    count = 0
+    for p in sorted(a.out.rglob("*")):
+        if p.is_file():
+            digest.update(str(p.relative_to(a.out)).encode() + b"\0" + p.read_bytes())
+            count += 1
+    print(f"{len(files)} inputs, {count} output files, digest {digest.hexdigest()[:16]}")
 
 
 if __name__ == "__main__":

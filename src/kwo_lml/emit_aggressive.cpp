@@ -177,8 +177,4 @@ void write_blocks_aggressive(std::string& out, BlockTree::Run blocks, std::size_
     AggressiveWriter(out).write(blocks, depth);
 }
 
-void emit_block_aggressive(std::string& out, const Block& block, std::size_t depth) {
-    write_blocks_aggressive(out, BlockTree::Run{&block, nullptr, 1}, depth);
-}
-
 }  // namespace kwo_lml

@@ -24,9 +24,6 @@ enum class Mode : int {
 };
 
 std::string emit_lml_mode(const kwo_core::Document& doc, Mode mode);
-void emit_block_mode(std::string& out, const kwo_core::Block& block, std::size_t depth,
-                     Mode mode);
-void emit_block_aggressive(std::string& out, const kwo_core::Block& block, std::size_t depth);
 
 // Plain text of inlines: no markup, links as "text (url)", references as "@target".
 class PlainText {
@@ -47,7 +44,6 @@ void write_blocks_aggressive(std::string& out, kwo_core::BlockTree::Run blocks, 
 // text and a line feed.
 void emit_item_line(PlainText& plain, bool ordered, std::size_t index, const kwo_core::ListItem& item);
 
-void emit_inlines_plain(std::string& out, const kwo_core::Inlines& inlines);
 void emit_table_rows(PlainText& plain, const kwo_core::Row& headers,
                      const std::vector<kwo_core::Row>& rows);
 

@@ -42,8 +42,6 @@ struct PlainStyle : InlineStyleBase {
 
 void PlainText::write(const Inlines& inlines) { append_styled_inlines(out_, inlines, PlainStyle{}); }
 
-void emit_inlines_plain(std::string& out, const Inlines& inlines) { PlainText(out).write(inlines); }
-
 namespace {
 
 void write_row(PlainText& plain, const Row& cells) {

@@ -19,10 +19,4 @@ struct TextStyleBase : kwo_core::InlineStyleBase {
     bool open(std::string&, const kwo_core::Footnote&) const { return true; }
 };
 
-// One inline and its content in `style`.
-template <class Style>
-void append_styled_inline(std::string& out, const kwo_core::Inline& node, const Style& style) {
-    kwo_core::append_styled_inlines(out, kwo_core::InlineCursor(kwo_core::InlineTree::Run{&node, 1}), style);
-}
-
 }  // namespace kwo_skill
