@@ -17,14 +17,6 @@ namespace {
 // far more than the longest opening phrase.
 constexpr std::size_t kLeadBytes = 128;
 
-// The longest prefix of `text` of at most `limit` bytes that ends on a character boundary.
-std::string_view cut_at_char(std::string_view text, std::size_t limit) {
-    if (text.size() <= limit) return text;
-    std::size_t end = limit;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    return text.substr(0, end);
-}
-
 // Two digits after the point, whatever the process locale says.
 std::string confidence_text(double confidence) {
     char buf[32];
