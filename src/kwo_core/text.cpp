@@ -29,14 +29,7 @@ struct MarkdownStyle {
         return false;
     }
     bool open(std::string& out, const Link&) const { return out.push_back('['), true; }
-    bool open(std::string& out, const Image& i) const {
-        out.append("![");
-        out.append(i.alt);
-        out.append("](");
-        out.append(i.src);
-        out.push_back(')');
-        return false;
-    }
+    bool open(std::string& out, const Image& i) const { return append_markdown_image(out, i), false; }
     bool open(std::string& out, const Reference& r) const {
         out.push_back('[');
         out.append(r.target);
@@ -75,6 +68,14 @@ struct LintPlainStyle : InlineStyleBase {
 };
 
 }  // namespace
+
+void append_markdown_image(std::string& out, const Image& image) {
+    out.append("![");
+    out.append(image.alt);
+    out.append("](");
+    out.append(image.src);
+    out.push_back(')');
+}
 
 void append_inlines_text(std::string& out, const Inlines& inlines, TextStyle style) {
     if (style == TextStyle::Markdown) append_styled_inlines(out, inlines, MarkdownStyle{});

@@ -36,6 +36,9 @@ void append_styled_inlines(std::string& out, const Inlines& inlines, const Style
     append_styled_inlines(out, InlineCursor(inlines), style);
 }
 
+// An image in the Markdown form "![alt](src)", which several styles write.
+void append_markdown_image(std::string& out, const Image& image);
+
 // The two styles of the renderers and analyses: Plain (the readable text: link text,
 // image alt, no footnotes, breaks as spaces) and Markdown (the Markdown forms).
 enum class TextStyle { Plain, Markdown };

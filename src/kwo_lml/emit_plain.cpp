@@ -16,11 +16,7 @@ struct PlainStyle : InlineStyleBase {
     bool open(std::string& out, const InlineCode& c) const { out += c.code; return false; }
     bool open(std::string&, const Link&) const { return true; }
     bool open(std::string& out, const Image& i) const {
-        out += "![";
-        out += i.alt;
-        out += "](";
-        out += i.src;
-        out += ')';
+        append_markdown_image(out, i);
         return false;
     }
     bool open(std::string& out, const Reference& r) const {

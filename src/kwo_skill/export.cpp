@@ -35,11 +35,7 @@ struct ExportStyle : TextStyleBase {
         return true;
     }
     bool open(std::string& out, const kwo_core::Image& n) const {
-        out += "![";
-        out += n.alt;
-        out += "](";
-        out += n.src;
-        out += ')';
+        kwo_core::append_markdown_image(out, n);
         return false;
     }
     void close(std::string& out, const kwo_core::Link& n) const {
