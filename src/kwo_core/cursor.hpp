@@ -110,13 +110,10 @@ public:
     void skip_subtree() { descend_ = false; }
     // True when the node just entered is a container (an Exit will follow).
     bool is_container() const { return entering_ && descend_; }
-    // The containers around the current node, and its position among its siblings.
-    std::size_t depth() const { return stack_.size() - 1; }
+    // The current node's position among its siblings.
     std::size_t index() const { return stack_.back().next - 1; }
     // The position of the top-level node that holds the current one.
     std::size_t top_index() const { return stack_.front().next - 1; }
-    // The container around the current node (a default Node at the top level).
-    Node parent() const { return stack_.back().owner; }
 
 private:
     struct Frame {
