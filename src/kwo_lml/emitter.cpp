@@ -1,6 +1,7 @@
 // The LML document frame and the block writer of the bracket modes (0 to 3).
 #include "emitter.hpp"
 
+#include "../kwo_core/type_table.hpp"
 #include "emit_mode.hpp"
 
 namespace kwo_lml {
@@ -14,6 +15,32 @@ constexpr std::string_view kLegend =
     "TL=Tool FB=Fallback RF=RedFlag EX=Example CL=Claim EV=Evidence DEF=Definition "
     "THM=Theorem ASM=Assumption RES=Result CON=Conclusion REQ=Requirement "
     "REC=Recommendation N=Note W=Warning I=Info T=Tip\n";
+
+// True when `legend` holds " tag=name" followed by a space or the line's end.
+constexpr bool legend_names(std::string_view legend, std::string_view tag, std::string_view name) {
+    for (std::size_t at = legend.find(tag); at != std::string_view::npos; at = legend.find(tag, at + 1)) {
+        std::string_view rest = legend.substr(at + tag.size());
+        if (legend[at - 1] != ' ' || !rest.starts_with('=') || !rest.substr(1).starts_with(name)) continue;
+        char after = rest[1 + name.size()];
+        if (after == ' ' || after == '\n') return true;
+    }
+    return false;
+}
+
+// The legend names every short tag the table gives, with the type's name: the skill types
+// up to Example, every semantic type and every callout type.
+constexpr bool legend_follows_table() {
+    for (const auto& row : kSkillTypes) {
+        if (row.type > SkillBlockType::Example) break;
+        if (!legend_names(kLegend, row.lml_short, row.json)) return false;
+    }
+    for (const auto& row : kSemanticTypes)
+        if (!legend_names(kLegend, row.lml_short, row.json)) return false;
+    for (const auto& row : kCalloutTypes)
+        if (!legend_names(kLegend, row.lml_short, row.json)) return false;
+    return true;
+}
+static_assert(legend_follows_table());
 
 bool has_legend(Mode mode) { return mode == Mode::Conservative || mode == Mode::Moderate; }
 bool has_doc_frame(Mode mode) { return mode <= Mode::Conservative; }
