@@ -23,7 +23,7 @@ def kwo_source(depth):
     return "> " * depth + paragraph_text() + "\n"
 
 
-def best_of(fn, runs=5):
+def best_of(fn, runs=15):
     best = float("inf")
     for _ in range(runs):
         start = time.perf_counter()
@@ -33,7 +33,7 @@ def best_of(fn, runs=5):
 
 
 def main():
-    print(f"{'1 MB paragraph':<34}{'depth 1':>10}{'depth 200':>11}{'ratio':>8}   (ms, best of 5)")
+    print(f"{'1 MB paragraph':<34}{'depth 1':>10}{'depth 200':>11}{'ratio':>8}   (ms, best of 15)")
     rows = [
         ("one line -> markdown", kwo_source, "markdown"),
     ]
