@@ -9,16 +9,13 @@
 
 namespace kwo_cli {
 
-// parse, compile, render, infer, hash, sign, export-skill-md, import: one output per input.
+// parse, compile, render, infer, hash, export-skill-md, import: one output per input.
 int run_transform(const Options& options);
 int run_analysis(const Options& options);  // lint, scan
 int run_keygen(const Options& options);
+int run_sign(const Options& options);
 int run_verify(const Options& options);
 int run_migrate(const Options& options);
-
-// Signs the skill of each input with the key of --key; nothing when the key file
-// cannot be read (the error is printed).
-std::optional<Work> signing_work(const Options& options);
 
 // Writes one output per input: to standard output, to the -o file, or for several
 // inputs into the -o directory as NAME + `extension`. Line outputs (a hash, a

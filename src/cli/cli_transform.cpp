@@ -133,12 +133,6 @@ std::optional<Transform> transform_of(const Options& o) {
     } else if (name == "export-skill-md") {
         t.extension = ".md";
         t.work = from_skill([](auto& skill) { return Outcome{kwo_skill::export_skill_md(skill), ""}; });
-    } else if (name == "sign") {
-        auto work = signing_work(o);
-        if (!work) return std::nullopt;
-        t.extension = ".sig";
-        t.line_output = true;
-        t.work = std::move(*work);
     } else if (name == "import") {
         t = import_transform(o);
     }

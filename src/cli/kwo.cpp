@@ -14,6 +14,7 @@ int run(const Options& options) {
     const std::string_view name = options.command->name;
     if (name == "lint" || name == "scan") return run_analysis(options);
     if (name == "keygen") return run_keygen(options);
+    if (name == "sign") return run_sign(options);
     if (name == "verify") return run_verify(options);
     if (name == "migrate-syntax") return run_migrate(options);
     return run_transform(options);
