@@ -32,7 +32,9 @@ kwo_core::Result<std::vector<std::string_view>, std::string> read_fields(
             return R::err("line " + number + " should start with '" + prefix + "'");
         values.push_back(line.substr(prefix.size()));
     }
-    if (!rest.empty()) return R::err("text after the last field");
+    // Empty lines an editor may add at the end are fine; anything else is not.
+    if (rest.find_first_not_of("\r\n") != std::string_view::npos)
+        return R::err("text after the last field");
     return R::ok(std::move(values));
 }
 

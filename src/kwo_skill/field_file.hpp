@@ -2,7 +2,7 @@
 // The text layout that key and signature files share: a first line naming the kind
 // of file, then one "name: value" line per field in a fixed order. Lines end with a
 // line feed (a carriage return before it is dropped); the last line feed may be
-// missing; nothing may follow the last field.
+// missing; only empty lines may follow the last field.
 #include <span>
 #include <string>
 #include <string_view>

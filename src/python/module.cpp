@@ -86,6 +86,24 @@ const Block* take_skill_block(const Document& doc) {
     return nullptr;
 }
 
+// Runs `then` on the skill block of the source; a parse failure or a missing skill
+// raises ValueError first.
+template <class F>
+PyObject* on_skill(std::string_view source, F then) {
+    auto doc = parse_source(source);
+    if (!doc) return nullptr;
+    const Block* skill = take_skill_block(*doc);
+    return skill ? then(*skill) : nullptr;
+}
+
+PyObject* text_result(const kwo_core::Result<std::string, std::string>& result) {
+    return result.is_ok() ? new_str(result.value()) : raise_value_error(result.error());
+}
+
+PyObject* bool_result(const kwo_core::Result<bool, std::string>& result) {
+    return result.is_ok() ? PyBool_FromLong(result.value() ? 1 : 0) : raise_value_error(result.error());
+}
+
 PyObject* render_in_format(const Document& doc, std::string_view format) {
     const Renderer* renderer = find_renderer(format);
     if (!renderer) return raise_value_error("Unknown format: " + std::string(format));
@@ -115,10 +133,9 @@ PyObject* do_import_skill_md(const Args& a) {
 }
 
 PyObject* do_export_skill_md(const Args& a) {
-    auto doc = parse_source(a.str[0]);
-    if (!doc) return nullptr;
-    const Block* skill = take_skill_block(*doc);
-    return skill ? new_str(kwo_skill::export_skill_md(*skill)) : nullptr;
+    return on_skill(a.str[0], [](const Block& skill) {
+        return new_str(kwo_skill::export_skill_md(skill));
+    });
 }
 
 PyObject* do_compile(const Args& a) {
@@ -155,57 +172,39 @@ PyObject* do_clean_html(const Args& a) {
 }
 
 PyObject* do_hash_skill(const Args& a) {
-    auto doc = parse_source(a.str[0]);
-    if (!doc) return nullptr;
-    const Block* skill = take_skill_block(*doc);
-    return skill ? new_str(kwo_skill::compute_skill_hash(*skill)) : nullptr;
+    return on_skill(a.str[0], [](const Block& skill) {
+        return new_str(kwo_skill::compute_skill_hash(skill));
+    });
 }
 
 PyObject* do_sign_skill(const Args& a) {
-    auto doc = parse_source(a.str[0]);
-    if (!doc) return nullptr;
-    const Block* skill = take_skill_block(*doc);
-    if (!skill) return nullptr;
-    auto signature = kwo_skill::sign_skill(*skill, a.str[1]);
-    if (!signature.is_ok()) return raise_value_error(signature.error());
-    return new_str(signature.value());
+    return on_skill(a.str[0], [&](const Block& skill) {
+        return text_result(kwo_skill::sign_skill(skill, a.str[1]));
+    });
 }
 
 PyObject* do_verify_skill(const Args& a) {
-    auto doc = parse_source(a.str[0]);
-    if (!doc) return nullptr;
-    const Block* skill = take_skill_block(*doc);
-    if (!skill) return nullptr;
-    auto verdict = kwo_skill::verify_skill(*skill, a.str[1], a.str[2]);
-    if (!verdict.is_ok()) return raise_value_error(verdict.error());
-    return PyBool_FromLong(verdict.value() ? 1 : 0);
+    return on_skill(a.str[0], [&](const Block& skill) {
+        return bool_result(kwo_skill::verify_skill(skill, a.str[1], a.str[2]));
+    });
 }
 
 PyObject* do_hash_skill_full(const Args& a) {
-    auto doc = parse_source(a.str[0]);
-    if (!doc) return nullptr;
-    const Block* skill = take_skill_block(*doc);
-    return skill ? new_str(kwo_skill::compute_skill_full_hash(*skill)) : nullptr;
+    return on_skill(a.str[0], [](const Block& skill) {
+        return new_str(kwo_skill::compute_skill_full_hash(skill));
+    });
 }
 
 PyObject* do_sign_skill_full(const Args& a) {
-    auto doc = parse_source(a.str[0]);
-    if (!doc) return nullptr;
-    const Block* skill = take_skill_block(*doc);
-    if (!skill) return nullptr;
-    auto signature = kwo_skill::sign_skill_full(*skill, a.str[1]);
-    if (!signature.is_ok()) return raise_value_error(signature.error());
-    return new_str(signature.value());
+    return on_skill(a.str[0], [&](const Block& skill) {
+        return text_result(kwo_skill::sign_skill_full(skill, a.str[1]));
+    });
 }
 
 PyObject* do_verify_skill_full(const Args& a) {
-    auto doc = parse_source(a.str[0]);
-    if (!doc) return nullptr;
-    const Block* skill = take_skill_block(*doc);
-    if (!skill) return nullptr;
-    auto verdict = kwo_skill::verify_skill_full(*skill, a.str[1], a.str[2]);
-    if (!verdict.is_ok()) return raise_value_error(verdict.error());
-    return PyBool_FromLong(verdict.value() ? 1 : 0);
+    return on_skill(a.str[0], [&](const Block& skill) {
+        return bool_result(kwo_skill::verify_skill_full(skill, a.str[1], a.str[2]));
+    });
 }
 
 PyObject* do_generate_keypair() {
