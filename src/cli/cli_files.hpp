@@ -56,6 +56,9 @@ bool write_new_file(const std::string& path, std::string_view data, mode_t mode,
 // Writes all of `data` to a file descriptor (retrying short writes).
 bool write_all(int fd, std::string_view data);
 
+// The last component of a path ("a/b.kwo" gives "b.kwo").
+std::string_view file_name_of(std::string_view path);
+
 bool is_directory(const std::string& path);
 bool path_exists(const std::string& path);
 bool make_directories(const std::string& path, std::string& error);

@@ -48,7 +48,7 @@ std::string folder_of(const std::string& path) {
 }
 
 std::string mode_text(mode_t mode) {
-    char text[8];
+    char text[16];
     std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode));
     return text;
 }

@@ -1,6 +1,7 @@
 // sign and verify. What a signature covers depends on the input: a KWO file or a
 // JSON IR document is signed over the full form of its skill block, a SKILL.md
 // file over its bytes; --legacy uses the legacy content hash of the skill block.
+#include <algorithm>
 #include <ctime>
 #include <variant>
 
@@ -20,11 +21,6 @@ constexpr std::string_view kLegacyWarning =
     "warning: legacy signatures do not cover titles, attributes or non-skill children";
 
 enum class InputKind { Kwo, JsonIr, SkillMd };
-
-std::string_view file_name_of(std::string_view path) {
-    auto slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
 
 InputKind input_kind(const Input& input) {
     std::string_view name = file_name_of(input.path);
@@ -91,7 +87,42 @@ int write_beside(const std::vector<Input>& inputs, const std::vector<Outcome>& o
 
 std::string verdict_line(const Input& input, const kwo_skill::FileVerdict& v) {
     if (!v.valid) return input.display + ": invalid signature (" + v.reason + ")\n";
-    return input.display + ": valid signature by key " + v.key_id + " (" + v.trusted_comment + ")\n";
+    return input.display + ": valid signature by key " + v.key_id + " (" +
+           kwo_skill::printable_text(v.trusted_comment) + ")\n";
+}
+
+// What verification needs besides the input.
+struct VerifyContext {
+    kwo_skill::PublicKey key;
+    std::optional<std::string> signature_path;  // --signature
+    bool legacy = false;
+};
+
+// Checks one input against its signature file; the verdict line is the text, and
+// `valid` is set when it holds.
+Outcome verify_input(const VerifyContext& c, const Input& input, const std::string& source,
+                     char& valid) {
+    if (!c.signature_path && input.path == "-") return {"", "standard input needs --signature FILE"};
+    const std::string path = c.signature_path ? *c.signature_path : input.path + ".sig";
+    std::string error;
+    auto signature = read_small_file(path, error);
+    if (!signature) return Outcome{"", error, true};  // the error names the file
+    auto hash = signed_hash(input, source, c.legacy, error);
+    if (!hash) return {"", error};
+    if (c.legacy) {
+        auto verdict = kwo_skill::verify_legacy_signature(*hash, *signature, c.key);
+        if (!verdict.is_ok()) return named_error(path, verdict.error());
+        valid = verdict.value();
+        return {input.display + (valid ? ": valid legacy signature\n" : ": invalid legacy signature\n"),
+                ""};
+    }
+    auto verdict = kwo_skill::verify_signature_file(*hash, *signature, c.key);
+    if (!verdict.is_ok()) {
+        const bool old = kwo_skill::seal_file_kind(*signature) == kwo_skill::SealFileKind::LegacyBase64;
+        return named_error(path, verdict.error() + (old ? "; check it with --legacy" : ""));
+    }
+    valid = verdict.value().valid;
+    return {verdict_line(input, verdict.value()), ""};
 }
 
 }  // namespace
@@ -128,40 +159,17 @@ int run_verify(const Options& options) {
                     "their PATH.sig files");
         return kExitError;
     }
-    const bool legacy = options.legacy;
-    const std::optional<std::string> given = options.signature;
+    const VerifyContext context{std::move(*key), options.signature, options.legacy};
     std::vector<char> valid(inputs->size(), 0);
-    Work check = [&](std::size_t i, const Input& input, const std::string& source) -> Outcome {
-        if (!given && input.path == "-") return {"", "standard input needs --signature FILE", false};
-        const std::string signature_path = given ? *given : input.path + ".sig";
-        std::string error;
-        auto signature = read_small_file(signature_path, error);
-        if (!signature) return Outcome{"", error, true};  // the error names the file
-        auto hash = signed_hash(input, source, legacy, error);
-        if (!hash) return {"", error};
-        if (legacy) {
-            auto verdict = kwo_skill::verify_legacy_signature(*hash, *signature, *key);
-            if (!verdict.is_ok()) return named_error(signature_path, verdict.error());
-            valid[i] = verdict.value();
-            return {input.display + (verdict.value() ? ": valid legacy signature\n"
-                                                     : ": invalid legacy signature\n"), ""};
-        }
-        auto verdict = kwo_skill::verify_signature_file(*hash, *signature, *key);
-        if (!verdict.is_ok()) {
-            const bool old = kwo_skill::seal_file_kind(*signature) == kwo_skill::SealFileKind::LegacyBase64;
-            return named_error(signature_path, verdict.error() + (old ? "; check it with --legacy" : ""));
-        }
-        valid[i] = verdict.value().valid;
-        return {verdict_line(input, verdict.value()), ""};
-    };
-    auto outcomes = process_inputs(options, *inputs, check);
+    auto outcomes = process_inputs(options, *inputs, [&](std::size_t i, const Input& input,
+                                                         const std::string& source) {
+        return verify_input(context, input, source, valid[i]);
+    });
     if (!outcomes) return kExitError;
-    if (legacy) print_error(kLegacyWarning);
-    bool all_valid = true;
-    for (std::size_t i = 0; i < outcomes->size(); ++i) {
-        if (!write_stdout((*outcomes)[i].text)) return kExitError;
-        all_valid = all_valid && valid[i];
-    }
+    if (options.legacy) print_error(kLegacyWarning);
+    for (const Outcome& outcome : *outcomes)
+        if (!write_stdout(outcome.text)) return kExitError;
+    const bool all_valid = std::all_of(valid.begin(), valid.end(), [](char v) { return v != 0; });
     return all_valid ? kExitOk : kExitCheckFailed;
 }
 

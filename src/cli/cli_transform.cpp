@@ -64,11 +64,6 @@ std::optional<std::string> import_kind_of(std::string_view name) {
     return std::nullopt;
 }
 
-std::string_view file_name_of(std::string_view path) {
-    auto slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
 Outcome import_as(std::string_view kind, std::string_view source, bool strip_chrome) {
     if (kind == "skill-md")
         return {kwo_core::write_block_json(kwo_skill::import_skill_md(source).block), ""};

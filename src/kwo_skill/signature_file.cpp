@@ -68,18 +68,23 @@ std::string make_trusted_comment(std::string_view file_name, long long unix_time
     std::tm utc{};
     char when[32] = "";
     if (gmtime_r(&t, &utc)) std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    std::string comment = "time:" + std::string(when) + " file:";
+    return "time:" + std::string(when) + " file:" + printable_text(file_name);
+}
+
+std::string printable_text(std::string_view text) {
     static constexpr char kHex[] = "0123456789ABCDEF";
-    for (unsigned char c : file_name) {
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
         if (c < 0x20 || c == 0x7f || c == '\\') {
-            comment += "\\x";
-            comment += kHex[c >> 4];
-            comment += kHex[c & 15];
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
         } else {
-            comment += static_cast<char>(c);
+            out += static_cast<char>(c);
         }
     }
-    return comment;
+    return out;
 }
 
 std::string sign_to_file(std::string_view hash_string, const PrivateKey& key,

@@ -29,6 +29,10 @@ std::string compute_skill_md_hash(std::string_view text);
 // the name are written as \xHH.
 std::string make_trusted_comment(std::string_view file_name, long long unix_time);
 
+// The text with control characters and backslashes written as \xHH, for a
+// terminal: a trusted comment or file name cannot move the cursor or hide text.
+std::string printable_text(std::string_view text);
+
 // The signature file for `hash_string` (FORM:sha256:HEX).
 std::string sign_to_file(std::string_view hash_string, const PrivateKey& key,
                          std::string_view trusted_comment);
