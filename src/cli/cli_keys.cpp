@@ -117,15 +117,16 @@ std::optional<kwo_skill::PublicKey> load_public_key(const std::string& path) {
         print_error(error);
         return std::nullopt;
     }
+    // A bare Base64 key beside its own .pub file is the private half of the pair.
+    const bool bare = kwo_skill::seal_file_kind(*data) == kwo_skill::SealFileKind::LegacyBase64;
     auto key = kwo_skill::read_public_key(*data);
     OPENSSL_cleanse(data->data(), data->size());  // it may be a private key given by mistake
-    if (!key.is_ok()) {
-        print_error(path + ": " + key.error());
+    if (bare && !path.ends_with(".pub") && path_exists(path + ".pub")) {
+        print_error(path + ": a private key (its public key is " + path + ".pub), not a public key");
         return std::nullopt;
     }
-    // A bare Base64 key beside its own .pub file is the private half of the pair.
-    if (key.value().legacy && !path.ends_with(".pub") && path_exists(path + ".pub")) {
-        print_error(path + ": a private key (its public key is " + path + ".pub), not a public key");
+    if (!key.is_ok()) {
+        print_error(path + ": " + key.error());
         return std::nullopt;
     }
     return std::move(key.value());
