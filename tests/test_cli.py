@@ -393,7 +393,8 @@ def test_sign_and_verify(tmp_path, skill_file):
     good = kwo("verify", "--signature", tmp_path / "deploy.sig", "--key", f"{key}.pub", skill_file)
     key_id = lines[2].removeprefix("key id: ")
     assert (good.returncode, good.stdout) == (
-        0, f"{skill_file}: valid signature by key {key_id} ({lines[4][17:]})\n")
+        0, f"{skill_file}: valid signature by key {key_id} ({lines[4][17:]}); not covered: "
+        "1 metadata line and 2 other top-level blocks outside the @skill block\n")
     skill_file.write_text(SKILL.replace("make image", "make everything"), encoding="utf-8")
     bad = kwo("verify", "--signature", tmp_path / "deploy.sig", "--key", f"{key}.pub", skill_file)
     assert (bad.returncode, bad.stdout) == (

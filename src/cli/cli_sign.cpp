@@ -31,16 +31,37 @@ InputKind input_kind(const Input& input) {
 
 bool is_signable_file(std::string_view name) { return name.ends_with(".kwo") || name == "SKILL.md"; }
 
+// What a signature of an input covers: its hash string, and for a document, what
+// stands outside the signed skill block (metadata lines, other top-level blocks).
+struct Signed {
+    std::string hash;
+    std::string outside;  // "" when the skill block is the whole document
+};
+
+std::string counted(std::size_t count, std::string_view thing) {
+    return std::to_string(count) + " " + std::string(thing) + (count == 1 ? "" : "s");
+}
+
+std::string outside_of(const kwo_core::Document& doc) {
+    std::string parts;
+    if (!doc.metadata.empty()) parts = counted(doc.metadata.size(), "metadata line");
+    if (doc.blocks.size() > 1) {
+        if (!parts.empty()) parts += " and ";
+        parts += counted(doc.blocks.size() - 1, "other top-level block");
+    }
+    return parts;
+}
+
 // The hash string a signature of this input covers, or nothing with `error`.
-std::optional<std::string> signed_hash(const Input& input, std::string_view source, bool legacy,
-                                       std::string& error) {
+std::optional<Signed> signed_hash(const Input& input, std::string_view source, bool legacy,
+                                  std::string& error) {
     const InputKind kind = input_kind(input);
     if (kind == InputKind::SkillMd) {
         if (legacy) {
             error = "legacy signatures cover KWO skills only; sign a SKILL.md without --legacy";
             return std::nullopt;
         }
-        return kwo_skill::compute_skill_md_hash(source);
+        return Signed{kwo_skill::compute_skill_md_hash(source), ""};
     }
     std::optional<kwo_core::Document> doc;
     if (kind == InputKind::JsonIr) {
@@ -55,7 +76,9 @@ std::optional<std::string> signed_hash(const Input& input, std::string_view sour
     }
     const kwo_core::Block* skill = doc ? take_skill_block(*doc, error) : nullptr;
     if (!skill) return std::nullopt;
-    return legacy ? kwo_skill::compute_skill_hash(*skill) : kwo_skill::compute_skill_full_hash(*skill);
+    return Signed{legacy ? kwo_skill::compute_skill_hash(*skill)
+                         : kwo_skill::compute_skill_full_hash(*skill),
+                  outside_of(*doc)};
 }
 
 Outcome named_error(const std::string& file, const std::string& error) {
@@ -85,10 +108,15 @@ int write_beside(const std::vector<Input>& inputs, const std::vector<Outcome>& o
     return kExitOk;
 }
 
-std::string verdict_line(const Input& input, const kwo_skill::FileVerdict& v) {
+// A valid signature says what it does not cover: text outside the skill block is
+// read by an agent that is given the whole file.
+std::string verdict_line(const Input& input, const kwo_skill::FileVerdict& v,
+                         const std::string& outside) {
     if (!v.valid) return input.display + ": invalid signature (" + v.reason + ")\n";
-    return input.display + ": valid signature by key " + v.key_id + " (" +
-           kwo_skill::printable_text(v.trusted_comment) + ")\n";
+    std::string line = input.display + ": valid signature by key " + v.key_id + " (" +
+                       kwo_skill::printable_text(v.trusted_comment) + ")";
+    if (!outside.empty()) line += "; not covered: " + outside + " outside the @skill block";
+    return line + "\n";
 }
 
 // What verification needs besides the input.
@@ -110,19 +138,19 @@ Outcome verify_input(const VerifyContext& c, const Input& input, const std::stri
     auto hash = signed_hash(input, source, c.legacy, error);
     if (!hash) return {"", error};
     if (c.legacy) {
-        auto verdict = kwo_skill::verify_legacy_signature(*hash, *signature, c.key);
+        auto verdict = kwo_skill::verify_legacy_signature(hash->hash, *signature, c.key);
         if (!verdict.is_ok()) return named_error(path, verdict.error());
         valid = verdict.value();
         return {input.display + (valid ? ": valid legacy signature\n" : ": invalid legacy signature\n"),
                 ""};
     }
-    auto verdict = kwo_skill::verify_signature_file(*hash, *signature, c.key);
+    auto verdict = kwo_skill::verify_signature_file(hash->hash, *signature, c.key);
     if (!verdict.is_ok()) {
         const bool old = kwo_skill::seal_file_kind(*signature) == kwo_skill::SealFileKind::LegacyBase64;
         return named_error(path, verdict.error() + (old ? "; check it with --legacy" : ""));
     }
     valid = verdict.value().valid;
-    return {verdict_line(input, verdict.value()), ""};
+    return {verdict_line(input, verdict.value(), hash->outside), ""};
 }
 
 }  // namespace
@@ -138,9 +166,9 @@ int run_sign(const Options& options) {
         std::string error;
         auto hash = signed_hash(input, source, legacy, error);
         if (!hash) return Outcome{"", error};
-        if (legacy) return Outcome{legacy_signature(*key, *hash), ""};
+        if (legacy) return Outcome{legacy_signature(*key, hash->hash), ""};
         std::string_view name = input.path == "-" ? "<stdin>" : file_name_of(input.path);
-        return Outcome{kwo_skill::sign_to_file(*hash, *key,
+        return Outcome{kwo_skill::sign_to_file(hash->hash, *key,
                                                kwo_skill::make_trusted_comment(name, now)), ""};
     };
     auto outcomes = process_inputs(options, *inputs, work);
