@@ -65,8 +65,10 @@ const CommandInfo kCommands[] = {
      "Verifies each file against its signature file (PATH.sig, or the --signature\n"
      "file for a single input) with the public key file of --key, and prints one\n"
      "line per file: valid, with the signing key id and the trusted comment, or\n"
-     "invalid, with the reason. --legacy checks legacy Base64 signatures of the\n"
-     "content hash, which do not cover titles, attributes or non-skill children.\n"
+     "invalid, with the reason; a valid line names the metadata and top-level blocks\n"
+     "beside the skill block, which the signature does not cover. --legacy checks\n"
+     "legacy Base64 signatures of the content hash, which do not cover titles,\n"
+     "attributes or non-skill children.\n"
      "Exits 0 when every signature is valid, 1 when one is invalid.",
      "kwo verify --key ~/.kwo/signing.key.pub examples/deploy-service.kwo",
      kJobs | kKey | kSignature | kLegacy, 0},
