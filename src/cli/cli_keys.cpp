@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "cli_commands.hpp"
+#include "kwo_api/signing.hpp"
 
 namespace kwo_cli {
 
@@ -69,7 +70,7 @@ int run_keygen(const Options& options) {
         print_error(error);
         return kExitError;
     }
-    auto files = kwo_skill::generate_key_files();
+    auto files = kwo_api::generate_key_files();
     SecretText private_text;
     private_text.text.swap(files.private_text);
     if (!write_key(private_path, private_text.text, kPrivateKeyMode, options.force))
@@ -97,9 +98,9 @@ std::unique_ptr<kwo_skill::PrivateKey> load_private_key(const std::string& path)
         print_error(path + ": a public key, not a private key");
         return nullptr;
     }
-    auto key = kwo_skill::read_private_key(text.text);
+    auto key = kwo_api::read_private_key(text.text);
     if (!key.is_ok()) {
-        print_error(path + ": " + key.error());
+        print_error(path + ": " + key.error().message);
         return nullptr;
     }
     if (mode & kGroupOrOthers) {
@@ -119,14 +120,14 @@ std::optional<kwo_skill::PublicKey> load_public_key(const std::string& path) {
     }
     // A bare Base64 key beside its own .pub file is the private half of the pair.
     const bool bare = kwo_skill::seal_file_kind(*data) == kwo_skill::SealFileKind::LegacyBase64;
-    auto key = kwo_skill::read_public_key(*data);
+    auto key = kwo_api::read_public_key(*data);
     OPENSSL_cleanse(data->data(), data->size());  // it may be a private key given by mistake
     if (bare && !path.ends_with(".pub") && path_exists(path + ".pub")) {
         print_error(path + ": a private key (its public key is " + path + ".pub), not a public key");
         return std::nullopt;
     }
     if (!key.is_ok()) {
-        print_error(path + ": " + key.error());
+        print_error(path + ": " + key.error().message);
         return std::nullopt;
     }
     return std::move(key.value());

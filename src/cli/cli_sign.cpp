@@ -3,15 +3,10 @@
 // file over its bytes; --legacy uses the legacy content hash of the skill block.
 #include <algorithm>
 #include <ctime>
-#include <variant>
 
 #include "cli_commands.hpp"
 #include "cli_keys.hpp"
-#include "kwo_core/json_reader.hpp"
-#include "kwo_skill/base64.hpp"
-#include "kwo_skill/full_form.hpp"
-#include "kwo_skill/hash.hpp"
-#include "kwo_skill/signature_file.hpp"
+#include "kwo_api/signing.hpp"
 
 namespace kwo_cli {
 
@@ -20,77 +15,17 @@ namespace {
 constexpr std::string_view kLegacyWarning =
     "warning: legacy signatures do not cover titles, attributes or non-skill children";
 
-enum class InputKind { Kwo, JsonIr, SkillMd };
-
-InputKind input_kind(const Input& input) {
-    std::string_view name = file_name_of(input.path);
-    if (name.ends_with(".json")) return InputKind::JsonIr;
-    if (name == "SKILL.md" || name.ends_with(".md")) return InputKind::SkillMd;
-    return InputKind::Kwo;
-}
-
 bool is_signable_file(std::string_view name) { return name.ends_with(".kwo") || name == "SKILL.md"; }
 
-// What a signature of an input covers: its hash string, and for a document, what
-// stands outside the signed skill block (metadata lines, other top-level blocks).
-struct Signed {
-    std::string hash;
-    std::string outside;  // "" when the skill block is the whole document
-};
-
-std::string counted(std::size_t count, std::string_view thing) {
-    return std::to_string(count) + " " + std::string(thing) + (count == 1 ? "" : "s");
+kwo_api::SignedInput signed_input_of(const Input& input) {
+    return kwo_api::signed_input_of_file(file_name_of(input.path));
 }
 
-std::string outside_of(const kwo_core::Document& doc) {
-    std::string parts;
-    if (!doc.metadata.empty()) parts = counted(doc.metadata.size(), "metadata line");
-    if (doc.blocks.size() > 1) {
-        if (!parts.empty()) parts += " and ";
-        parts += counted(doc.blocks.size() - 1, "other top-level block");
-    }
-    return parts;
-}
-
-// The hash string a signature of this input covers, or nothing with `error`.
-std::optional<Signed> signed_hash(const Input& input, std::string_view source, bool legacy,
-                                  std::string& error) {
-    const InputKind kind = input_kind(input);
-    if (kind == InputKind::SkillMd) {
-        if (legacy) {
-            error = "legacy signatures cover KWO skills only; sign a SKILL.md without --legacy";
-            return std::nullopt;
-        }
-        return Signed{kwo_skill::compute_skill_md_hash(source), ""};
-    }
-    std::optional<kwo_core::Document> doc;
-    if (kind == InputKind::JsonIr) {
-        auto decoded = kwo_core::read_document_json(source);
-        if (!decoded.is_ok()) {
-            error = "Invalid JSON IR: " + decoded.error();
-            return std::nullopt;
-        }
-        doc = std::move(decoded.value());
-    } else {
-        doc = parse_source(source, error);
-    }
-    const kwo_core::Block* skill = doc ? take_skill_block(*doc, error) : nullptr;
-    if (!skill) return std::nullopt;
-    return Signed{legacy ? kwo_skill::compute_skill_hash(*skill)
-                         : kwo_skill::compute_skill_full_hash(*skill),
-                  outside_of(*doc)};
-}
-
-Outcome named_error(const std::string& file, const std::string& error) {
-    Outcome outcome;
-    outcome.error = file + ": " + error;
-    outcome.error_names_file = true;
-    return outcome;
-}
-
-std::string legacy_signature(const kwo_skill::PrivateKey& key, std::string_view hash) {
-    auto signature = kwo_skill::sign_bytes(key.seed.bytes.data(), hash);
-    return kwo_skill::base64_encode(signature.data(), signature.size()) + "\n";
+// A library error as the outcome of one input: errors about the signature file
+// name that file, the others the input.
+Outcome error_outcome(const kwo_api::Error& error, const std::string& signature_path) {
+    if (error.kind != kwo_api::ErrorKind::Signature) return {"", error.message, false};
+    return {"", signature_path + ": " + error.message, true};
 }
 
 // Signatures go beside their inputs (standard input's to standard output).
@@ -110,12 +45,14 @@ int write_beside(const std::vector<Input>& inputs, const std::vector<Outcome>& o
 
 // A valid signature says what it does not cover: text outside the skill block is
 // read by an agent that is given the whole file.
-std::string verdict_line(const Input& input, const kwo_skill::FileVerdict& v,
-                         const std::string& outside) {
+std::string verdict_line(const Input& input, const kwo_api::FileCheck& check, bool legacy) {
+    const kwo_skill::FileVerdict& v = check.verdict;
+    if (legacy) return input.display + (v.valid ? ": valid" : ": invalid") + " legacy signature\n";
     if (!v.valid) return input.display + ": invalid signature (" + v.reason + ")\n";
     std::string line = input.display + ": valid signature by key " + v.key_id + " (" +
                        kwo_skill::printable_text(v.trusted_comment) + ")";
-    if (!outside.empty()) line += "; not covered: " + outside + " outside the @skill block";
+    if (!check.not_covered.empty())
+        line += "; not covered: " + check.not_covered + " outside the @skill block";
     return line + "\n";
 }
 
@@ -134,23 +71,11 @@ Outcome verify_input(const VerifyContext& c, const Input& input, const std::stri
     const std::string path = c.signature_path ? *c.signature_path : input.path + ".sig";
     std::string error;
     auto signature = read_small_file(path, error);
-    if (!signature) return Outcome{"", error, true};  // the error names the file
-    auto hash = signed_hash(input, source, c.legacy, error);
-    if (!hash) return {"", error};
-    if (c.legacy) {
-        auto verdict = kwo_skill::verify_legacy_signature(hash->hash, *signature, c.key);
-        if (!verdict.is_ok()) return named_error(path, verdict.error());
-        valid = verdict.value();
-        return {input.display + (valid ? ": valid legacy signature\n" : ": invalid legacy signature\n"),
-                ""};
-    }
-    auto verdict = kwo_skill::verify_signature_file(hash->hash, *signature, c.key);
-    if (!verdict.is_ok()) {
-        const bool old = kwo_skill::seal_file_kind(*signature) == kwo_skill::SealFileKind::LegacyBase64;
-        return named_error(path, verdict.error() + (old ? "; check it with --legacy" : ""));
-    }
-    valid = verdict.value().valid;
-    return {verdict_line(input, verdict.value(), hash->outside), ""};
+    if (!signature) return {"", error, true};  // the error names the file
+    auto check = kwo_api::verify_file(signed_input_of(input), source, *signature, c.key, c.legacy);
+    if (!check.is_ok()) return error_outcome(check.error(), path);
+    valid = check.value().verdict.valid;
+    return {verdict_line(input, check.value(), c.legacy), ""};
 }
 
 }  // namespace
@@ -163,13 +88,10 @@ int run_sign(const Options& options) {
     const long long now = static_cast<long long>(std::time(nullptr));
     const bool legacy = options.legacy;
     Work work = [key, now, legacy](std::size_t, const Input& input, const std::string& source) {
-        std::string error;
-        auto hash = signed_hash(input, source, legacy, error);
-        if (!hash) return Outcome{"", error};
-        if (legacy) return Outcome{legacy_signature(*key, hash->hash), ""};
         std::string_view name = input.path == "-" ? "<stdin>" : file_name_of(input.path);
-        return Outcome{kwo_skill::sign_to_file(hash->hash, *key,
-                                               kwo_skill::make_trusted_comment(name, now)), ""};
+        auto signed_text = kwo_api::sign_file(signed_input_of(input), source, *key, name, now, legacy);
+        if (!signed_text.is_ok()) return Outcome{"", std::move(signed_text.error().message)};
+        return Outcome{std::move(signed_text.value()), ""};
     };
     auto outcomes = process_inputs(options, *inputs, work);
     if (!outcomes) return kExitError;
