@@ -4,6 +4,7 @@
 #include <string>
 
 #include "check.hpp"
+#include "kwo_api/signing.hpp"
 #include "kwo_core/ast.hpp"
 #include "kwo_skill/full_form.hpp"
 #include "kwo_skill/hash.hpp"
@@ -79,9 +80,40 @@ void test_deep_trees_on_small_stack() {
     }, 512 * 1024);
 }
 
+template <class T>
+bool error_kind_is(const kwo_api::Result<T>& result, kwo_api::ErrorKind kind) {
+    return !result.is_ok() && result.error().kind == kind;
+}
+
+// The CLI names the signature file for Signature errors and the input otherwise.
+void test_file_errors_say_which_file_is_at_fault() {
+    using kwo_api::ErrorKind;
+    using kwo_api::SignedInput;
+    auto files = kwo_api::generate_key_files();
+    auto key = kwo_api::read_public_key(files.public_text);
+    check(key.is_ok(), "a new public key file reads back");
+    const std::string skill = "@skill: A\nDo it.\n@/skill\n";
+    check(error_kind_is(kwo_api::verify_file(SignedInput::Kwo, skill, "kwo signature\n",
+                                             key.value(), false), ErrorKind::Signature),
+          "damaged signature file");
+    check(error_kind_is(kwo_api::verify_file(SignedInput::Kwo, "plain", "", key.value(), false),
+                        ErrorKind::NoSkill),
+          "the input's error comes first");
+    check(error_kind_is(kwo_api::verify_file(SignedInput::JsonIr, "{", "", key.value(), false),
+                        ErrorKind::InvalidJson),
+          "JSON IR input");
+    check(error_kind_is(kwo_api::read_private_key(files.public_text), ErrorKind::Key),
+          "a public key is no private key");
+    check(kwo_api::signed_input_of_file("SKILL.md") == SignedInput::SkillMd &&
+              kwo_api::signed_input_of_file("a.json") == SignedInput::JsonIr &&
+              kwo_api::signed_input_of_file("a.kwo") == SignedInput::Kwo,
+          "input kinds by file name");
+}
+
 }  // namespace
 
 void run_skill_tests() {
+    test_file_errors_say_which_file_is_at_fault();
     test_non_skill_children_are_written_whole();
     test_deep_trees_on_small_stack();
 }
