@@ -2,23 +2,13 @@
 // (up to a line holding only "%%"), then KWO source. The readers take any text
 // without crashing; a signature file written for the skill verifies, and never for
 // another hash string.
-#include <variant>
-
 #include "fuzz_input.hpp"
-#include "kwo_parser/parse.hpp"
+#include "kwo_api/api.hpp"
 #include "kwo_skill/full_form.hpp"
 #include "kwo_skill/key_files.hpp"
 #include "kwo_skill/signature_file.hpp"
 
 namespace {
-
-const kwo_core::Block* first_skill(const kwo_core::Document& doc) {
-    for (const kwo_core::Block& block : doc.blocks) {
-        auto* skill = std::get_if<kwo_core::SkillBlock>(&block.kind);
-        if (skill && skill->skill_type == kwo_core::SkillBlockType::Skill) return &block;
-    }
-    return nullptr;
-}
 
 // One fixed key pair: the all-zero seed, read as a legacy key file.
 const kwo_skill::PrivateKey& fixed_private_key() {
@@ -44,10 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     kwo_skill::read_private_key(signature_text);
     kwo_skill::read_public_key(signature_text);
     kwo_skill::verify_legacy_signature("sha256:", signature_text, fixed_public_key());
-    auto parsed = kwo_parser::parse(source);
+    auto parsed = kwo_api::parse_document(source);
     if (!parsed.is_ok()) return 0;
-    const kwo_core::Block* skill = first_skill(parsed.value());
-    if (!skill) return 0;
+    auto found = kwo_api::find_skill(parsed.value());
+    if (!found.is_ok()) return 0;
+    const kwo_core::Block* skill = found.value();
     const std::string hash = kwo_skill::compute_skill_full_hash(*skill);
     const std::string written = kwo_skill::sign_to_file(
         hash, fixed_private_key(), kwo_skill::make_trusted_comment(signature_text, 0));

@@ -1,6 +1,7 @@
 #include "signing.hpp"
 
 #include "api.hpp"
+#include "steps.hpp"
 #include "kwo_skill/ed25519.hpp"
 #include "kwo_skill/base64.hpp"
 #include "kwo_skill/full_form.hpp"
@@ -13,11 +14,6 @@ namespace {
 
 using kwo_core::Block;
 using kwo_core::Document;
-
-template <class T>
-Result<T> fail(ErrorKind kind, std::string message) {
-    return Result<T>::err(Error{kind, std::move(message)});
-}
 
 // What a signature of an input covers: its hash string, and what stands beside
 // the skill block in a document.
@@ -58,16 +54,6 @@ Result<Covered> covered(SignedInput kind, std::string_view source, bool legacy) 
                                 not_covered_in(doc.value())});
 }
 
-// Runs `then` on the skill block of KWO source.
-template <class T, class F>
-Result<T> with_skill(std::string_view source, F then) {
-    auto doc = parse_document(source);
-    if (!doc.is_ok()) return Result<T>::err(std::move(doc.error()));
-    auto skill = find_skill(doc.value());
-    if (!skill.is_ok()) return Result<T>::err(std::move(skill.error()));
-    return then(*skill.value());
-}
-
 template <class T>
 Result<T> key_result(kwo_core::Result<T, std::string> result) {
     if (result.is_ok()) return Result<T>::ok(std::move(result.value()));
@@ -77,20 +63,20 @@ Result<T> key_result(kwo_core::Result<T, std::string> result) {
 }  // namespace
 
 Result<std::string> hash_skill_full(std::string_view source) {
-    return with_skill<std::string>(source, [](const Block& skill) {
+    return with_skill(source, [](const Block& skill) {
         return Result<std::string>::ok(kwo_skill::compute_skill_full_hash(skill));
     });
 }
 
 Result<std::string> sign_skill_full(std::string_view source, std::string_view private_key) {
-    return with_skill<std::string>(source, [&](const Block& skill) {
+    return with_skill(source, [&](const Block& skill) {
         return key_result(kwo_skill::sign_skill_full(skill, private_key));
     });
 }
 
 Result<bool> verify_skill_full(std::string_view source, std::string_view signature,
                                std::string_view public_key) {
-    return with_skill<bool>(source, [&](const Block& skill) {
+    return with_skill(source, [&](const Block& skill) {
         return key_result(kwo_skill::verify_skill_full(skill, signature, public_key));
     });
 }
