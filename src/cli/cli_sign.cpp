@@ -89,7 +89,8 @@ int run_sign(const Options& options) {
     const bool legacy = options.legacy;
     Work work = [key, now, legacy](std::size_t, const Input& input, const std::string& source) {
         std::string_view name = input.path == "-" ? "<stdin>" : file_name_of(input.path);
-        auto signed_text = kwo_api::sign_file(signed_input_of(input), source, *key, name, now, legacy);
+        auto signed_text =
+            kwo_api::sign_file(signed_input_of(input), source, *key, name, now, legacy);
         if (!signed_text.is_ok()) return Outcome{"", std::move(signed_text.error().message)};
         return Outcome{std::move(signed_text.value()), ""};
     };
