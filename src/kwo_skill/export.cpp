@@ -8,8 +8,10 @@
 #include <variant>
 #include <vector>
 
+#include "../kwo_core/type_table.hpp"
 #include "../kwo_core/unicode.hpp"
 #include "../kwo_markdown/emitter.hpp"
+#include "full_form.hpp"
 #include "hash.hpp"
 #include "inline_walk.hpp"
 #include "section_headings.hpp"
@@ -27,23 +29,20 @@ using kwo_core::SkillBlockType;
 // Export form: code in backticks, links and images in bracket form, nothing escaped.
 struct ExportStyle : TextStyleBase {
     using TextStyleBase::open;
-    const Inlines* open(std::string& out, const kwo_core::InlineCode& n) const {
+    using TextStyleBase::close;
+    bool open(std::string& out, const kwo_core::InlineCode& n) const {
         out += '`';
         out += n.code;
         out += '`';
-        return nullptr;
+        return false;
     }
-    const Inlines* open(std::string& out, const kwo_core::Link& n) const {
+    bool open(std::string& out, const kwo_core::Link&) const {
         out += '[';
-        return &n.text;
+        return true;
     }
-    const Inlines* open(std::string& out, const kwo_core::Image& n) const {
-        out += "![";
-        out += n.alt;
-        out += "](";
-        out += n.src;
-        out += ')';
-        return nullptr;
+    bool open(std::string& out, const kwo_core::Image& n) const {
+        kwo_core::append_markdown_image(out, n);
+        return false;
     }
     void close(std::string& out, const kwo_core::Link& n) const {
         out += "](";
@@ -51,29 +50,6 @@ struct ExportStyle : TextStyleBase {
         out += ')';
     }
 };
-
-std::string_view section_heading(SkillBlockType type) {
-    switch (type) {
-        case SkillBlockType::Skill: return "Skill";
-        case SkillBlockType::Step: return "Steps";
-        case SkillBlockType::Verify: return "Verification";
-        case SkillBlockType::Precondition: return "Prerequisites";
-        case SkillBlockType::OutputContract: return "Expected Output";
-        case SkillBlockType::Decision: return "Options";
-        case SkillBlockType::Tool: return "Commands";
-        case SkillBlockType::Fallback: return "Fallback";
-        case SkillBlockType::RedFlag: return "Anti-patterns";
-        case SkillBlockType::Example: return "Examples";
-        case SkillBlockType::Scenario: return "Scenario";
-        case SkillBlockType::ArtifactSkill: return "Artifact Skill";
-        case SkillBlockType::InputSchema: return "Input Schema";
-        case SkillBlockType::Template: return "Template";
-        case SkillBlockType::Binding: return "Binding";
-        case SkillBlockType::Generate: return "Generate";
-        case SkillBlockType::Export: return "Export";
-    }
-    return "";
-}
 
 // "order" as an unsigned 32-bit decimal (an optional leading "+"); nothing when
 // it is absent, empty, not a number or too large.
@@ -92,7 +68,7 @@ std::optional<std::uint32_t> step_order(const SkillBlock& step) {
 // The text of inlines in export form.
 std::string export_text(const Inlines& inlines) {
     std::string text;
-    walk_inlines(text, inlines, ExportStyle{});
+    kwo_core::append_styled_inlines(text, inlines, ExportStyle{});
     return text;
 }
 
@@ -118,6 +94,8 @@ void write_front_matter(std::string& out, const Block& block, const SkillBlock& 
     out += version;
     out += "\nhash: ";
     out += compute_skill_hash(block);
+    out += "\nfull_hash: ";
+    out += compute_skill_full_hash(block);
     // The title heads the text when there is one; the name stays in the front matter.
     std::string buffer;
     std::string_view title = first_title(skill.title, buffer);
@@ -203,7 +181,7 @@ void write_part(std::string& out, const SkillBlock& part, std::size_t level) {
     bool title_heads = entry && entry->type == part.skill_type;
     out.append(level, '#');
     out += ' ';
-    out += title_heads ? title : section_heading(part.skill_type);
+    out += title_heads ? title : kwo_core::row_of(part.skill_type).skill_md;
     out += "\n\n";
     if (!title_heads) write_text_paragraph(out, title, false);
     write_text_paragraph(out, export_text(part.content), part.skill_type == SkillBlockType::Template);
