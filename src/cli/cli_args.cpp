@@ -16,8 +16,9 @@ const CommandInfo kCommands[] = {
      "Parses each KWO document and writes its JSON IR.", "kwo parse examples/deploy-service.kwo",
      kBatch, 0, run_parse},
     {"compile", "KWO source to HTML, Markdown, LML or JSON IR", "PATH...",
-     "Parses each KWO document and renders it in FORMAT (default html).",
-     "kwo compile --to lml-compact -o out/ examples/", kBatch | kTo, 0, run_compile},
+     "Parses each KWO document and renders it in FORMAT (default html).\n"
+     "--standalone with html writes the themed, self-contained page.",
+     "kwo compile --to lml-compact -o out/ examples/", kBatch | kTo | kStandalone, 0, run_compile},
     {"render", "JSON IR to HTML, Markdown, LML or JSON IR", "PATH...",
      "Reads each JSON IR document and renders it in FORMAT (default html).\n"
      "Directories are walked for *.json files.",
@@ -89,7 +90,7 @@ struct OptionInfo {
 
 const OptionInfo kOptionHelp[] = {
     {kTo, "--to FORMAT", "html, markdown (md), lml, lml-compact, lml-conservative,\n"
-                         "                      lml-moderate, lml-aggressive or json"},
+                         "                      lml-moderate, lml-aggressive, json or html-standalone"},
     {kJson, "--json", "print the library's JSON results"},
     {kSarif, "--sarif", "print a SARIF 2.1.0 log (for code-scanning upload)"},
     {kFailOn, "--fail-on LEVEL", "low, medium, high (default) or critical; none never fails"},
@@ -98,6 +99,7 @@ const OptionInfo kOptionHelp[] = {
     {kSignature, "--signature FILE", "the file holding the Base64 signature"},
     {kFrom, "--from KIND", "markdown, html or skill-md"},
     {kStripChrome, "--strip-chrome", "keep only an HTML page's main content"},
+    {kStandalone, "--standalone", "the themed page (html-standalone) for --to html"},
     {kCheck, "--check", "change nothing; exit 1 when a file would change"},
     {kForce, "--force", "overwrite existing key files"},
     {kOutput, "-o, --output PATH", "write to a file, or for several inputs to a directory"},
@@ -124,13 +126,14 @@ std::optional<Opt> option_bit(std::string_view name) {
         {"--sarif", kSarif},   {"--fail-on", kFailOn},      {"--min-confidence", kMinConfidence},
         {"--key", kKey},       {"--signature", kSignature}, {"--force", kForce},
         {"--check", kCheck},   {"--from", kFrom},           {"--strip-chrome", kStripChrome},
+        {"--standalone", kStandalone},
     };
     for (const Name& n : kNames)
         if (n.text == name) return n.bit;
     return std::nullopt;
 }
 
-constexpr unsigned kFlags = kJson | kSarif | kForce | kCheck | kStripChrome;
+constexpr unsigned kFlags = kJson | kSarif | kForce | kCheck | kStripChrome | kStandalone;
 
 bool parse_jobs(std::string_view text, unsigned& jobs) {
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), jobs);
@@ -173,6 +176,7 @@ void store_flag(Options& o, Opt bit) {
     if (bit == kForce) o.force = true;
     if (bit == kCheck) o.check = true;
     if (bit == kStripChrome) o.strip_chrome = true;
+    if (bit == kStandalone) o.standalone = true;
 }
 
 Invocation usage_error(std::string message) {
