@@ -73,6 +73,12 @@ const CommandInfo kCommands[] = {
      "--strip-chrome keeps only the main content of an HTML page.",
      "kwo import --from html --strip-chrome page.html", kBatch | kFrom | kStripChrome, 0,
      run_import},
+    {"preview", "serve themed pages that reload on change", "PATH",
+     "Serves the themed pages of a KWO file or folder on 127.0.0.1 (a free port unless\n"
+     "--port is given), with lint and scan findings beside the text, and reloads the\n"
+     "browser when the file changes. Prints the address, then serves until interrupted.\n"
+     "Only files inside the folder given are served.",
+     "kwo preview --port 8000 examples/", kPort, 1, run_preview},
     {"migrate-syntax", "rewrite legacy v1 source (@end) to v2 in place", "PATH...",
      "Rewrites each file in place, atomically (a temporary file in the same folder,\n"
      "then a rename; the file mode is kept), and prints the paths it rewrote. Files\n"
@@ -99,6 +105,7 @@ const OptionInfo kOptionHelp[] = {
     {kSignature, "--signature FILE", "the file holding the Base64 signature"},
     {kFrom, "--from KIND", "markdown, html or skill-md"},
     {kStripChrome, "--strip-chrome", "keep only an HTML page's main content"},
+    {kPort, "--port N", "the port to listen on (default: a free one)"},
     {kStandalone, "--standalone", "the themed page (html-standalone) for --to html"},
     {kCheck, "--check", "change nothing; exit 1 when a file would change"},
     {kForce, "--force", "overwrite existing key files"},
@@ -126,7 +133,7 @@ std::optional<Opt> option_bit(std::string_view name) {
         {"--sarif", kSarif},   {"--fail-on", kFailOn},      {"--min-confidence", kMinConfidence},
         {"--key", kKey},       {"--signature", kSignature}, {"--force", kForce},
         {"--check", kCheck},   {"--from", kFrom},           {"--strip-chrome", kStripChrome},
-        {"--standalone", kStandalone},
+        {"--standalone", kStandalone}, {"--port", kPort},
     };
     for (const Name& n : kNames)
         if (n.text == name) return n.bit;
@@ -135,10 +142,12 @@ std::optional<Opt> option_bit(std::string_view name) {
 
 constexpr unsigned kFlags = kJson | kSarif | kForce | kCheck | kStripChrome | kStandalone;
 
-bool parse_jobs(std::string_view text, unsigned& jobs) {
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), jobs);
-    return ec == std::errc() && end == text.data() + text.size() && jobs >= 1 && jobs <= 1024;
+bool parse_number(std::string_view text, unsigned& value, unsigned low, unsigned high) {
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size() && value >= low && value <= high;
 }
+
+bool parse_jobs(std::string_view text, unsigned& jobs) { return parse_number(text, jobs, 1, 1024); }
 
 bool parse_confidence(const std::string& text, double& value) {
     char* end = nullptr;
@@ -154,6 +163,10 @@ std::string store_value(Options& o, Opt bit, const std::string& value) {
             if (!parse_jobs(value, o.jobs)) return "-j needs a whole number from 1 to 1024";
             break;
         case kTo: o.to = value; break;
+        case kPort:
+            if (unsigned port = 0; !parse_number(value, port, 1, 65535)) return "--port needs a whole number from 1 to 65535";
+            o.port = value;
+            break;
         case kFailOn: o.fail_on = value; break;
         case kMinConfidence:
             if (!parse_confidence(value, o.min_confidence))

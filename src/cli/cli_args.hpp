@@ -29,6 +29,7 @@ enum Opt : unsigned {
     kFrom = 1u << 11,
     kStripChrome = 1u << 12,
     kStandalone = 1u << 13,
+    kPort = 1u << 14,
 };
 
 struct CommandInfo {
@@ -51,6 +52,7 @@ struct Options {
     std::optional<std::string> output;
     unsigned jobs = 0;  // 0: one per core
     std::string to = "html";
+    std::string port;  // preview: the port, empty for a free one
     bool json = false;
     bool sarif = false;
     std::string fail_on = "High";
