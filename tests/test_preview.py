@@ -74,6 +74,6 @@ def test_edit_reloads_the_browser_within_a_second(served):
         assert page.inner_text("h1") == "First"
         page.wait_for_timeout(300)  # the event stream is open
         (folder / "a.kwo").write_text("#title: Second\n\nChanged.\n", encoding="utf-8")
-        page.wait_for_function("document.querySelector('h1').textContent === 'Second'", timeout=1000)
+        playwright_api.expect(page.locator("h1")).to_have_text("Second", timeout=1000)
         assert errors == []
         browser.close()
