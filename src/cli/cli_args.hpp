@@ -28,8 +28,9 @@ enum Opt : unsigned {
     kCheck = 1u << 10,
     kFrom = 1u << 11,
     kStripChrome = 1u << 12,
-    kStandalone = 1u << 13,
-    kPort = 1u << 14,
+    kLegacy = 1u << 13,
+    kStandalone = 1u << 14,
+    kPort = 1u << 15,
 };
 
 struct CommandInfo {
@@ -63,6 +64,7 @@ struct Options {
     bool check = false;
     const kwo_api::ImportFormat* from = nullptr;  // null: guessed from each file name
     bool strip_chrome = false;
+    bool legacy = false;
     bool standalone = false;  // the themed, self-contained page of --to html
 };
 
