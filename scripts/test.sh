@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The whole test suite: set up and install, run the C++ unit tests, then every
 # Python test against the installed module and the installed kwo tool, then the suite
-# again against an AddressSanitizer + UndefinedBehaviorSanitizer build.
+# again against an AddressSanitizer + UndefinedBehaviorSanitizer build, then the self-contained
+# wheel in a minimal chroot (when debootstrap is there).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -9,3 +10,4 @@ cpp_build="$(PYTHON="$PWD/.venv/bin/python" scripts/dev-build.sh cpp-tests)"
 "$cpp_build/kwo_cpp_tests"
 PATH="$PWD/.venv/bin:$PATH" .venv/bin/python -m pytest -q "$@"
 PYTHON="$PWD/.venv/bin/python" scripts/test-sanitize.sh
+scripts/test-wheel.sh
