@@ -11,6 +11,7 @@ from browser_checks import (CONTRAST_JS, DANGLING_JS, EXAMPLES, HEADINGS_JS,
                             IMAGES_WITHOUT_ALT_JS, LANDMARKS_JS, launch)
 
 playwright_api = pytest.importorskip("playwright.sync_api")
+pytestmark = pytest.mark.browser
 
 MISSING_MEDIA = "Failed to load resource: net::ERR_FILE_NOT_FOUND"
 PLANTED = ("<script>document.title = 'script ran'</script>"

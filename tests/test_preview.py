@@ -62,6 +62,7 @@ def test_nothing_outside_the_folder(served, path):
     assert get(address, path)[0] == 404
 
 
+@pytest.mark.browser
 def test_edit_reloads_the_browser_within_a_second(served):
     playwright_api = pytest.importorskip("playwright.sync_api")
     folder, address = served
