@@ -29,6 +29,8 @@ enum Opt : unsigned {
     kFrom = 1u << 11,
     kStripChrome = 1u << 12,
     kLegacy = 1u << 13,
+    kStandalone = 1u << 14,
+    kPort = 1u << 15,
 };
 
 struct CommandInfo {
@@ -51,6 +53,7 @@ struct Options {
     std::optional<std::string> output;
     unsigned jobs = 0;  // 0: one per core
     std::string to = "html";
+    std::string port;  // preview: the port, empty for a free one
     bool json = false;
     bool sarif = false;
     std::string fail_on = "High";
@@ -62,6 +65,7 @@ struct Options {
     const kwo_api::ImportFormat* from = nullptr;  // null: guessed from each file name
     bool strip_chrome = false;
     bool legacy = false;
+    bool standalone = false;  // the themed, self-contained page of --to html
 };
 
 // What the command line asked for: run a command, print help or the version, or

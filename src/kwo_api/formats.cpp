@@ -2,6 +2,7 @@
 
 #include "kwo_core/json_writer.hpp"
 #include "kwo_html/emitter.hpp"
+#include "kwo_html/themed_page.hpp"
 #include "kwo_lml/emitter.hpp"
 #include "kwo_markdown/commonmark.hpp"
 #include "kwo_markdown/emitter.hpp"
@@ -13,6 +14,7 @@ namespace {
 
 const Format kFormats[] = {
     {"html", &kwo_html::render_html, ".html"},
+    {"html-standalone", &kwo_html::render_html_standalone, ".html"},
     {"markdown", &kwo_markdown::render_markdown, ".md"},
     {"md", &kwo_markdown::render_markdown, ".md"},
     {"lml", &kwo_lml::render_lml, ".lml"},
