@@ -1,5 +1,7 @@
 #include "dom.hpp"
 
+#include "depth_bound.hpp"
+
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -211,7 +213,8 @@ Document::Document(std::string_view html) : options_(kGumboDefaultOptions) {
     // The library copies its stack of open elements into every recorded parse
     // error, which costs memory quadratic in the nesting depth: record none.
     options_.max_errors = 0;
-    output_ = gumbo_parse_with_options(&options_, html.data(), parse_length(html));
+    std::string_view page = depth::bound_depth(html.substr(0, parse_length(html)), bounded_);
+    output_ = gumbo_parse_with_options(&options_, page.data(), static_cast<unsigned int>(page.size()));
 }
 
 Document::~Document() {

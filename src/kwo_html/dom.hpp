@@ -144,7 +144,8 @@ inline std::optional<Element> first_match(const Element& root, const Selector& s
     return first_match(root.raw(), sel);
 }
 
-// A parsed page. Owns the tree; the source text must outlive it.
+// A parsed page, nested no deeper than the depth bound. Owns the tree; the source
+// text must outlive it.
 class Document {
 public:
     explicit Document(std::string_view html);
@@ -160,6 +161,7 @@ public:
 
 private:
     GumboOptions options_;
+    std::string bounded_;  // the page less the tags past the depth bound, when any were
     GumboOutput* output_;
 };
 

@@ -1,0 +1,23 @@
+#pragma once
+// The depth bound applied before tree construction. The tree builder checks its stack of
+// open elements on most tags, so a page nested a hundred thousand deep costs time with
+// the square of its size. A linear pass over the tags follows the stack as the builder
+// will see it and leaves out every start tag that would open an element past the bound;
+// a page that never gets that deep is passed on unchanged, byte for byte.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace kwo_html::depth {
+
+// The most elements open below body at one time.
+inline constexpr std::size_t kMaxOpenElements = 512;
+// The most active formatting elements (b, i, font, ...) after a marker: each may be
+// reopened by the builder at every run of text, so they are bounded tighter.
+inline constexpr std::size_t kMaxActiveFormatting = 16;
+
+// Returns `html` itself when it stays within the bounds; otherwise fills `bounded` with the
+// page less the start tags past them and returns that.
+std::string_view bound_depth(std::string_view html, std::string& bounded);
+
+}  // namespace kwo_html::depth

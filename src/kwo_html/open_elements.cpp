@@ -1,0 +1,359 @@
+#include "open_elements.hpp"
+
+#include <array>
+#include <initializer_list>
+#include <string_view>
+
+namespace kwo_html::depth {
+
+namespace {
+
+// What the tree builder does with each element, as far as the depth of the tree goes.
+enum TagFlag : unsigned {
+    kVoid = 1u << 0,           // never holds children
+    kClosesP = 1u << 1,        // its start tag closes an open paragraph
+    kSpecial = 1u << 2,        // the builder's "special" category
+    kScopeBoundary = 1u << 3,  // ends the search for an element "in scope"
+    kFormatting = 1u << 4,     // kept on the list of active formatting elements
+    kMarker = 1u << 5,         // starts a new run of that list
+    kHeading = 1u << 6,
+    kClosedInScope = 1u << 7,  // its end tag closes it when it is in scope
+    kTableSection = 1u << 8,   // tbody, thead, tfoot
+    kCell = 1u << 9,
+    kBreaksOut = 1u << 10,     // its start tag ends svg or math content
+    kIntegration = 1u << 11,   // svg or math element whose children are HTML
+};
+
+constexpr std::size_t kTagCount = static_cast<std::size_t>(GUMBO_TAG_LAST) + 1;
+using FlagTable = std::array<unsigned, kTagCount>;
+static_assert(GUMBO_TAG_UNKNOWN + 1 == GUMBO_TAG_LAST, "the table ends with the unknown tag");
+
+void mark(FlagTable& table, unsigned flag, std::initializer_list<GumboTag> tags) {
+    for (GumboTag t : tags) table[t] |= flag;
+}
+
+FlagTable build_flags() {
+    FlagTable t{};
+    mark(t, kVoid, {GUMBO_TAG_AREA, GUMBO_TAG_BASE, GUMBO_TAG_BASEFONT, GUMBO_TAG_BGSOUND,
+                    GUMBO_TAG_BR, GUMBO_TAG_COL, GUMBO_TAG_EMBED, GUMBO_TAG_FRAME, GUMBO_TAG_HR,
+                    GUMBO_TAG_IMAGE, GUMBO_TAG_IMG, GUMBO_TAG_INPUT, GUMBO_TAG_ISINDEX,
+                    GUMBO_TAG_KEYGEN, GUMBO_TAG_LINK, GUMBO_TAG_META, GUMBO_TAG_PARAM,
+                    GUMBO_TAG_SOURCE, GUMBO_TAG_TRACK, GUMBO_TAG_WBR});
+    mark(t, kClosesP | kSpecial | kClosedInScope,
+         {GUMBO_TAG_ADDRESS, GUMBO_TAG_ARTICLE, GUMBO_TAG_ASIDE, GUMBO_TAG_BLOCKQUOTE,
+          GUMBO_TAG_CENTER, GUMBO_TAG_DETAILS, GUMBO_TAG_DIR, GUMBO_TAG_DIV, GUMBO_TAG_DL,
+          GUMBO_TAG_FIELDSET, GUMBO_TAG_FIGCAPTION, GUMBO_TAG_FIGURE, GUMBO_TAG_FOOTER,
+          GUMBO_TAG_HEADER, GUMBO_TAG_HGROUP, GUMBO_TAG_MAIN, GUMBO_TAG_MENU, GUMBO_TAG_NAV,
+          GUMBO_TAG_OL, GUMBO_TAG_SECTION, GUMBO_TAG_SUMMARY, GUMBO_TAG_UL, GUMBO_TAG_PRE,
+          GUMBO_TAG_LISTING});
+    mark(t, kClosesP | kSpecial | kHeading,
+         {GUMBO_TAG_H1, GUMBO_TAG_H2, GUMBO_TAG_H3, GUMBO_TAG_H4, GUMBO_TAG_H5, GUMBO_TAG_H6});
+    mark(t, kClosesP | kSpecial, {GUMBO_TAG_P, GUMBO_TAG_FORM, GUMBO_TAG_LI, GUMBO_TAG_DD,
+                                  GUMBO_TAG_DT, GUMBO_TAG_PLAINTEXT, GUMBO_TAG_XMP});
+    mark(t, kSpecial | kScopeBoundary | kMarker | kClosedInScope,
+         {GUMBO_TAG_APPLET, GUMBO_TAG_MARQUEE, GUMBO_TAG_OBJECT});
+    mark(t, kSpecial | kScopeBoundary | kMarker, {GUMBO_TAG_CAPTION, GUMBO_TAG_TEMPLATE});
+    mark(t, kSpecial | kScopeBoundary | kMarker | kCell, {GUMBO_TAG_TD, GUMBO_TAG_TH});
+    mark(t, kSpecial | kScopeBoundary, {GUMBO_TAG_HTML, GUMBO_TAG_TABLE});
+    mark(t, kSpecial | kTableSection, {GUMBO_TAG_TBODY, GUMBO_TAG_THEAD, GUMBO_TAG_TFOOT});
+    mark(t, kSpecial, {GUMBO_TAG_AREA, GUMBO_TAG_BASE, GUMBO_TAG_BASEFONT, GUMBO_TAG_BGSOUND,
+                       GUMBO_TAG_BODY, GUMBO_TAG_BR, GUMBO_TAG_BUTTON, GUMBO_TAG_COL,
+                       GUMBO_TAG_COLGROUP, GUMBO_TAG_EMBED, GUMBO_TAG_FRAME, GUMBO_TAG_FRAMESET,
+                       GUMBO_TAG_HEAD, GUMBO_TAG_HR, GUMBO_TAG_IFRAME, GUMBO_TAG_IMG,
+                       GUMBO_TAG_INPUT, GUMBO_TAG_ISINDEX, GUMBO_TAG_KEYGEN, GUMBO_TAG_LINK,
+                       GUMBO_TAG_META, GUMBO_TAG_NOEMBED, GUMBO_TAG_NOFRAMES, GUMBO_TAG_NOSCRIPT,
+                       GUMBO_TAG_PARAM, GUMBO_TAG_SCRIPT, GUMBO_TAG_SELECT, GUMBO_TAG_SOURCE,
+                       GUMBO_TAG_STYLE, GUMBO_TAG_TEXTAREA, GUMBO_TAG_TITLE, GUMBO_TAG_TR,
+                       GUMBO_TAG_TRACK, GUMBO_TAG_WBR});
+    mark(t, kSpecial | kScopeBoundary | kIntegration,
+         {GUMBO_TAG_MI, GUMBO_TAG_MO, GUMBO_TAG_MN, GUMBO_TAG_MS, GUMBO_TAG_MTEXT,
+          GUMBO_TAG_FOREIGNOBJECT, GUMBO_TAG_DESC});
+    mark(t, kSpecial | kScopeBoundary, {GUMBO_TAG_ANNOTATION_XML});
+    mark(t, kFormatting, {GUMBO_TAG_A, GUMBO_TAG_B, GUMBO_TAG_BIG, GUMBO_TAG_CODE, GUMBO_TAG_EM,
+                          GUMBO_TAG_FONT, GUMBO_TAG_I, GUMBO_TAG_NOBR, GUMBO_TAG_S,
+                          GUMBO_TAG_SMALL, GUMBO_TAG_STRIKE, GUMBO_TAG_STRONG, GUMBO_TAG_TT,
+                          GUMBO_TAG_U});
+    mark(t, kBreaksOut,
+         {GUMBO_TAG_B, GUMBO_TAG_BIG, GUMBO_TAG_BLOCKQUOTE, GUMBO_TAG_BODY, GUMBO_TAG_BR,
+          GUMBO_TAG_CENTER, GUMBO_TAG_CODE, GUMBO_TAG_DD, GUMBO_TAG_DIV, GUMBO_TAG_DL,
+          GUMBO_TAG_DT, GUMBO_TAG_EM, GUMBO_TAG_EMBED, GUMBO_TAG_FONT, GUMBO_TAG_H1,
+          GUMBO_TAG_H2, GUMBO_TAG_H3, GUMBO_TAG_H4, GUMBO_TAG_H5, GUMBO_TAG_H6, GUMBO_TAG_HEAD,
+          GUMBO_TAG_HR, GUMBO_TAG_I, GUMBO_TAG_IMG, GUMBO_TAG_LI, GUMBO_TAG_LISTING,
+          GUMBO_TAG_MENU, GUMBO_TAG_META, GUMBO_TAG_NOBR, GUMBO_TAG_OL, GUMBO_TAG_P,
+          GUMBO_TAG_PRE, GUMBO_TAG_RUBY, GUMBO_TAG_S, GUMBO_TAG_SMALL, GUMBO_TAG_SPAN,
+          GUMBO_TAG_STRONG, GUMBO_TAG_STRIKE, GUMBO_TAG_SUB, GUMBO_TAG_SUP, GUMBO_TAG_TABLE,
+          GUMBO_TAG_TT, GUMBO_TAG_U, GUMBO_TAG_UL, GUMBO_TAG_VAR});
+    return t;
+}
+
+unsigned flags(GumboTag tag) {
+    static const FlagTable table = build_flags();
+    return table[static_cast<std::size_t>(tag)];
+}
+
+enum class Scope { Default, ListItem, Button, Table, Select };
+
+// Whether an open element other than the one sought ends the search in `scope`.
+bool stops(GumboTag tag, Scope scope) {
+    switch (scope) {
+        case Scope::Default: return flags(tag) & kScopeBoundary;
+        case Scope::ListItem:
+            return (flags(tag) & kScopeBoundary) || tag == GUMBO_TAG_OL || tag == GUMBO_TAG_UL;
+        case Scope::Button: return (flags(tag) & kScopeBoundary) || tag == GUMBO_TAG_BUTTON;
+        case Scope::Table:
+            return tag == GUMBO_TAG_HTML || tag == GUMBO_TAG_TABLE || tag == GUMBO_TAG_TEMPLATE;
+        case Scope::Select: return tag != GUMBO_TAG_OPTION && tag != GUMBO_TAG_OPTGROUP;
+    }
+    return true;
+}
+
+constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+TagToken implied(GumboTag tag) {
+    TagToken token;
+    token.tag = tag;
+    token.name_key = name_key(gumbo_normalized_tagname(tag));
+    return token;
+}
+
+}  // namespace
+
+template <class Match, class Stops>
+std::size_t OpenElements::find(Match&& match, Stops&& stop) const {
+    for (std::size_t i = stack_.size(); i-- > 0;) {
+        if (match(stack_[i])) return i;
+        if (stop(stack_[i])) return npos;
+    }
+    return npos;
+}
+
+std::size_t OpenElements::in_scope(GumboTag tag, unsigned scope) const {
+    Scope s = static_cast<Scope>(scope);
+    return find([&](const Entry& e) { return e.tag == tag; },
+                [&](const Entry& e) { return stops(e.tag, s); });
+}
+
+std::size_t OpenElements::in_scope_any(unsigned tags_flag, unsigned scope) const {
+    Scope s = static_cast<Scope>(scope);
+    return find([&](const Entry& e) { return (flags(e.tag) & tags_flag) != 0; },
+                [&](const Entry& e) { return stops(e.tag, s); });
+}
+
+void OpenElements::pop() {
+    if (flags(stack_.back().tag) & kMarker && frames_.size() > 1) frames_.pop_back();
+    stack_.pop_back();
+    ++popped_;
+}
+
+void OpenElements::pop_to(std::size_t index) {
+    if (index == npos) return;
+    while (stack_.size() > index) pop();
+}
+
+bool OpenElements::is_open(const Formatting& f) const {
+    return f.at < stack_.size() && stack_[f.at].formatting_id == f.id;
+}
+
+bool OpenElements::in_foreign_content() const {
+    return !stack_.empty() && stack_.back().foreign && !(flags(stack_.back().tag) & kIntegration);
+}
+
+bool OpenElements::push(const TagToken& token, bool foreign, std::uint32_t formatting_id) {
+    // A tag that closed something is always kept: leaving it out would leave open what
+    // the model has closed.
+    if (stack_.size() >= max_depth_ && popped_ == 0) return false;
+    stack_.push_back(Entry{token.tag, token.name_key, foreign, formatting_id});
+    if (flags(token.tag) & kMarker) frames_.emplace_back();
+    return true;
+}
+
+bool OpenElements::start(const TagToken& token) {
+    popped_ = 0;
+    if (in_foreign_content()) {
+        if (!(flags(token.tag) & kBreaksOut)) return token.self_closing || push(token, true);
+        while (in_foreign_content()) pop();
+    }
+    return start_html(token);
+}
+
+bool OpenElements::start_html(const TagToken& token) {
+    const GumboTag tag = token.tag;
+    const unsigned f = flags(tag);
+    switch (tag) {
+        case GUMBO_TAG_HTML: case GUMBO_TAG_HEAD: case GUMBO_TAG_BODY: case GUMBO_TAG_FRAMESET:
+            return true;
+        case GUMBO_TAG_SVG: case GUMBO_TAG_MATH: return token.self_closing || push(token, true);
+        case GUMBO_TAG_TABLE: case GUMBO_TAG_CAPTION: case GUMBO_TAG_COLGROUP: case GUMBO_TAG_TR:
+            return start_table_part(token);
+        default: break;
+    }
+    if (is_raw_text(tag) || (f & kVoid)) return true;
+    if (f & (kCell | kTableSection)) return start_table_part(token);
+    if (f & kClosesP) pop_to(in_scope(GUMBO_TAG_P, static_cast<unsigned>(Scope::Button)));
+    if ((f & kHeading) && (flags(top()) & kHeading)) pop();
+    if (tag == GUMBO_TAG_LI || tag == GUMBO_TAG_DD || tag == GUMBO_TAG_DT) {
+        // The previous item closes, unless a block other than address, div or p stands
+        // in between.
+        pop_to(find(
+            [&](const Entry& e) {
+                return tag == GUMBO_TAG_LI ? e.tag == GUMBO_TAG_LI
+                                           : e.tag == GUMBO_TAG_DD || e.tag == GUMBO_TAG_DT;
+            },
+            [](const Entry& e) {
+                return (flags(e.tag) & kSpecial) && e.tag != GUMBO_TAG_ADDRESS &&
+                       e.tag != GUMBO_TAG_DIV && e.tag != GUMBO_TAG_P;
+            }));
+    }
+    if (tag == GUMBO_TAG_BUTTON) pop_to(in_scope(GUMBO_TAG_BUTTON, static_cast<unsigned>(Scope::Default)));
+    if (tag == GUMBO_TAG_OPTION || tag == GUMBO_TAG_OPTGROUP) {
+        if (top() == GUMBO_TAG_OPTION) pop();
+        if (tag == GUMBO_TAG_OPTGROUP && top() == GUMBO_TAG_OPTGROUP) pop();
+    }
+    if (tag == GUMBO_TAG_MENUITEM && top() == GUMBO_TAG_MENUITEM) pop();
+    if (f & kFormatting) return start_formatting(token);
+    return push(token, false);
+}
+
+// Table parts open implied parents (a row, a body) and close open cells, rows and
+// sections; outside a table the builder ignores them.
+bool OpenElements::start_table_part(const TagToken& token) {
+    const GumboTag tag = token.tag;
+    const auto table_scope = [](const Entry& e) { return stops(e.tag, Scope::Table) && e.tag != GUMBO_TAG_TABLE; };
+    std::size_t table = find([](const Entry& e) { return e.tag == GUMBO_TAG_TABLE; }, table_scope);
+    if (tag == GUMBO_TAG_TABLE) {
+        if (table != npos) {
+            // A table straight inside a table (not in a cell or caption) closes the first.
+            std::size_t near = find(
+                [](const Entry& e) {
+                    return e.tag == GUMBO_TAG_TABLE || (flags(e.tag) & kCell) || e.tag == GUMBO_TAG_CAPTION;
+                },
+                table_scope);
+            if (near != npos && stack_[near].tag == GUMBO_TAG_TABLE) pop_to(near);
+        }
+        return push(token, false);
+    }
+    if (table == npos) return true;
+    if (tag == GUMBO_TAG_CAPTION || tag == GUMBO_TAG_COLGROUP || (flags(tag) & kTableSection)) {
+        pop_to(table + 1);
+        return push(token, false);
+    }
+    pop_to(find([](const Entry& e) { return (flags(e.tag) & kCell) != 0; },
+                [](const Entry& e) { return stops(e.tag, Scope::Table); }));
+    const bool cell = flags(tag) & kCell;
+    while (top() != GUMBO_TAG_TABLE && !(flags(top()) & kTableSection) &&
+           !(cell && top() == GUMBO_TAG_TR) && top() != GUMBO_TAG_TEMPLATE && top() != GUMBO_TAG_HTML)
+        pop();
+    if (top() == GUMBO_TAG_TABLE && !push(implied(GUMBO_TAG_TBODY), false)) return false;
+    if (cell && (flags(top()) & kTableSection) && !push(implied(GUMBO_TAG_TR), false)) return false;
+    return push(token, false);
+}
+
+// Formatting elements also enter the list of active formatting elements, where a fourth
+// equal entry pushes out the earliest; a run may hold at most max_formatting_ entries.
+bool OpenElements::start_formatting(const TagToken& token) {
+    Frame& frame = frames_.back();
+    if (token.tag == GUMBO_TAG_A) {
+        // An open link is closed first.
+        for (std::size_t i = frame.list.size(); i-- > 0;) {
+            if (frame.list[i].tag == GUMBO_TAG_A) {
+                end_formatting(token);
+                break;
+            }
+        }
+    }
+    if (token.tag == GUMBO_TAG_NOBR && in_scope(GUMBO_TAG_NOBR, static_cast<unsigned>(Scope::Default)) != npos)
+        end_formatting(token);
+    const std::uint64_t key = token.name_key * 31 + token.attrs_key;
+    std::size_t same = 0, earliest = npos;
+    for (std::size_t i = 0; i < frame.list.size(); ++i) {
+        if (frame.list[i].key != key) continue;
+        if (same++ == 0) earliest = i;
+    }
+    if (same < 3 && frame.list.size() >= max_formatting_ && popped_ == 0) return false;
+    std::uint32_t id = next_formatting_id_++;
+    std::size_t at = stack_.size();
+    if (!push(token, false, id)) return false;
+    Frame& current = frames_.back();
+    if (same >= 3) current.list.erase(current.list.begin() + static_cast<std::ptrdiff_t>(earliest));
+    current.list.push_back(Formatting{id, token.tag, key, at});
+    return true;
+}
+
+void OpenElements::end(const TagToken& token) {
+    popped_ = 0;
+    if (in_foreign_content()) {
+        for (std::size_t i = stack_.size(); i-- > 0 && stack_[i].foreign;) {
+            if (stack_[i].name_key == token.name_key) {
+                pop_to(i);
+                return;
+            }
+        }
+    }
+    end_html(token);
+}
+
+void OpenElements::end_html(const TagToken& token) {
+    const GumboTag tag = token.tag;
+    const unsigned f = flags(tag);
+    const auto scope = [](Scope s) { return static_cast<unsigned>(s); };
+    switch (tag) {
+        case GUMBO_TAG_HTML: case GUMBO_TAG_BODY: case GUMBO_TAG_HEAD: case GUMBO_TAG_BR: return;
+        case GUMBO_TAG_P: pop_to(in_scope(tag, scope(Scope::Button))); return;
+        case GUMBO_TAG_LI: pop_to(in_scope(tag, scope(Scope::ListItem))); return;
+        case GUMBO_TAG_DD: case GUMBO_TAG_DT: case GUMBO_TAG_BUTTON:
+            pop_to(in_scope(tag, scope(Scope::Default)));
+            return;
+        case GUMBO_TAG_TABLE: case GUMBO_TAG_TBODY: case GUMBO_TAG_THEAD: case GUMBO_TAG_TFOOT:
+        case GUMBO_TAG_TR: case GUMBO_TAG_TD: case GUMBO_TAG_TH: case GUMBO_TAG_CAPTION:
+            pop_to(in_scope(tag, scope(Scope::Table)));
+            return;
+        case GUMBO_TAG_SELECT: pop_to(in_scope(tag, scope(Scope::Select))); return;
+        case GUMBO_TAG_TEMPLATE: pop_to(in_scope(tag, scope(Scope::Table))); return;
+        case GUMBO_TAG_FORM: case GUMBO_TAG_COLGROUP: case GUMBO_TAG_OPTION:
+        case GUMBO_TAG_OPTGROUP: case GUMBO_TAG_MENUITEM:
+            if (top() == tag) pop();
+            return;
+        default: break;
+    }
+    if (f & kHeading) pop_to(in_scope_any(kHeading, scope(Scope::Default)));
+    else if (f & kFormatting) end_formatting(token);
+    else if (f & kClosedInScope) pop_to(in_scope(tag, scope(Scope::Default)));
+    else end_other(token);
+}
+
+// The end tag of a formatting element. When a block was opened inside it, the builder
+// moves nodes around but the depth does not grow, and the model leaves the stack as it
+// is.
+void OpenElements::end_formatting(const TagToken& token) {
+    std::vector<Formatting>& list = frames_.back().list;
+    std::size_t entry = npos;
+    for (std::size_t i = list.size(); i-- > 0;) {
+        if (list[i].tag == token.tag) {
+            entry = i;
+            break;
+        }
+    }
+    if (entry == npos) {
+        end_other(token);
+        return;
+    }
+    const Formatting found = list[entry];
+    if (!is_open(found)) {
+        list.erase(list.begin() + static_cast<std::ptrdiff_t>(entry));
+        return;
+    }
+    for (std::size_t i = stack_.size(); i-- > found.at + 1;) {
+        if (flags(stack_[i].tag) & (kSpecial | kScopeBoundary)) return;
+    }
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(entry));
+    pop_to(found.at);
+}
+
+// Any other end tag closes the nearest open element of its name, unless a special
+// element stands in between.
+void OpenElements::end_other(const TagToken& token) {
+    pop_to(find([&](const Entry& e) { return e.name_key == token.name_key; },
+                [](const Entry& e) { return (flags(e.tag) & kSpecial) != 0; }));
+}
+
+}  // namespace kwo_html::depth

@@ -1,0 +1,74 @@
+#pragma once
+// A model of the tree builder's stack of open elements, fed with the tags of a page in
+// order. It follows the rules that close elements without an end tag (a paragraph closed
+// by a block, a list item by the next item, a cell by the next cell or row, an option by
+// the next option, a heading by a heading), end tags within their scope, and the list of
+// active formatting elements with its limit of three equal entries. Where it does not
+// follow the builder exactly it keeps more elements open than the builder does, never
+// fewer, so the depth it reports is never below the page's own.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "tag_scanner.hpp"
+
+namespace kwo_html::depth {
+
+class OpenElements {
+public:
+    OpenElements(std::size_t max_depth, std::size_t max_formatting)
+        : max_depth_(max_depth), max_formatting_(max_formatting) {}
+
+    // Applies a start tag; false when it would open an element past the bounds, in which
+    // case nothing changed and the tag is to be left out of the page.
+    bool start(const TagToken& token);
+    void end(const TagToken& token);
+    // Whether the current node is inside svg or math.
+    bool in_foreign_content() const;
+
+private:
+    struct Entry {
+        GumboTag tag;
+        std::uint64_t name_key;
+        bool foreign;
+        std::uint32_t formatting_id;  // 0: not an active formatting element
+    };
+    struct Formatting {
+        std::uint32_t id;
+        GumboTag tag;
+        std::uint64_t key;   // name and attributes: equal keys are the "same" element
+        std::size_t at;      // its place in the stack when it was opened
+    };
+    // The active formatting elements after one marker (cells, captions, objects).
+    struct Frame {
+        std::vector<Formatting> list;
+    };
+
+    bool start_html(const TagToken& token);
+    bool start_table_part(const TagToken& token);
+    bool start_formatting(const TagToken& token);
+    bool push(const TagToken& token, bool foreign, std::uint32_t formatting_id = 0);
+    void end_html(const TagToken& token);
+    void end_formatting(const TagToken& token);
+    void end_other(const TagToken& token);
+
+    // Index of the nearest open element accepted by `match`, searching down from the top
+    // and giving up at an element that `stops` (npos when not found).
+    template <class Match, class Stops>
+    std::size_t find(Match&& match, Stops&& stops) const;
+    std::size_t in_scope(GumboTag tag, unsigned scope) const;
+    std::size_t in_scope_any(unsigned tags_flag, unsigned scope) const;
+    void pop_to(std::size_t index);  // pops the element at `index` and all above it
+    void pop();
+    bool is_open(const Formatting& f) const;
+    GumboTag top() const { return stack_.empty() ? GUMBO_TAG_HTML : stack_.back().tag; }
+
+    std::size_t max_depth_;
+    std::size_t max_formatting_;
+    std::vector<Entry> stack_;
+    std::vector<Frame> frames_{Frame{}};
+    std::size_t popped_ = 0;  // elements the current tag has closed
+    std::uint32_t next_formatting_id_ = 1;
+};
+
+}  // namespace kwo_html::depth
