@@ -8,23 +8,34 @@ namespace kwo_html::depth {
 std::string_view bound_depth(std::string_view html, std::string& bounded) {
     TagScanner scanner(html);
     OpenElements open(kMaxOpenElements, kMaxActiveFormatting);
-    bool left_out = false;
+    bool changed = false;
     std::size_t copied = 0;  // page bytes already in `bounded`
+    auto copy_to = [&](std::size_t offset) {
+        if (!changed) bounded.reserve(html.size() + html.size() / 8);
+        changed = true;
+        bounded.append(html, copied, offset - copied);
+        copied = offset;
+    };
     TagToken token;
     while (scanner.next(token)) {
         if (token.end_tag) {
             open.end(token);
-        } else if (!open.start(token)) {
-            if (!left_out) bounded.reserve(html.size());
-            left_out = true;
-            bounded.append(html, copied, token.begin - copied);
-            copied = token.end;
-        } else if (is_raw_text(token.tag) && !open.in_foreign_content()) {
-            scanner.enter_raw_text(token);
+        } else {
+            OpenElements::Start what = open.start(token);
+            if (what.kind == OpenElements::Start::LeaveOut) {
+                copy_to(token.begin);
+                copied = token.end;
+            } else {
+                if (what.kind == OpenElements::Start::CloseCurrentFirst) {
+                    copy_to(token.begin);
+                    bounded.append("</").append(what.closed).append(">");
+                }
+                if (is_raw_text(token.tag) && !open.in_foreign_content()) scanner.enter_raw_text(token);
+            }
         }
         scanner.set_foreign(open.in_foreign_content());
     }
-    if (!left_out) return html;
+    if (!changed) return html;
     bounded.append(html, copied, std::string_view::npos);
     return bounded;
 }

@@ -2,8 +2,10 @@
 // The depth bound applied before tree construction. The tree builder checks its stack of
 // open elements on most tags, so a page nested a hundred thousand deep costs time with
 // the square of its size. A linear pass over the tags follows the stack as the builder
-// will see it and leaves out every start tag that would open an element past the bound;
-// a page that never gets that deep is passed on unchanged, byte for byte.
+// will see it. A start tag that would open an element past the bound gets an end tag
+// for the current element in front of it, so that it opens beside that element instead
+// of inside it (the flattening browsers apply); formatting elements past their own bound
+// are left out. A page that never gets that deep is passed on unchanged, byte for byte.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -17,7 +19,7 @@ inline constexpr std::size_t kMaxOpenElements = 512;
 inline constexpr std::size_t kMaxActiveFormatting = 16;
 
 // Returns `html` itself when it stays within the bounds; otherwise fills `bounded` with the
-// page less the start tags past them and returns that.
+// page so rewritten and returns that.
 std::string_view bound_depth(std::string_view html, std::string& bounded);
 
 }  // namespace kwo_html::depth

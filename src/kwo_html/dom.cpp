@@ -10,7 +10,17 @@ namespace kwo_html::dom {
 
 // ---- nodes -------------------------------------------------------------------
 
+bool is_inert(const GumboNode* node) {
+    if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_TEMPLATE) return false;
+    switch (node->v.element.tag) {
+        case GUMBO_TAG_SCRIPT: case GUMBO_TAG_STYLE: case GUMBO_TAG_NOSCRIPT: case GUMBO_TAG_TEMPLATE:
+            return true;
+        default: return false;
+    }
+}
+
 NodeKind Node::kind() const {
+    if (is_inert(node_)) return NodeKind::Other;
     switch (node_->type) {
         case GUMBO_NODE_ELEMENT:
         case GUMBO_NODE_TEMPLATE: return NodeKind::Element;
@@ -186,7 +196,7 @@ std::size_t parse_length(std::string_view html) {
 // teardown flat, whatever the depth of the page.
 bool flatten_for_teardown(GumboNode* document) {
     std::vector<GumboNode*> nodes;
-    walk_descendants(document, [&](Node n, std::size_t) {
+    walk_descendants<InertContent::Enter>(document, [&](Node n, std::size_t) {
         nodes.push_back(const_cast<GumboNode*>(n.raw()));
         return Walk::Continue;
     });

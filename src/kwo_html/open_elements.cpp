@@ -112,7 +112,7 @@ constexpr std::size_t npos = static_cast<std::size_t>(-1);
 TagToken implied(GumboTag tag) {
     TagToken token;
     token.tag = tag;
-    token.name_key = name_key(gumbo_normalized_tagname(tag));
+    token.name = gumbo_normalized_tagname(tag);
     return token;
 }
 
@@ -162,13 +162,57 @@ bool OpenElements::push(const TagToken& token, bool foreign, std::uint32_t forma
     // A tag that closed something is always kept: leaving it out would leave open what
     // the model has closed.
     if (stack_.size() >= max_depth_ && popped_ == 0) return false;
-    stack_.push_back(Entry{token.tag, token.name_key, foreign, formatting_id});
+    stack_.push_back(Entry{token.tag, token.name, foreign, formatting_id});
     if (flags(token.tag) & kMarker) frames_.emplace_back();
     return true;
 }
 
-bool OpenElements::start(const TagToken& token) {
+// Formatting elements closed by other elements are opened again, inside the current
+// element, before text and before most start tags; the builder does this whatever the
+// depth, so these openings are never held back.
+void OpenElements::reconstruct_formatting() {
+    std::vector<Formatting>& list = frames_.back().list;
+    std::size_t first = list.size();
+    while (first > 0 && !is_open(list[first - 1])) --first;
+    for (std::size_t i = first; i < list.size(); ++i) {
+        list[i].id = next_formatting_id_++;
+        list[i].at = stack_.size();
+        stack_.push_back(Entry{list[i].tag, gumbo_normalized_tagname(list[i].tag), false, list[i].id});
+    }
+}
+
+namespace {
+
+// Block-level start tags do not reopen closed formatting elements; the rest do.
+bool reopens_formatting_before(GumboTag tag) {
+    if (flags(tag) & (kClosesP | kCell | kTableSection)) return false;
+    switch (tag) {
+        case GUMBO_TAG_HTML: case GUMBO_TAG_HEAD: case GUMBO_TAG_BODY: case GUMBO_TAG_FRAMESET:
+        case GUMBO_TAG_HR: case GUMBO_TAG_TABLE: case GUMBO_TAG_CAPTION: case GUMBO_TAG_COLGROUP:
+        case GUMBO_TAG_TR:
+            return false;
+        default: return true;
+    }
+}
+
+}  // namespace
+
+OpenElements::Start OpenElements::start(const TagToken& token) {
+    if (token.text_before && !in_foreign_content()) reconstruct_formatting();
+    if (reopens_formatting_before(token.tag) && !in_foreign_content()) reconstruct_formatting();
     popped_ = 0;
+    leave_out_only_ = false;
+    if (start_tag(token)) return {};
+    // Nothing was closed or opened for the tag: it can be left out, or, once the current
+    // element is closed, opened beside it.
+    if (leave_out_only_ || stack_.empty()) return {Start::LeaveOut, {}};
+    std::string_view closed = stack_.back().name;
+    pop();
+    start_tag(token);
+    return {Start::CloseCurrentFirst, closed};
+}
+
+bool OpenElements::start_tag(const TagToken& token) {
     if (in_foreign_content()) {
         if (!(flags(token.tag) & kBreaksOut)) return token.self_closing || push(token, true);
         while (in_foreign_content()) pop();
@@ -180,8 +224,7 @@ bool OpenElements::start_html(const TagToken& token) {
     const GumboTag tag = token.tag;
     const unsigned f = flags(tag);
     switch (tag) {
-        case GUMBO_TAG_HTML: case GUMBO_TAG_HEAD: case GUMBO_TAG_BODY: case GUMBO_TAG_FRAMESET:
-            return true;
+        case GUMBO_TAG_HTML: case GUMBO_TAG_HEAD: case GUMBO_TAG_BODY: return true;
         case GUMBO_TAG_SVG: case GUMBO_TAG_MATH: return token.self_closing || push(token, true);
         case GUMBO_TAG_TABLE: case GUMBO_TAG_CAPTION: case GUMBO_TAG_COLGROUP: case GUMBO_TAG_TR:
             return start_table_part(token);
@@ -237,6 +280,7 @@ bool OpenElements::start_table_part(const TagToken& token) {
         pop_to(table + 1);
         return push(token, false);
     }
+    leave_out_only_ = true;  // it may need implied parents
     pop_to(find([](const Entry& e) { return (flags(e.tag) & kCell) != 0; },
                 [](const Entry& e) { return stops(e.tag, Scope::Table); }));
     const bool cell = flags(tag) & kCell;
@@ -263,13 +307,16 @@ bool OpenElements::start_formatting(const TagToken& token) {
     }
     if (token.tag == GUMBO_TAG_NOBR && in_scope(GUMBO_TAG_NOBR, static_cast<unsigned>(Scope::Default)) != npos)
         end_formatting(token);
-    const std::uint64_t key = token.name_key * 31 + token.attrs_key;
+    const std::uint64_t key = static_cast<std::uint64_t>(token.tag) * 1099511628211ull + token.attrs_key;
     std::size_t same = 0, earliest = npos;
     for (std::size_t i = 0; i < frame.list.size(); ++i) {
         if (frame.list[i].key != key) continue;
         if (same++ == 0) earliest = i;
     }
-    if (same < 3 && frame.list.size() >= max_formatting_ && popped_ == 0) return false;
+    if (same < 3 && frame.list.size() >= max_formatting_ && popped_ == 0) {
+        leave_out_only_ = true;
+        return false;
+    }
     std::uint32_t id = next_formatting_id_++;
     std::size_t at = stack_.size();
     if (!push(token, false, id)) return false;
@@ -280,10 +327,11 @@ bool OpenElements::start_formatting(const TagToken& token) {
 }
 
 void OpenElements::end(const TagToken& token) {
+    if (token.text_before && !in_foreign_content()) reconstruct_formatting();
     popped_ = 0;
     if (in_foreign_content()) {
         for (std::size_t i = stack_.size(); i-- > 0 && stack_[i].foreign;) {
-            if (stack_[i].name_key == token.name_key) {
+            if (stack_[i].tag == token.tag) {
                 pop_to(i);
                 return;
             }
@@ -310,7 +358,7 @@ void OpenElements::end_html(const TagToken& token) {
         case GUMBO_TAG_SELECT: pop_to(in_scope(tag, scope(Scope::Select))); return;
         case GUMBO_TAG_TEMPLATE: pop_to(in_scope(tag, scope(Scope::Table))); return;
         case GUMBO_TAG_FORM: case GUMBO_TAG_COLGROUP: case GUMBO_TAG_OPTION:
-        case GUMBO_TAG_OPTGROUP: case GUMBO_TAG_MENUITEM:
+        case GUMBO_TAG_OPTGROUP: case GUMBO_TAG_MENUITEM: case GUMBO_TAG_FRAMESET:
             if (top() == tag) pop();
             return;
         default: break;
@@ -349,10 +397,10 @@ void OpenElements::end_formatting(const TagToken& token) {
     pop_to(found.at);
 }
 
-// Any other end tag closes the nearest open element of its name, unless a special
+// Any other end tag closes the nearest open element of its tag, unless a special
 // element stands in between.
 void OpenElements::end_other(const TagToken& token) {
-    pop_to(find([&](const Entry& e) { return e.name_key == token.name_key; },
+    pop_to(find([&](const Entry& e) { return e.tag == token.tag; },
                 [](const Entry& e) { return (flags(e.tag) & kSpecial) != 0; }));
 }
 

@@ -3,11 +3,13 @@
 // order. It follows the rules that close elements without an end tag (a paragraph closed
 // by a block, a list item by the next item, a cell by the next cell or row, an option by
 // the next option, a heading by a heading), end tags within their scope, and the list of
-// active formatting elements with its limit of three equal entries. Where it does not
+// active formatting elements with its limit of three equal entries and the reopening of
+// its closed entries before text and most start tags. Where it does not
 // follow the builder exactly it keeps more elements open than the builder does, never
 // fewer, so the depth it reports is never below the page's own.
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "tag_scanner.hpp"
@@ -19,9 +21,15 @@ public:
     OpenElements(std::size_t max_depth, std::size_t max_formatting)
         : max_depth_(max_depth), max_formatting_(max_formatting) {}
 
-    // Applies a start tag; false when it would open an element past the bounds, in which
-    // case nothing changed and the tag is to be left out of the page.
-    bool start(const TagToken& token);
+    // What becomes of a start tag. Past the depth bound the page gets an end tag for
+    // the current element first, so the new element opens beside it rather than inside
+    // it; past the bound on formatting elements, and where a table part would need
+    // implied parents, the tag is left out.
+    struct Start {
+        enum Kind { Keep, CloseCurrentFirst, LeaveOut } kind = Keep;
+        std::string_view closed;  // the name of the element closed first
+    };
+    Start start(const TagToken& token);
     void end(const TagToken& token);
     // Whether the current node is inside svg or math.
     bool in_foreign_content() const;
@@ -29,7 +37,7 @@ public:
 private:
     struct Entry {
         GumboTag tag;
-        std::uint64_t name_key;
+        std::string_view name;
         bool foreign;
         std::uint32_t formatting_id;  // 0: not an active formatting element
     };
@@ -44,6 +52,7 @@ private:
         std::vector<Formatting> list;
     };
 
+    bool start_tag(const TagToken& token);
     bool start_html(const TagToken& token);
     bool start_table_part(const TagToken& token);
     bool start_formatting(const TagToken& token);
@@ -59,6 +68,7 @@ private:
     std::size_t in_scope(GumboTag tag, unsigned scope) const;
     std::size_t in_scope_any(unsigned tags_flag, unsigned scope) const;
     void pop_to(std::size_t index);  // pops the element at `index` and all above it
+    void reconstruct_formatting();
     void pop();
     bool is_open(const Formatting& f) const;
     GumboTag top() const { return stack_.empty() ? GUMBO_TAG_HTML : stack_.back().tag; }
@@ -67,7 +77,8 @@ private:
     std::size_t max_formatting_;
     std::vector<Entry> stack_;
     std::vector<Frame> frames_{Frame{}};
-    std::size_t popped_ = 0;  // elements the current tag has closed
+    std::size_t popped_ = 0;      // elements the current tag has closed
+    bool leave_out_only_ = false;  // the current tag cannot open beside the current element
     std::uint32_t next_formatting_id_ = 1;
 };
 

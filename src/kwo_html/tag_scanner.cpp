@@ -40,8 +40,6 @@ GumboTag tag_of(std::string_view name) {
 
 }  // namespace
 
-std::uint64_t name_key(std::string_view name) { return hash_lower(name); }
-
 bool is_raw_text(GumboTag tag) {
     switch (tag) {
         case GUMBO_TAG_SCRIPT: case GUMBO_TAG_STYLE: case GUMBO_TAG_XMP: case GUMBO_TAG_IFRAME:
@@ -63,14 +61,19 @@ bool TagScanner::next(TagToken& token) {
         pos_ = skip_to_raw_text_end(pos_);
         raw_text_name_ = {};
     }
+    bool text = false;  // character data before the tag (the body of a raw-text element aside)
     while (pos_ < html_.size()) {
         std::size_t lt = html_.find('<', pos_);
         if (lt == std::string_view::npos) break;
+        text |= lt > pos_;
         char c = lt + 1 < html_.size() ? html_[lt + 1] : '\0';
         if (c == '!' || c == '?') {
             pos_ = skip_markup_declaration(lt);
         } else if (is_ascii_alpha(c) || (c == '/' && lt + 2 < html_.size() && is_ascii_alpha(html_[lt + 2]))) {
-            if (start_or_end_tag(lt, token)) return true;
+            if (start_or_end_tag(lt, token)) {
+                token.text_before = text;
+                return true;
+            }
             pos_ = html_.size();  // a tag cut off by the end of the page is dropped
         } else if (c == '/') {
             // "</>" is dropped; "</" and anything else opens a bogus comment up to ">".
@@ -78,6 +81,7 @@ bool TagScanner::next(TagToken& token) {
             pos_ = gt == std::string_view::npos ? html_.size() : gt + 1;
         } else {
             pos_ = lt + 1;  // a lone "<" is text
+            text = true;
         }
     }
     pos_ = html_.size();
@@ -93,7 +97,7 @@ bool TagScanner::start_or_end_tag(std::size_t lt, TagToken& token) {
     while (at < html_.size() && !is_space(html_[at]) && html_[at] != '/' && html_[at] != '>') ++at;
     std::string_view name = html_.substr(name_begin, at - name_begin);
     token.tag = tag_of(name);
-    token.name_key = name_key(name);
+    token.name = name;
     at = read_attributes(at, token);
     if (at == std::string_view::npos) return false;
     token.end = at;

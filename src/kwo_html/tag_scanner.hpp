@@ -15,8 +15,11 @@ namespace kwo_html::depth {
 struct TagToken {
     bool end_tag = false;
     bool self_closing = false;
+    bool text_before = false;  // character data stands between this tag and the one before
+    // The tree builder tells elements apart by this alone: all unknown names share
+    // GUMBO_TAG_UNKNOWN, and an end tag of any unknown name closes the nearest of them.
     GumboTag tag = GUMBO_TAG_UNKNOWN;
-    std::uint64_t name_key = 0;   // the lower-cased name, hashed: tells unknown tags apart
+    std::string_view name;        // as written
     std::uint64_t attrs_key = 0;  // the attributes as an unordered set, hashed
     std::size_t begin = 0;        // the tag's bytes in the page
     std::size_t end = 0;
@@ -48,9 +51,6 @@ private:
     std::string_view raw_text_name_;
     bool plaintext_ = false;
 };
-
-// The key of a tag name: its lower-cased bytes, hashed.
-std::uint64_t name_key(std::string_view name);
 
 // Whether the tree builder reads the element's content as text up to its end tag.
 bool is_raw_text(GumboTag tag);

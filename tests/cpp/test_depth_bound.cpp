@@ -1,10 +1,13 @@
 // The depth bound ahead of HTML tree construction: pages that never nest past it pass
 // through untouched (the very same text), elements that the builder closes on its own
-// do not count as nesting, and deeper pages lose exactly the start tags past the bound.
+// do not count as nesting, and the trees of deeper pages stay within the bound.
+#include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "check.hpp"
 #include "kwo_html/depth_bound.hpp"
+#include "kwo_html/dom.hpp"
 
 using kwo_test::check;
 using kwo_html::depth::bound_depth;
@@ -68,24 +71,75 @@ void hidden_tags_do_not_count() {
     check(untouched("<div title='<div>" + deep + "'>x</div>"), "attribute value");
 }
 
-void deep_pages_are_cut_at_the_bound() {
+// The depth of the tree the builder makes of a page, after the bound.
+std::size_t tree_depth(const std::string& page) {
+    kwo_html::dom::Document doc(page);
+    std::size_t deepest = 0;
+    kwo_html::dom::walk_descendants<kwo_html::dom::InertContent::Enter>(
+        doc.node(), [&](kwo_html::dom::Node, std::size_t depth) {
+            deepest = std::max(deepest, depth);
+            return kwo_html::dom::Walk::Continue;
+        });
+    return deepest;
+}
+
+std::string numbered(const std::string& before, const std::string& after, std::size_t times) {
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i) out += before + std::to_string(i) + after;
+    return out;
+}
+
+void deep_pages_stay_within_the_bound() {
+    const std::size_t deep = 20 * kMaxOpenElements;
+    // html and body, the bound, the formatting elements the builder may reopen, text.
+    const std::size_t limit = 2 + kMaxOpenElements + kMaxActiveFormatting + 1;
+    const std::string pages[] = {
+        repeat("<div>", deep) + "x" + repeat("</div>", deep),
+        repeat("<ul><li>", deep),
+        repeat("<b><i>", deep),
+        repeat("<table><tr><td>", deep),
+        repeat("<span>", deep),
+        repeat("<x-a><x-b></x-a>", deep),
+        repeat("<svg><g>", deep),
+        repeat("<math><mi>", deep),
+        repeat("<select><option><optgroup>", deep),
+        repeat("<table><caption><div>", deep),
+        repeat("<dl><dd><div>", deep),
+        repeat("<p><button><object>", deep),
+        numbered("<div><b id=", "></div>x", deep),
+        numbered("<a href=", "><div>", deep),
+        repeat("<template><div>", deep),
+        repeat("<font><p>", deep),
+        repeat("<form><div></form>", deep),
+        repeat("<p><b></p>x", deep),
+        repeat("<a><div><a>", deep),
+        repeat("<nobr><div><nobr>", deep),
+        repeat("<b><div></b>", deep),
+        repeat("<table><div><tr>", deep),
+        repeat("<li><div><li>", deep),
+        repeat("<svg><foreignObject><div>", deep),
+        repeat("<svg><desc><svg><title>", deep),
+        repeat("<h1><h2><section>", deep),
+        repeat("<ruby><rt><rp>", deep),
+        repeat("<frameset><frame>", deep),
+        repeat("<textarea></textarea><div>", deep),
+    };
+    for (const std::string& page : pages) {
+        std::size_t depth = tree_depth(page);
+        if (depth > limit) std::fprintf(stderr, "depth %zu for %.40s...\n", depth, page.c_str());
+        check(depth <= limit, "deep page within the bound");
+    }
+}
+
+void content_past_the_bound_opens_beside() {
     const std::size_t deep = 3 * kMaxOpenElements;
-    std::string divs = bounded_text(repeat("<div>", deep) + "x" + repeat("</div>", deep));
-    check(count(divs, "<div>") == kMaxOpenElements, "divs past the bound are left out");
-    check(count(divs, "</div>") == deep && count(divs, "x") == 1, "end tags and text stay");
-    // Past the bound a list item still closes the item before it, so it is kept.
-    std::string lists = bounded_text(repeat("<ul><li>", deep));
-    check(count(lists, "<ul>") == kMaxOpenElements / 2, "nested lists");
-    // Each level of a table opens four elements: table, its implied body, row and cell.
-    std::string tables = bounded_text(repeat("<table><tr><td>", deep));
-    check(count(tables, "<table>") == kMaxOpenElements / 4, "nested tables with implied rows");
-    std::string marks = bounded_text(repeat("<b><i>", deep));
-    check(count(marks, "<b>") + count(marks, "<i>") == kMaxOpenElements, "formatting");
-    std::string distinct;
-    for (std::size_t i = 0; i < deep; ++i) distinct += "<b id=" + std::to_string(i) + ">";
-    check(count(bounded_text(distinct), "<b") == kMaxActiveFormatting, "distinct formatting");
-    std::string attrs = bounded_text("<div>" + repeat("<div class=\"a>b\">", deep));
-    check(count(attrs, "<div") == kMaxOpenElements, "tags cut whole, attributes and all");
+    std::string page = repeat("<div>", deep) + "<h2>T</h2><p>x</p>" + repeat("</div>", deep);
+    std::string bounded = bounded_text(page);
+    check(count(bounded, "<h2>T</h2><p>x</p>") == 1, "elements past the bound are kept");
+    check(count(bounded, "<div>") == deep, "every start tag is kept");
+    std::string marks;
+    for (std::size_t i = 0; i < deep; ++i) marks += "<b id=" + std::to_string(i) + ">";
+    check(count(bounded_text(marks), "<b") == kMaxActiveFormatting, "distinct formatting is left out");
 }
 
 }  // namespace
@@ -94,5 +148,6 @@ void run_depth_bound_tests() {
     implicit_closes_do_not_nest();
     closed_elements_do_not_nest();
     hidden_tags_do_not_count();
-    deep_pages_are_cut_at_the_bound();
+    deep_pages_stay_within_the_bound();
+    content_past_the_bound_opens_beside();
 }
