@@ -157,8 +157,8 @@ def test_every_block_has_the_empty_span():
     ("<span>s<i>t</i></span>", [("p", ["s", ("i", ["t"])])]),
     ('<a href="/x">link</a>', [("p", ["link"])]),
     ('<img src="a.png" alt="A">', []),
-    ("<script>var a = 1 < 2;</script><style>p{}</style>", [("p", ["var a = 1 < 2;"]), ("p", ["p{}"])]),
-    ("<my-Widget>w</my-Widget><template><p>t</p></template>", [("p", ["w"]), ("p", ["t"])]),
+    ("<script>var a = 1 < 2;</script><style>p{}</style>", []),
+    ("<my-Widget>w</my-Widget><template><p>t</p></template>", [("p", ["w"])]),
     ("<hr><hr/>", [("hr",), ("hr",)]),
     ("<blockquote>loose<p>q</p><h2>in</h2><p>r</p></blockquote>",
      [("quote", [("p", ["q"]), sec("in", [("p", ["r"])])])]),
@@ -306,10 +306,39 @@ def test_kwo_inlines(inner, expected):
      '<aside class=" kwo-callout kwo-note"><p>c</p></aside><div><nav><p>inner</p></nav></div><p>p</p>',
      [("p", ["c"]), ("p", ["inner"]), ("p", ["p"])]),
     ("text<!-- c --><p></p><h2>T</h2><span>s</span><script>js()</script>",
-     [sec("T", [("p", ["s"]), ("p", ["js()"])])]),
+     [sec("T", [("p", ["s"])])]),
 ])
 def test_chrome_stripping(body, expected):
     assert blocks(f"<body>{body}</body>", strip=True) == expected
+
+
+# Scripts, styles, noscript fallbacks and templates contribute no text, wherever they stand.
+HIDDEN = ["<script>var s = '<p>x</p>';</script>", "<style>p { color: red }</style>",
+          "<noscript><b>Enable</b> JavaScript</noscript>", "<template><p>later</p></template>"]
+
+
+@pytest.mark.parametrize("hidden", HIDDEN, ids=["script", "style", "noscript", "template"])
+@pytest.mark.parametrize("page, expected", [
+    ("<body>{h}<p>a</p>{h}</body>", [("p", ["a"])]),
+    ("<body><p>a{h}b</p></body>", [("p", ["a", "b"])]),
+    ("<body><div>{h}<h2>T</h2>{h}<p>a</p></div></body>", [sec("T", [("p", ["a"])])]),
+    ("<body><ul><li>a{h}</li><li>{h}</li></ul></body>", [("ul", [(["a"], []), ([], [])])]),
+    ("<body><table><tr><td>a{h}</td></tr></table></body>", [("table", None, None, [], [[["a"]]])]),
+    ("<body><pre><code>a{h}b</code></pre></body>", [("pre", None, "ab")]),
+    ("<body><p><b>a{h}</b><code>c{h}</code></p></body>", [("p", [("b", ["a"]), ("code", "c")])]),
+    ("<body>{h}<nav>n</nav><article>{h}<p>a</p></article></body>", [("p", ["a"])]),
+])
+def test_hidden_elements_contribute_no_text(hidden, page, expected):
+    html = page.replace("{h}", hidden)
+    assert blocks(html) == expected
+    assert blocks(html, strip=True) == expected
+    assert [compact(b) for b in json.loads(vantrel.clean_html(html))["blocks"]] == expected
+
+
+def test_hidden_elements_hide_their_selectors():
+    html = ("<body><template><article><p>t</p></article></template><noscript><main>n</main></noscript>"
+            "<div><h1>A</h1><p>a</p></div></body>")
+    assert blocks(html, strip=True) == [sec("A", [("p", ["a"])])]
 
 
 def test_stripped_body_groups_headings_inside_kept_containers_on_their_own():
