@@ -13,7 +13,7 @@
 namespace kwo_html::depth {
 
 // The most elements open below body at one time.
-inline constexpr std::size_t kMaxOpenElements = 512;
+inline constexpr std::size_t kMaxOpenElements = 256;
 // The most active formatting elements (b, i, font, ...) after a marker: each may be
 // reopened by the builder at every run of text, so they are bounded tighter.
 inline constexpr std::size_t kMaxActiveFormatting = 16;

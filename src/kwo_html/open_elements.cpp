@@ -128,6 +128,7 @@ std::size_t OpenElements::find(Match&& match, Stops&& stop) const {
 }
 
 std::size_t OpenElements::in_scope(GumboTag tag, unsigned scope) const {
+    if (open_count_[tag] == 0) return npos;
     Scope s = static_cast<Scope>(scope);
     return find([&](const Entry& e) { return e.tag == tag; },
                 [&](const Entry& e) { return stops(e.tag, s); });
@@ -141,6 +142,7 @@ std::size_t OpenElements::in_scope_any(unsigned tags_flag, unsigned scope) const
 
 void OpenElements::pop() {
     if (flags(stack_.back().tag) & kMarker && frames_.size() > 1) frames_.pop_back();
+    --open_count_[stack_.back().tag];
     stack_.pop_back();
     ++popped_;
 }
@@ -163,6 +165,7 @@ bool OpenElements::push(const TagToken& token, bool foreign, std::uint32_t forma
     // the model has closed.
     if (stack_.size() >= max_depth_ && popped_ == 0) return false;
     stack_.push_back(Entry{token.tag, token.name, foreign, formatting_id});
+    ++open_count_[token.tag];
     if (flags(token.tag) & kMarker) frames_.emplace_back();
     return true;
 }
@@ -178,6 +181,7 @@ void OpenElements::reconstruct_formatting() {
         list[i].id = next_formatting_id_++;
         list[i].at = stack_.size();
         stack_.push_back(Entry{list[i].tag, gumbo_normalized_tagname(list[i].tag), false, list[i].id});
+        ++open_count_[list[i].tag];
     }
 }
 
@@ -234,7 +238,8 @@ bool OpenElements::start_html(const TagToken& token) {
     if (f & (kCell | kTableSection)) return start_table_part(token);
     if (f & kClosesP) pop_to(in_scope(GUMBO_TAG_P, static_cast<unsigned>(Scope::Button)));
     if ((f & kHeading) && (flags(top()) & kHeading)) pop();
-    if (tag == GUMBO_TAG_LI || tag == GUMBO_TAG_DD || tag == GUMBO_TAG_DT) {
+    const bool items_open = open_count_[GUMBO_TAG_LI] + open_count_[GUMBO_TAG_DD] + open_count_[GUMBO_TAG_DT] > 0;
+    if (items_open && (tag == GUMBO_TAG_LI || tag == GUMBO_TAG_DD || tag == GUMBO_TAG_DT)) {
         // The previous item closes, unless a block other than address, div or p stands
         // in between.
         pop_to(find(
@@ -262,7 +267,9 @@ bool OpenElements::start_html(const TagToken& token) {
 bool OpenElements::start_table_part(const TagToken& token) {
     const GumboTag tag = token.tag;
     const auto table_scope = [](const Entry& e) { return stops(e.tag, Scope::Table) && e.tag != GUMBO_TAG_TABLE; };
-    std::size_t table = find([](const Entry& e) { return e.tag == GUMBO_TAG_TABLE; }, table_scope);
+    std::size_t table = open_count_[GUMBO_TAG_TABLE] == 0
+                            ? npos
+                            : find([](const Entry& e) { return e.tag == GUMBO_TAG_TABLE; }, table_scope);
     if (tag == GUMBO_TAG_TABLE) {
         if (table != npos) {
             // A table straight inside a table (not in a cell or caption) closes the first.

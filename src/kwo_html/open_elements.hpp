@@ -76,6 +76,8 @@ private:
     std::size_t max_depth_;
     std::size_t max_formatting_;
     std::vector<Entry> stack_;
+    // How many elements of each tag are open: most searches end here at once.
+    std::vector<std::uint32_t> open_count_ = std::vector<std::uint32_t>(GUMBO_TAG_LAST + 1, 0);
     std::vector<Frame> frames_{Frame{}};
     std::size_t popped_ = 0;      // elements the current tag has closed
     bool leave_out_only_ = false;  // the current tag cannot open beside the current element
