@@ -3,8 +3,9 @@ implementation's pathological list at its own sizes, wide and long GFM tables, t
 list written in KWO inline syntax, and HTML nested far past the tree depth bound.
 
 Each case builds its input at a scale: 1 is the size named in the case, 2 about twice as
-many bytes. Shared by tests/test_hostile_inputs.py, which runs every case once at scale 1
-on a 512 KiB thread, and benchmarks/bench_hostile_inputs.py, which times scales 1 and 2."""
+many bytes. Shared by tests/test_hostile_inputs.py, which runs every case once (at its
+test scale) on a 512 KiB thread, and benchmarks/bench_hostile_inputs.py, which times
+scales 1 and 2."""
 import math
 from dataclasses import dataclass
 from typing import Callable
@@ -18,6 +19,9 @@ class Case:
     function: str  # the vantrel function that reads the input
     build: Callable[[float], str]
     huge: bool = False  # tens of MB: left out of the sanitizer run
+    # The scale the tests run it at: below 1 where the output alone would take
+    # gigabytes (the benchmark runs every case at its full size).
+    test_scale: float = 1.0
 
 
 def repeat(unit, times, tail=""):
@@ -97,7 +101,8 @@ KWO = [
     Case("kwo nested links", "parse", nested("[", "a", "](u)", 50_000)),
     Case("kwo nested block quotes", "parse", repeat("> ", 50_000, "a\n")),
     Case("kwo nested lists", "parse", kwo_lists(1_000)),
-    Case("kwo backtick runs", "parse", backtick_runs(10_000), huge=True),
+    # 25 million code spans: 2 GB of JSON IR at the full size.
+    Case("kwo backtick runs", "parse", backtick_runs(10_000), huge=True, test_scale=0.1),
     Case("kwo unclosed links", "parse", repeat("[a](b", 50_000)),
     Case("kwo unclosed images", "parse", repeat("![a](b", 50_000)),
     Case("kwo unclosed references", "parse", repeat("@ref[a", 50_000)),

@@ -65,6 +65,32 @@ std::vector<std::size_t> pipes_of(std::string_view line) {
     return pipes;
 }
 
+// Fenced code is skipped: its pipes are text. The fence opens with three or more backticks
+// or tildes and closes with a run of the same character at least as long.
+class FenceTracker {
+public:
+    // Whether the line is part of a fence (its opening and closing lines included).
+    bool in_fence(std::string_view line) {
+        std::size_t i = row_start(line);
+        char c = i < line.size() ? line[i] : '\0';
+        std::size_t run = 0;
+        if (c == '`' || c == '~')
+            while (i + run < line.size() && line[i + run] == c) ++run;
+        if (open_ == 0) {
+            if (run < 3) return false;
+            open_ = run;
+            mark_ = c;
+            return true;
+        }
+        if (c == mark_ && run >= open_ && is_blank(line.substr(i + run))) open_ = 0;
+        return true;
+    }
+
+private:
+    std::size_t open_ = 0;  // length of the opening run; 0 outside a fence
+    char mark_ = 0;
+};
+
 class TableCapper {
 public:
     TableCapper(std::string_view source, std::string& out) : source_(source), out_(out) {}
@@ -115,6 +141,7 @@ private:
 
 std::string_view cap_table_columns(std::string_view source, std::string& capped) {
     TableCapper capper(source, capped);
+    FenceTracker fences;
     bool in_table = false;
     Line previous{0, 0};
     bool has_previous = false;
@@ -123,6 +150,12 @@ std::string_view cap_table_columns(std::string_view source, std::string& capped)
         if (end == std::string_view::npos) end = source.size();
         Line line{begin, end};
         std::string_view text = source.substr(begin, end - begin);
+        if (fences.in_fence(text)) {
+            in_table = false;
+            has_previous = false;
+            begin = end + 1;
+            continue;
+        }
         if (is_blank(text)) {
             in_table = false;
         } else if (!in_table && has_previous && is_delimiter_row(text) &&
