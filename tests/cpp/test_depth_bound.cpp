@@ -3,6 +3,9 @@
 // do not count as nesting, and the trees of deeper pages stay within the bound.
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "check.hpp"
@@ -142,9 +145,35 @@ void content_past_the_bound_opens_beside() {
     check(count(bounded_text(marks), "<b") == kMaxActiveFormatting, "distinct formatting is left out");
 }
 
+// Every real page of the shared corpus reaches the tree builder byte for byte as it was,
+// so its tree, and all that is read from it, is what it was without the bound. The tests
+// run from the project root, beside which the corpus lies.
+void corpus_pages_are_untouched() {
+    namespace fs = std::filesystem;
+    const fs::path corpus = fs::path("..") / "shared" / "corpus";
+    if (!fs::is_directory(corpus)) {
+        std::fprintf(stderr, "note: no corpus at %s; its pages were not checked\n", corpus.c_str());
+        return;
+    }
+    std::size_t pages = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(corpus)) {
+        const fs::path& path = entry.path();
+        if (!entry.is_regular_file() || path.extension() != ".html") continue;
+        std::ifstream file(path, std::ios::binary);
+        std::stringstream text;
+        text << file.rdbuf();
+        const std::string page = text.str();
+        ++pages;
+        if (!untouched(page)) std::fprintf(stderr, "bound changed %s\n", path.c_str());
+        check(untouched(page), "corpus page passes unchanged");
+    }
+    check(pages >= 150, "corpus pages found");
+}
+
 }  // namespace
 
 void run_depth_bound_tests() {
+    corpus_pages_are_untouched();
     implicit_closes_do_not_nest();
     closed_elements_do_not_nest();
     hidden_tags_do_not_count();
