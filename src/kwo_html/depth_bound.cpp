@@ -21,6 +21,9 @@ std::string_view bound_depth(std::string_view html, std::string& bounded) {
         if (token.end_tag) {
             open.end(token);
         } else {
+            // In svg and math content, even a script or title tag opens an element whose
+            // content is markup.
+            const bool html_content = !open.in_foreign_content();
             OpenElements::Start what = open.start(token);
             if (what.kind == OpenElements::Start::LeaveOut) {
                 copy_to(token.begin);
@@ -30,7 +33,7 @@ std::string_view bound_depth(std::string_view html, std::string& bounded) {
                     copy_to(token.begin);
                     bounded.append("</").append(what.closed).append(">");
                 }
-                if (is_raw_text(token.tag) && !open.in_foreign_content()) scanner.enter_raw_text(token);
+                if (html_content && is_raw_text(token.tag)) scanner.enter_raw_text(token);
             }
         }
         scanner.set_foreign(open.in_foreign_content());

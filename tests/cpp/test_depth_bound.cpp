@@ -126,6 +126,9 @@ void deep_pages_stay_within_the_bound() {
         repeat("<ruby><rt><rp>", deep),
         repeat("<frameset><frame>", deep),
         repeat("<textarea></textarea><div>", deep),
+        "<svg><title>" + repeat("<div>", deep),
+        "<svg><style>" + repeat("<div>", deep),
+        "<math><mi><script>" + repeat("<span>", deep),
     };
     for (const std::string& page : pages) {
         std::size_t depth = tree_depth(page);
