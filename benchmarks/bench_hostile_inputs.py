@@ -1,6 +1,6 @@
 """Time of every case of tests/hostile_inputs.py at its named size and at about twice
-the bytes, each in a fresh process on a thread with a 512 KiB stack (best of three
-when a run takes under a second or so). Linear time
+the bytes, each in a fresh process on a thread with a 512 KiB stack (the best of up to
+ten runs while they add up to less than a second, since the machine may be shared). Linear time
 shows as a ratio near 2 between the two runs; the last column is seconds per MB.
 
 Usage: python benchmarks/bench_hostile_inputs.py [--skip-huge] [--timeout S] [NAME-PREFIX ...]
@@ -19,12 +19,11 @@ from small_stack import run_on_small_stack  # noqa: E402
 
 
 def time_one(name, scale):
-    """Runs in the child process: prints the input's size in bytes and the call's seconds,
-    the best of three runs when they are short (the machine is shared)."""
+    """Runs in the child process: prints the input's size in bytes and the call's seconds."""
     case = next(c for c in CASES if c.name == name)
     text = case.build(scale)
     times = []
-    while len(times) < 3 and sum(times) < 2:
+    while len(times) < 10 and sum(times) < 1:
         start = time.perf_counter()
         run_on_small_stack(lambda: call(case, text))
         times.append(time.perf_counter() - start)
