@@ -33,7 +33,7 @@ std::string_view bound_depth(std::string_view html, std::string& bounded) {
                     copy_to(token.begin);
                     bounded.append("</").append(what.closed).append(">");
                 }
-                if (html_content && is_raw_text(token.tag)) scanner.enter_raw_text(token);
+                if (html_content && !open.ignored() && is_raw_text(token.tag)) scanner.enter_raw_text(token);
             }
         }
         scanner.set_foreign(open.in_foreign_content());

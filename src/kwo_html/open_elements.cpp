@@ -22,6 +22,7 @@ enum TagFlag : unsigned {
     kCell = 1u << 9,
     kBreaksOut = 1u << 10,     // its start tag ends svg or math content
     kIntegration = 1u << 11,   // svg or math element whose children are HTML
+    kModeSetting = 1u << 12,   // names the builder looks for when it resets its insertion mode
 };
 
 constexpr std::size_t kTagCount = static_cast<std::size_t>(GUMBO_TAG_LAST) + 1;
@@ -48,6 +49,7 @@ FlagTable build_flags() {
           GUMBO_TAG_LISTING});
     mark(t, kClosesP | kSpecial | kHeading,
          {GUMBO_TAG_H1, GUMBO_TAG_H2, GUMBO_TAG_H3, GUMBO_TAG_H4, GUMBO_TAG_H5, GUMBO_TAG_H6});
+    mark(t, kClosesP, {GUMBO_TAG_HR});
     mark(t, kClosesP | kSpecial, {GUMBO_TAG_P, GUMBO_TAG_FORM, GUMBO_TAG_LI, GUMBO_TAG_DD,
                                   GUMBO_TAG_DT, GUMBO_TAG_PLAINTEXT, GUMBO_TAG_XMP});
     mark(t, kSpecial | kScopeBoundary | kMarker | kClosedInScope,
@@ -69,6 +71,10 @@ FlagTable build_flags() {
          {GUMBO_TAG_MI, GUMBO_TAG_MO, GUMBO_TAG_MN, GUMBO_TAG_MS, GUMBO_TAG_MTEXT,
           GUMBO_TAG_FOREIGNOBJECT, GUMBO_TAG_DESC});
     mark(t, kSpecial | kScopeBoundary, {GUMBO_TAG_ANNOTATION_XML});
+    mark(t, kModeSetting, {GUMBO_TAG_SELECT, GUMBO_TAG_TD, GUMBO_TAG_TH, GUMBO_TAG_TR,
+                           GUMBO_TAG_TBODY, GUMBO_TAG_THEAD, GUMBO_TAG_TFOOT, GUMBO_TAG_CAPTION,
+                           GUMBO_TAG_COLGROUP, GUMBO_TAG_TABLE, GUMBO_TAG_TEMPLATE, GUMBO_TAG_HEAD,
+                           GUMBO_TAG_BODY, GUMBO_TAG_FRAMESET, GUMBO_TAG_HTML});
     mark(t, kFormatting, {GUMBO_TAG_A, GUMBO_TAG_B, GUMBO_TAG_BIG, GUMBO_TAG_CODE, GUMBO_TAG_EM,
                           GUMBO_TAG_FONT, GUMBO_TAG_I, GUMBO_TAG_NOBR, GUMBO_TAG_S,
                           GUMBO_TAG_SMALL, GUMBO_TAG_STRIKE, GUMBO_TAG_STRONG, GUMBO_TAG_TT,
@@ -152,6 +158,14 @@ void OpenElements::pop_to(std::size_t index) {
     while (stack_.size() > index) pop();
 }
 
+// Whether the builder reads inside a select: nothing but options and groups stand above
+// an open select. (Elements it ignores there, which the model keeps, hide the select: the
+// model then keeps more open, never less.)
+bool OpenElements::in_select() const {
+    return open_count_[GUMBO_TAG_SELECT] > 0 &&
+           in_scope(GUMBO_TAG_SELECT, static_cast<unsigned>(Scope::Select)) != npos;
+}
+
 bool OpenElements::is_open(const Formatting& f) const {
     return f.at < stack_.size() && stack_[f.at].formatting_id == f.id;
 }
@@ -202,6 +216,7 @@ bool reopens_formatting_before(GumboTag tag) {
 }  // namespace
 
 OpenElements::Start OpenElements::start(const TagToken& token) {
+    ignored_ = false;
     if (token.text_before && !in_foreign_content()) reconstruct_formatting();
     if (reopens_formatting_before(token.tag) && !in_foreign_content()) reconstruct_formatting();
     popped_ = 0;
@@ -209,7 +224,10 @@ OpenElements::Start OpenElements::start(const TagToken& token) {
     if (start_tag(token)) return {};
     // Nothing was closed or opened for the tag: it can be left out, or, once the current
     // element is closed, opened beside it.
-    if (leave_out_only_ || stack_.empty()) return {Start::LeaveOut, {}};
+    // Closing the current element is safe only where the model is known to agree with the
+    // builder about which element that is; elsewhere the tag is left out.
+    if (leave_out_only_ || uncertain_ || stack_.empty() || stack_.back().formatting_id != 0)
+        return {Start::LeaveOut, {}};
     std::string_view closed = stack_.back().name;
     pop();
     start_tag(token);
@@ -217,9 +235,39 @@ OpenElements::Start OpenElements::start(const TagToken& token) {
 }
 
 bool OpenElements::start_tag(const TagToken& token) {
-    if (in_foreign_content()) {
-        if (!(flags(token.tag) & kBreaksOut)) return token.self_closing || push(token, true);
-        while (in_foreign_content()) pop();
+    if (in_foreign_content() && !(flags(token.tag) & kBreaksOut)) {
+        if (flags(token.tag) & kModeSetting) {
+            // When the builder resets its insertion mode it takes an svg or math element
+            // named select, td or th for the HTML one, and inside a table it then fails an
+            // assertion: the process aborts. No such element exists in svg or math, so the
+            // tag is left out (its content stays).
+            leave_out_only_ = true;
+            return false;
+        }
+        return token.self_closing || push(token, true);
+    }
+    while (in_foreign_content()) pop();  // a breakout tag ends svg or math content
+    if (in_select()) {
+        switch (token.tag) {
+            case GUMBO_TAG_OPTION: case GUMBO_TAG_OPTGROUP: case GUMBO_TAG_SELECT:
+            case GUMBO_TAG_SCRIPT: case GUMBO_TAG_TEMPLATE:
+                break;
+            case GUMBO_TAG_INPUT: case GUMBO_TAG_KEYGEN: case GUMBO_TAG_TEXTAREA:
+                pop_to(in_scope(GUMBO_TAG_SELECT, static_cast<unsigned>(Scope::Select)));
+                break;
+            case GUMBO_TAG_CAPTION: case GUMBO_TAG_TABLE: case GUMBO_TAG_TBODY: case GUMBO_TAG_TFOOT:
+            case GUMBO_TAG_THEAD: case GUMBO_TAG_TR: case GUMBO_TAG_TD: case GUMBO_TAG_TH:
+                // A select in a table closes before a table part.
+                if (open_count_[GUMBO_TAG_TABLE] == 0) {
+                    ignored_ = true;
+                    return true;
+                }
+                pop_to(in_scope(GUMBO_TAG_SELECT, static_cast<unsigned>(Scope::Select)));
+                break;
+            default:
+                ignored_ = true;  // the builder drops every other tag inside a select
+                return true;
+        }
     }
     return start_html(token);
 }
@@ -229,14 +277,34 @@ bool OpenElements::start_html(const TagToken& token) {
     const unsigned f = flags(tag);
     switch (tag) {
         case GUMBO_TAG_HTML: case GUMBO_TAG_HEAD: case GUMBO_TAG_BODY: return true;
-        case GUMBO_TAG_SVG: case GUMBO_TAG_MATH: return token.self_closing || push(token, true);
+        case GUMBO_TAG_SVG: case GUMBO_TAG_MATH:
+            uncertain_ = true;
+            return token.self_closing || push(token, true);
+        case GUMBO_TAG_SELECT:
+            uncertain_ = true;
+            if (in_select()) {  // a select in a select closes it
+                pop_to(in_scope(GUMBO_TAG_SELECT, static_cast<unsigned>(Scope::Select)));
+                return true;
+            }
+            break;
+        case GUMBO_TAG_TEMPLATE: case GUMBO_TAG_FRAMESET: case GUMBO_TAG_NOSCRIPT:
+        case GUMBO_TAG_RB: case GUMBO_TAG_RTC: case GUMBO_TAG_RP: case GUMBO_TAG_RT:
+        case GUMBO_TAG_ISINDEX: case GUMBO_TAG_MENUITEM:
+            // Rules the model follows only roughly: content ignored inside a select, the
+            // insertion modes of templates, implied ends of ruby parts, ...
+            uncertain_ = true;
+            break;
+        case GUMBO_TAG_FORM:
+            if (open_count_[GUMBO_TAG_FORM] > 0) uncertain_ = true;  // a form in a form is ignored
+            break;
         case GUMBO_TAG_TABLE: case GUMBO_TAG_CAPTION: case GUMBO_TAG_COLGROUP: case GUMBO_TAG_TR:
             return start_table_part(token);
         default: break;
     }
-    if (is_raw_text(tag) || (f & kVoid)) return true;
     if (f & (kCell | kTableSection)) return start_table_part(token);
     if (f & kClosesP) pop_to(in_scope(GUMBO_TAG_P, static_cast<unsigned>(Scope::Button)));
+    if (tag == GUMBO_TAG_XMP) reconstruct_formatting();
+    if (is_raw_text(tag) || (f & kVoid)) return true;
     if ((f & kHeading) && (flags(top()) & kHeading)) pop();
     const bool items_open = open_count_[GUMBO_TAG_LI] + open_count_[GUMBO_TAG_DD] + open_count_[GUMBO_TAG_DT] > 0;
     if (items_open && (tag == GUMBO_TAG_LI || tag == GUMBO_TAG_DD || tag == GUMBO_TAG_DT)) {
@@ -253,12 +321,13 @@ bool OpenElements::start_html(const TagToken& token) {
             }));
     }
     if (tag == GUMBO_TAG_BUTTON) pop_to(in_scope(GUMBO_TAG_BUTTON, static_cast<unsigned>(Scope::Default)));
-    if (tag == GUMBO_TAG_OPTION || tag == GUMBO_TAG_OPTGROUP) {
-        if (top() == GUMBO_TAG_OPTION) pop();
-        if (tag == GUMBO_TAG_OPTGROUP && top() == GUMBO_TAG_OPTGROUP) pop();
-    }
+    if ((tag == GUMBO_TAG_OPTION || tag == GUMBO_TAG_OPTGROUP) && top() == GUMBO_TAG_OPTION) pop();
+    // Directly in a select, a group closes a group.
+    if (tag == GUMBO_TAG_OPTGROUP && top() == GUMBO_TAG_OPTGROUP && in_select()) pop();
     if (tag == GUMBO_TAG_MENUITEM && top() == GUMBO_TAG_MENUITEM) pop();
     if (f & kFormatting) return start_formatting(token);
+    // Formatting elements closed just now are reopened inside before the new element.
+    if (popped_ > 0 && !(f & kClosesP)) reconstruct_formatting();
     return push(token, false);
 }
 
@@ -266,6 +335,7 @@ bool OpenElements::start_html(const TagToken& token) {
 // sections; outside a table the builder ignores them.
 bool OpenElements::start_table_part(const TagToken& token) {
     const GumboTag tag = token.tag;
+    uncertain_ = true;  // foster parenting and the table insertion modes
     const auto table_scope = [](const Entry& e) { return stops(e.tag, Scope::Table) && e.tag != GUMBO_TAG_TABLE; };
     std::size_t table = open_count_[GUMBO_TAG_TABLE] == 0
                             ? npos
@@ -302,18 +372,19 @@ bool OpenElements::start_table_part(const TagToken& token) {
 // Formatting elements also enter the list of active formatting elements, where a fourth
 // equal entry pushes out the earliest; a run may hold at most max_formatting_ entries.
 bool OpenElements::start_formatting(const TagToken& token) {
-    Frame& frame = frames_.back();
+    bool closed_first = false;
     if (token.tag == GUMBO_TAG_A) {
         // An open link is closed first.
-        for (std::size_t i = frame.list.size(); i-- > 0;) {
-            if (frame.list[i].tag == GUMBO_TAG_A) {
-                end_formatting(token);
-                break;
-            }
-        }
+        for (const Formatting& f : frames_.back().list) closed_first |= f.tag == GUMBO_TAG_A;
     }
     if (token.tag == GUMBO_TAG_NOBR && in_scope(GUMBO_TAG_NOBR, static_cast<unsigned>(Scope::Default)) != npos)
+        closed_first = true;
+    if (closed_first) {
         end_formatting(token);
+        // What that closed is reopened before the new element.
+        reconstruct_formatting();
+    }
+    Frame& frame = frames_.back();
     const std::uint64_t key = static_cast<std::uint64_t>(token.tag) * 1099511628211ull + token.attrs_key;
     std::size_t same = 0, earliest = npos;
     for (std::size_t i = 0; i < frame.list.size(); ++i) {
@@ -350,6 +421,10 @@ void OpenElements::end(const TagToken& token) {
 void OpenElements::end_html(const TagToken& token) {
     const GumboTag tag = token.tag;
     const unsigned f = flags(tag);
+    // In a select the builder ignores every end tag but those of options, groups and the
+    // select itself.
+    if (tag != GUMBO_TAG_OPTION && tag != GUMBO_TAG_OPTGROUP && tag != GUMBO_TAG_SELECT && in_select())
+        return;
     const auto scope = [](Scope s) { return static_cast<unsigned>(s); };
     switch (tag) {
         case GUMBO_TAG_HTML: case GUMBO_TAG_BODY: case GUMBO_TAG_HEAD: case GUMBO_TAG_BR: return;
@@ -363,8 +438,18 @@ void OpenElements::end_html(const TagToken& token) {
             pop_to(in_scope(tag, scope(Scope::Table)));
             return;
         case GUMBO_TAG_SELECT: pop_to(in_scope(tag, scope(Scope::Select))); return;
-        case GUMBO_TAG_TEMPLATE: pop_to(in_scope(tag, scope(Scope::Table))); return;
-        case GUMBO_TAG_FORM: case GUMBO_TAG_COLGROUP: case GUMBO_TAG_OPTION:
+        case GUMBO_TAG_TEMPLATE:
+            // A template closes wherever it stands, tables and all.
+            if (open_count_[tag] > 0)
+                pop_to(find([](const Entry& e) { return e.tag == GUMBO_TAG_TEMPLATE; },
+                            [](const Entry&) { return false; }));
+            return;
+        case GUMBO_TAG_FORM:
+            // The builder takes the form out of the middle of the stack.
+            if (top() == tag) pop();
+            else if (open_count_[tag] > 0) uncertain_ = true;
+            return;
+        case GUMBO_TAG_COLGROUP: case GUMBO_TAG_OPTION:
         case GUMBO_TAG_OPTGROUP: case GUMBO_TAG_MENUITEM: case GUMBO_TAG_FRAMESET:
             if (top() == tag) pop();
             return;
@@ -398,7 +483,10 @@ void OpenElements::end_formatting(const TagToken& token) {
         return;
     }
     for (std::size_t i = stack_.size(); i-- > found.at + 1;) {
-        if (flags(stack_[i].tag) & (kSpecial | kScopeBoundary)) return;
+        if (flags(stack_[i].tag) & (kSpecial | kScopeBoundary)) {
+            uncertain_ = true;  // the builder moves elements around the block
+            return;
+        }
     }
     list.erase(list.begin() + static_cast<std::ptrdiff_t>(entry));
     pop_to(found.at);

@@ -6,7 +6,8 @@
 // active formatting elements with its limit of three equal entries and the reopening of
 // its closed entries before text and most start tags. Where it does not
 // follow the builder exactly it keeps more elements open than the builder does, never
-// fewer, so the depth it reports is never below the page's own.
+// fewer, so the depth it reports is never below the page's own; and once a page uses such
+// a construct, the model no longer trusts its idea of the current element.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -33,6 +34,9 @@ public:
     void end(const TagToken& token);
     // Whether the current node is inside svg or math.
     bool in_foreign_content() const;
+    // Whether the builder drops the last start tag (inside a select): a raw-text tag
+    // dropped so does not make its content text.
+    bool ignored() const { return ignored_; }
 
 private:
     struct Entry {
@@ -71,6 +75,7 @@ private:
     void reconstruct_formatting();
     void pop();
     bool is_open(const Formatting& f) const;
+    bool in_select() const;
     GumboTag top() const { return stack_.empty() ? GUMBO_TAG_HTML : stack_.back().tag; }
 
     std::size_t max_depth_;
@@ -81,6 +86,10 @@ private:
     std::vector<Frame> frames_{Frame{}};
     std::size_t popped_ = 0;      // elements the current tag has closed
     bool leave_out_only_ = false;  // the current tag cannot open beside the current element
+    // Set once the page used a construct the model follows only roughly; from then on a
+    // tag past the bound is left out rather than opened beside the current element.
+    bool uncertain_ = false;
+    bool ignored_ = false;
     std::uint32_t next_formatting_id_ = 1;
 };
 

@@ -2,6 +2,7 @@
 // through untouched (the very same text), elements that the builder closes on its own
 // do not count as nesting, and the trees of deeper pages stay within the bound.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -126,6 +127,11 @@ void deep_pages_stay_within_the_bound() {
         repeat("<ruby><rt><rp>", deep),
         repeat("<frameset><frame>", deep),
         repeat("<textarea></textarea><div>", deep),
+        repeat("<font size=2><section><dt><section><nobr>", deep),
+        repeat("<font size=1><button>", deep),
+        repeat("<div><select></div></select>", deep),
+        repeat("</table><object><template><table><rt></template>", deep),
+        repeat("<a href=1><div><font size=2><a href=2>", deep),
         "<svg><title>" + repeat("<div>", deep),
         "<svg><style>" + repeat("<div>", deep),
         "<math><mi><script>" + repeat("<span>", deep),
@@ -134,6 +140,43 @@ void deep_pages_stay_within_the_bound() {
         std::size_t depth = tree_depth(page);
         if (depth > limit) std::fprintf(stderr, "depth %zu for %.40s...\n", depth, page.c_str());
         check(depth <= limit, "deep page within the bound");
+    }
+}
+
+// Random tag soup from a vocabulary that exercises every rule of the model: whatever the
+// mix, the tree stays within a fixed depth. That depth is looser than for the pages above:
+// misnested formatting elements make the builder insert copies of them between an element
+// and its children, which deepens the tree without deepening its stack of open elements
+// (and the stack is what costs time).
+void random_soup_stays_within_the_bound() {
+    static const char* const kTokens[] = {
+        "<div>", "</div>", "<p>", "</p>", "<li>", "</li>", "<ul>", "</ul>", "<dd>", "<dt>",
+        "<b>", "</b>", "<i>", "</i>", "<a href=1>", "<a href=2>", "</a>", "<font size=1>",
+        "<font size=2>", "</font>", "<nobr>", "<table>", "</table>", "<tr>", "<td>", "</td>",
+        "<th>", "<tbody>", "<caption>", "<colgroup>", "<col>", "<select>", "<option>",
+        "<optgroup>", "</select>", "<svg>", "</svg>", "<g>", "<path/>", "<foreignObject>",
+        "<math>", "<mi>", "<span>", "</span>", "<x-a>", "</x-b>", "<button>", "</button>",
+        "<form>", "</form>", "<h2>", "</h3>", "<object>", "</object>", "<template>",
+        "</template>", "<script>s</script>", "<textarea>t</textarea>", "<!-- c -->", "text ",
+        "<br>", "<hr>", "<section>", "</section>", "<em>", "</em>", "<ruby>", "<rt>",
+    };
+    const std::size_t kinds = sizeof kTokens / sizeof kTokens[0];
+    const std::size_t limit = 4 * kMaxOpenElements;
+    std::uint64_t state = 12345;
+    auto next = [&] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<std::size_t>(state >> 33);
+    };
+    for (int page = 0; page < 200; ++page) {
+        std::string soup;
+        // Each page favours a few tokens, so that some of them nest deep.
+        std::size_t favoured[4] = {next() % kinds, next() % kinds, next() % kinds, next() % kinds};
+        for (int i = 0; i < 6000; ++i)
+            soup += kTokens[next() % 3 == 0 ? next() % kinds : favoured[next() % 4]];
+        // Four times over: a rule the model got wrong would let the depth grow with each.
+        std::size_t depth = tree_depth(soup + soup + soup + soup);
+        if (depth > limit) std::fprintf(stderr, "depth %zu for soup %d\n", depth, page);
+        check(depth <= limit, "random tag soup within the bound");
     }
 }
 
@@ -181,5 +224,6 @@ void run_depth_bound_tests() {
     closed_elements_do_not_nest();
     hidden_tags_do_not_count();
     deep_pages_stay_within_the_bound();
+    random_soup_stays_within_the_bound();
     content_past_the_bound_opens_beside();
 }
