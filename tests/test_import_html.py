@@ -8,6 +8,8 @@ import collections
 import json
 import pathlib
 import re
+import subprocess
+import sys
 
 import html5lib
 import pytest
@@ -449,6 +451,23 @@ def test_nesting_past_the_cap_degrades_to_flat_text():
         depth, node = depth + 1, node["kind"]["content"][0]
     assert 10 < depth < 200
     assert compact(node) == ("p", ["a b"])
+
+
+# The tree builder takes svg and math elements named select, td or th for HTML ones when
+# it resets its insertion mode in a table, and then fails an assertion that aborts the
+# process; the importer leaves such tags out. Run in a child process, so that a regression
+# fails this test instead of ending the run.
+@pytest.mark.parametrize("page", [
+    "<table><th><svg><select><foreignObject><table></table></table>",
+    "<table><td><math><select><mi><table></table></table>",
+    "<table><math><td><mi><select></table>",
+    "<table><math><th><mi><template></template></table>",
+    "<table><svg><td><foreignObject><select></table>",
+])
+def test_foreign_elements_named_like_table_parts_do_not_abort(page):
+    code = "import sys, vantrel; vantrel.import_html(sys.argv[1]); vantrel.clean_html(sys.argv[1])"
+    done = subprocess.run([sys.executable, "-c", code, page], capture_output=True, text=True, timeout=60)
+    assert done.returncode == 0, done.stderr
 
 
 @pytest.mark.parametrize("junk", [
