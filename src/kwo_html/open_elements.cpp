@@ -124,11 +124,13 @@ TagToken implied(GumboTag tag) {
 
 }  // namespace
 
+// No search goes past a frameset: inside one the builder ignores all but frames, so the
+// model would otherwise close what the builder never sees closed.
 template <class Match, class Stops>
 std::size_t OpenElements::find(Match&& match, Stops&& stop) const {
     for (std::size_t i = stack_.size(); i-- > 0;) {
         if (match(stack_[i])) return i;
-        if (stop(stack_[i])) return npos;
+        if (stop(stack_[i]) || stack_[i].tag == GUMBO_TAG_FRAMESET) return npos;
     }
     return npos;
 }
@@ -216,7 +218,8 @@ bool reopens_formatting_before(GumboTag tag) {
 }  // namespace
 
 OpenElements::Start OpenElements::start(const TagToken& token) {
-    ignored_ = false;
+    // Inside a frameset the builder ignores such tags, so their content stays markup.
+    ignored_ = open_count_[GUMBO_TAG_FRAMESET] > 0 && token.tag != GUMBO_TAG_NOFRAMES;
     if (token.text_before && !in_foreign_content()) reconstruct_formatting();
     if (reopens_formatting_before(token.tag) && !in_foreign_content()) reconstruct_formatting();
     popped_ = 0;
@@ -362,7 +365,8 @@ bool OpenElements::start_table_part(const TagToken& token) {
                 [](const Entry& e) { return stops(e.tag, Scope::Table); }));
     const bool cell = flags(tag) & kCell;
     while (top() != GUMBO_TAG_TABLE && !(flags(top()) & kTableSection) &&
-           !(cell && top() == GUMBO_TAG_TR) && top() != GUMBO_TAG_TEMPLATE && top() != GUMBO_TAG_HTML)
+           !(cell && top() == GUMBO_TAG_TR) && top() != GUMBO_TAG_TEMPLATE && top() != GUMBO_TAG_HTML &&
+           top() != GUMBO_TAG_FRAMESET)
         pop();
     if (top() == GUMBO_TAG_TABLE && !push(implied(GUMBO_TAG_TBODY), false)) return false;
     if (cell && (flags(top()) & kTableSection) && !push(implied(GUMBO_TAG_TR), false)) return false;
