@@ -21,7 +21,6 @@ enum TagFlag : unsigned {
     kTableSection = 1u << 8,   // tbody, thead, tfoot
     kCell = 1u << 9,
     kBreaksOut = 1u << 10,     // its start tag ends svg or math content
-    kIntegration = 1u << 11,   // svg or math element whose children are HTML
     kModeSetting = 1u << 12,   // names the builder looks for when it resets its insertion mode
 };
 
@@ -67,7 +66,7 @@ FlagTable build_flags() {
                        GUMBO_TAG_PARAM, GUMBO_TAG_SCRIPT, GUMBO_TAG_SELECT, GUMBO_TAG_SOURCE,
                        GUMBO_TAG_STYLE, GUMBO_TAG_TEXTAREA, GUMBO_TAG_TITLE, GUMBO_TAG_TR,
                        GUMBO_TAG_TRACK, GUMBO_TAG_WBR});
-    mark(t, kSpecial | kScopeBoundary | kIntegration,
+    mark(t, kSpecial | kScopeBoundary,
          {GUMBO_TAG_MI, GUMBO_TAG_MO, GUMBO_TAG_MN, GUMBO_TAG_MS, GUMBO_TAG_MTEXT,
           GUMBO_TAG_FOREIGNOBJECT, GUMBO_TAG_DESC});
     mark(t, kSpecial | kScopeBoundary, {GUMBO_TAG_ANNOTATION_XML});
@@ -172,15 +171,26 @@ bool OpenElements::is_open(const Formatting& f) const {
     return f.at < stack_.size() && stack_[f.at].formatting_id == f.id;
 }
 
-bool OpenElements::in_foreign_content() const {
-    return !stack_.empty() && stack_.back().foreign && !(flags(stack_.back().tag) & kIntegration);
+// Children of svg's foreignObject, desc and title, and of math's mi, mo, mn, ms and mtext,
+// are HTML again (an annotation-xml is taken as math content throughout).
+bool OpenElements::is_integration_point(const Entry& e) {
+    if (e.ns == Ns::Svg)
+        return e.tag == GUMBO_TAG_FOREIGNOBJECT || e.tag == GUMBO_TAG_DESC || e.tag == GUMBO_TAG_TITLE;
+    if (e.ns == Ns::Math)
+        return e.tag == GUMBO_TAG_MI || e.tag == GUMBO_TAG_MO || e.tag == GUMBO_TAG_MN ||
+               e.tag == GUMBO_TAG_MS || e.tag == GUMBO_TAG_MTEXT;
+    return false;
 }
 
-bool OpenElements::push(const TagToken& token, bool foreign, std::uint32_t formatting_id) {
+bool OpenElements::in_foreign_content() const {
+    return !stack_.empty() && stack_.back().ns != Ns::Html && !is_integration_point(stack_.back());
+}
+
+bool OpenElements::push(const TagToken& token, Ns ns, std::uint32_t formatting_id) {
     // A tag that closed something is always kept: leaving it out would leave open what
     // the model has closed.
     if (stack_.size() >= max_depth_ && popped_ == 0) return false;
-    stack_.push_back(Entry{token.tag, token.name, foreign, formatting_id});
+    stack_.push_back(Entry{token.tag, token.name, ns, formatting_id});
     ++open_count_[token.tag];
     if (flags(token.tag) & kMarker) frames_.emplace_back();
     return true;
@@ -196,7 +206,7 @@ void OpenElements::reconstruct_formatting() {
     for (std::size_t i = first; i < list.size(); ++i) {
         list[i].id = next_formatting_id_++;
         list[i].at = stack_.size();
-        stack_.push_back(Entry{list[i].tag, gumbo_normalized_tagname(list[i].tag), false, list[i].id});
+        stack_.push_back(Entry{list[i].tag, gumbo_normalized_tagname(list[i].tag), Ns::Html, list[i].id});
         ++open_count_[list[i].tag];
     }
 }
@@ -247,7 +257,7 @@ bool OpenElements::start_tag(const TagToken& token) {
             leave_out_only_ = true;
             return false;
         }
-        return token.self_closing || push(token, true);
+        return token.self_closing || push(token, stack_.back().ns);
     }
     while (in_foreign_content()) pop();  // a breakout tag ends svg or math content
     if (in_select()) {
@@ -282,7 +292,8 @@ bool OpenElements::start_html(const TagToken& token) {
         case GUMBO_TAG_HTML: case GUMBO_TAG_HEAD: case GUMBO_TAG_BODY: return true;
         case GUMBO_TAG_SVG: case GUMBO_TAG_MATH:
             uncertain_ = true;
-            return token.self_closing || push(token, true);
+            return token.self_closing ||
+                   push(token, tag == GUMBO_TAG_SVG ? Ns::Svg : Ns::Math);
         case GUMBO_TAG_SELECT:
             uncertain_ = true;
             if (in_select()) {  // a select in a select closes it
@@ -331,7 +342,7 @@ bool OpenElements::start_html(const TagToken& token) {
     if (f & kFormatting) return start_formatting(token);
     // Formatting elements closed just now are reopened inside before the new element.
     if (popped_ > 0 && !(f & kClosesP)) reconstruct_formatting();
-    return push(token, false);
+    return push(token, Ns::Html);
 }
 
 // Table parts open implied parents (a row, a body) and close open cells, rows and
@@ -353,12 +364,12 @@ bool OpenElements::start_table_part(const TagToken& token) {
                 table_scope);
             if (near != npos && stack_[near].tag == GUMBO_TAG_TABLE) pop_to(near);
         }
-        return push(token, false);
+        return push(token, Ns::Html);
     }
     if (table == npos) return true;
     if (tag == GUMBO_TAG_CAPTION || tag == GUMBO_TAG_COLGROUP || (flags(tag) & kTableSection)) {
         pop_to(table + 1);
-        return push(token, false);
+        return push(token, Ns::Html);
     }
     leave_out_only_ = true;  // it may need implied parents
     pop_to(find([](const Entry& e) { return (flags(e.tag) & kCell) != 0; },
@@ -368,9 +379,9 @@ bool OpenElements::start_table_part(const TagToken& token) {
            !(cell && top() == GUMBO_TAG_TR) && top() != GUMBO_TAG_TEMPLATE && top() != GUMBO_TAG_HTML &&
            top() != GUMBO_TAG_FRAMESET)
         pop();
-    if (top() == GUMBO_TAG_TABLE && !push(implied(GUMBO_TAG_TBODY), false)) return false;
-    if (cell && (flags(top()) & kTableSection) && !push(implied(GUMBO_TAG_TR), false)) return false;
-    return push(token, false);
+    if (top() == GUMBO_TAG_TABLE && !push(implied(GUMBO_TAG_TBODY), Ns::Html)) return false;
+    if (cell && (flags(top()) & kTableSection) && !push(implied(GUMBO_TAG_TR), Ns::Html)) return false;
+    return push(token, Ns::Html);
 }
 
 // Formatting elements also enter the list of active formatting elements, where a fourth
@@ -401,7 +412,7 @@ bool OpenElements::start_formatting(const TagToken& token) {
     }
     std::uint32_t id = next_formatting_id_++;
     std::size_t at = stack_.size();
-    if (!push(token, false, id)) return false;
+    if (!push(token, Ns::Html, id)) return false;
     Frame& current = frames_.back();
     if (same >= 3) current.list.erase(current.list.begin() + static_cast<std::ptrdiff_t>(earliest));
     current.list.push_back(Formatting{id, token.tag, key, at});
@@ -412,7 +423,7 @@ void OpenElements::end(const TagToken& token) {
     if (token.text_before && !in_foreign_content()) reconstruct_formatting();
     popped_ = 0;
     if (in_foreign_content()) {
-        for (std::size_t i = stack_.size(); i-- > 0 && stack_[i].foreign;) {
+        for (std::size_t i = stack_.size(); i-- > 0 && stack_[i].ns != Ns::Html;) {
             if (stack_[i].tag == token.tag) {
                 pop_to(i);
                 return;

@@ -39,10 +39,13 @@ public:
     bool ignored() const { return ignored_; }
 
 private:
+    // The namespace an element is in: svg and math content tell their integration points
+    // apart by it.
+    enum class Ns : std::uint8_t { Html, Svg, Math };
     struct Entry {
         GumboTag tag;
         std::string_view name;
-        bool foreign;
+        Ns ns;
         std::uint32_t formatting_id;  // 0: not an active formatting element
     };
     struct Formatting {
@@ -60,7 +63,8 @@ private:
     bool start_html(const TagToken& token);
     bool start_table_part(const TagToken& token);
     bool start_formatting(const TagToken& token);
-    bool push(const TagToken& token, bool foreign, std::uint32_t formatting_id = 0);
+    bool push(const TagToken& token, Ns ns, std::uint32_t formatting_id = 0);
+    static bool is_integration_point(const Entry& e);
     void end_html(const TagToken& token);
     void end_formatting(const TagToken& token);
     void end_other(const TagToken& token);
