@@ -465,7 +465,8 @@ def test_nesting_past_the_cap_degrades_to_flat_text():
     "<table><math><th><mi><template></template></table>",
     "<table><svg><td><foreignObject><select></table>",
     "<table><math><foreignObject><select><mi><select><td>",
-    "<math><desc><thead><annotation-xml encoding=text/html><select><select><th><tbody><section></body>",
+    "<math><desc><thead><annotation-xml encoding=text/html><select><select><th><tbody><section><select>"
+    "<select></body>",
 ])
 def test_foreign_elements_named_like_table_parts_do_not_abort(page):
     code = "import sys, vantrel; vantrel.import_html(sys.argv[1]); vantrel.clean_html(sys.argv[1])"
