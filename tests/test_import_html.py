@@ -456,7 +456,8 @@ def test_nesting_past_the_cap_degrades_to_flat_text():
 # The tree builder takes svg and math elements named select, td or th for HTML ones when
 # it resets its insertion mode in a table, and then fails an assertion that aborts the
 # process; the importer leaves such tags out (a foreignObject in math or an mi in svg is
-# no way back to HTML). Run in a child process, so that a regression
+# no way back to HTML). It fails another on character data at such a way back inside a
+# table, which the importer writes as text. Run in a child process, so that a regression
 # fails this test instead of ending the run.
 @pytest.mark.parametrize("page", [
     "<table><th><svg><select><foreignObject><table></table></table>",
@@ -467,6 +468,8 @@ def test_nesting_past_the_cap_degrades_to_flat_text():
     "<table><math><foreignObject><select><mi><select><td>",
     "<math><desc><thead><annotation-xml encoding=text/html><select><select><th><tbody><section><select>"
     "<select></body>",
+    "<table><svg><foreignObject><![CDATA[x]]> ",
+    "<table><math><mi><![CDATA[x]]> ",
 ])
 def test_foreign_elements_named_like_table_parts_do_not_abort(page):
     code = "import sys, vantrel; vantrel.import_html(sys.argv[1]); vantrel.clean_html(sys.argv[1])"

@@ -34,6 +34,9 @@ public:
     void end(const TagToken& token);
     // Whether the current node is inside svg or math.
     bool in_foreign_content() const;
+    // Whether the current node is an svg or math element, integration points included.
+    bool current_is_foreign() const { return !stack_.empty() && stack_.back().ns != Ns::Html; }
+    bool table_open() const { return open_count_[GUMBO_TAG_TABLE] > 0; }
     // Whether the builder drops the last start tag (inside a select): a raw-text tag
     // dropped so does not make its content text.
     bool ignored() const { return ignored_; }

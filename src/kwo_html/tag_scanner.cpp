@@ -61,12 +61,23 @@ bool TagScanner::next(TagToken& token) {
         pos_ = skip_to_raw_text_end(pos_);
         raw_text_name_ = {};
     }
-    bool text = false;  // character data before the tag (the body of a raw-text element aside)
+    bool text = text_pending_;  // character data before the tag (raw-text bodies aside)
+    text_pending_ = false;
     while (pos_ < html_.size()) {
         std::size_t lt = html_.find('<', pos_);
         if (lt == std::string_view::npos) break;
         text |= lt > pos_;
         char c = lt + 1 < html_.size() ? html_[lt + 1] : '\0';
+        if (c == '!' && foreign_ && html_.compare(lt, 9, "<![CDATA[") == 0) {
+            std::size_t close = html_.find("]]>", lt + 9);
+            token = TagToken{};
+            token.cdata = true;
+            token.text_before = text;
+            token.begin = lt;
+            token.end = pos_ = close == std::string_view::npos ? html_.size() : close + 3;
+            text_pending_ = true;
+            return true;
+        }
         if (c == '!' || c == '?') {
             pos_ = skip_markup_declaration(lt);
         } else if (is_ascii_alpha(c) || (c == '/' && lt + 2 < html_.size() && is_ascii_alpha(html_[lt + 2]))) {
@@ -140,8 +151,8 @@ std::size_t TagScanner::read_attributes(std::size_t at, TagToken& token) const {
     }
 }
 
-// "<!--" comments (ended by "-->" or "--!>", or at once by "<!-->" and "<!--->"),
-// character data in foreign content, and every other "<!" or "<?" up to ">".
+// "<!--" comments (ended by "-->" or "--!>", or at once by "<!-->" and "<!--->"), and
+// every other "<!" or "<?" up to ">".
 std::size_t TagScanner::skip_markup_declaration(std::size_t lt) const {
     if (html_.compare(lt, 4, "<!--") == 0) {
         for (std::size_t gt = html_.find('>', lt + 4); gt != std::string_view::npos;
@@ -151,10 +162,6 @@ std::size_t TagScanner::skip_markup_declaration(std::size_t lt) const {
             if (before.size() >= 4 && before.substr(before.size() - 3) == "--!") return gt + 1;
         }
         return html_.size();
-    }
-    if (foreign_ && html_.compare(lt, 9, "<![CDATA[") == 0) {
-        std::size_t close = html_.find("]]>", lt + 9);
-        return close == std::string_view::npos ? html_.size() : close + 3;
     }
     std::size_t gt = html_.find('>', lt + 2);
     return gt == std::string_view::npos ? html_.size() : gt + 1;

@@ -16,6 +16,7 @@ struct TagToken {
     bool end_tag = false;
     bool self_closing = false;
     bool text_before = false;  // character data stands between this tag and the one before
+    bool cdata = false;        // not a tag: a CDATA section, "<![CDATA[" to "]]>"
     // The tree builder tells elements apart by this alone: all unknown names share
     // GUMBO_TAG_UNKNOWN, and an end tag of any unknown name closes the nearest of them.
     GumboTag tag = GUMBO_TAG_UNKNOWN;
@@ -35,7 +36,8 @@ public:
     // Called after a start tag that the tree builder reads as raw text (script, style,
     // textarea, ...): the scan skips to its end tag.
     void enter_raw_text(const TagToken& start);
-    // Inside svg and math, "<![CDATA[" opens character data rather than a bogus comment.
+    // Where the current element is an svg or math one, "<![CDATA[" opens character data
+    // rather than a bogus comment; such sections are reported as tokens.
     void set_foreign(bool foreign) { foreign_ = foreign; }
 
 private:
@@ -47,6 +49,7 @@ private:
     std::string_view html_;
     std::size_t pos_ = 0;
     bool foreign_ = false;
+    bool text_pending_ = false;  // a CDATA section was reported: text before the next tag
     // While inside a raw-text element: its name, which alone can end it.
     std::string_view raw_text_name_;
     bool plaintext_ = false;
