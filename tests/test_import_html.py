@@ -470,6 +470,7 @@ def test_nesting_past_the_cap_degrades_to_flat_text():
     "<select></body>",
     "<table><svg><foreignObject><![CDATA[x]]> ",
     "<table><math><mi><![CDATA[x]]> ",
+    "<table><svg><foreignObject><form><![CDATA[x]]> ",
 ])
 def test_foreign_elements_named_like_table_parts_do_not_abort(page):
     code = "import sys, vantrel; vantrel.import_html(sys.argv[1]); vantrel.clean_html(sys.argv[1])"

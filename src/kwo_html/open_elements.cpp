@@ -167,6 +167,18 @@ bool OpenElements::in_select() const {
            in_scope(GUMBO_TAG_SELECT, static_cast<unsigned>(Scope::Select)) != npos;
 }
 
+// Whether the builder reads in a table rather than in one of its cells or its caption:
+// a table is open and no cell or caption was opened inside it.
+bool OpenElements::in_table_body() const {
+    if (open_count_[GUMBO_TAG_TABLE] == 0) return false;
+    std::size_t near = find(
+        [](const Entry& e) {
+            return e.tag == GUMBO_TAG_TABLE || (flags(e.tag) & kCell) || e.tag == GUMBO_TAG_CAPTION;
+        },
+        [](const Entry& e) { return e.tag == GUMBO_TAG_TEMPLATE || e.tag == GUMBO_TAG_HTML; });
+    return near != npos && stack_[near].tag == GUMBO_TAG_TABLE;
+}
+
 bool OpenElements::is_open(const Formatting& f) const {
     return f.at < stack_.size() && stack_[f.at].formatting_id == f.id;
 }
@@ -310,6 +322,7 @@ bool OpenElements::start_html(const TagToken& token) {
             break;
         case GUMBO_TAG_FORM:
             if (open_count_[GUMBO_TAG_FORM] > 0) uncertain_ = true;  // a form in a form is ignored
+            if (in_table_body()) return true;  // in a table (not a cell) a form closes at once
             break;
         case GUMBO_TAG_TABLE: case GUMBO_TAG_CAPTION: case GUMBO_TAG_COLGROUP: case GUMBO_TAG_TR:
             return start_table_part(token);

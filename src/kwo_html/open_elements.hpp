@@ -83,6 +83,7 @@ private:
     void pop();
     bool is_open(const Formatting& f) const;
     bool in_select() const;
+    bool in_table_body() const;
     GumboTag top() const { return stack_.empty() ? GUMBO_TAG_HTML : stack_.back().tag; }
 
     std::size_t max_depth_;
