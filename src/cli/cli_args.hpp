@@ -28,6 +28,7 @@ enum Opt : unsigned {
     kCheck = 1u << 10,
     kFrom = 1u << 11,
     kStripChrome = 1u << 12,
+    kLegacy = 1u << 13,
 };
 
 struct CommandInfo {
@@ -60,6 +61,7 @@ struct Options {
     bool check = false;
     const kwo_api::ImportFormat* from = nullptr;  // null: guessed from each file name
     bool strip_chrome = false;
+    bool legacy = false;
 };
 
 // What the command line asked for: run a command, print help or the version, or

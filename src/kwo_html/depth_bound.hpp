@@ -10,13 +10,12 @@
 #include <string>
 #include <string_view>
 
+#include "../kwo_core/depth_limits.hpp"
+
 namespace kwo_html::depth {
 
-// The most elements open below body at one time.
-inline constexpr std::size_t kMaxOpenElements = 256;
-// The most active formatting elements (b, i, font, ...) after a marker: each may be
-// reopened by the builder at every run of text, so they are bounded tighter.
-inline constexpr std::size_t kMaxActiveFormatting = 16;
+inline constexpr std::size_t kMaxOpenElements = kwo_core::limits::kHtmlOpenElements;
+inline constexpr std::size_t kMaxActiveFormatting = kwo_core::limits::kHtmlActiveFormatting;
 
 // Returns `html` itself when it stays within the bounds; otherwise fills `bounded` with the
 // page so rewritten and returns that.

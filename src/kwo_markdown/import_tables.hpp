@@ -7,10 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "../kwo_core/depth_limits.hpp"
+
 namespace kwo_markdown::importer {
 
-// The most columns a table keeps.
-inline constexpr std::size_t kMaxTableColumns = 128;
+inline constexpr std::size_t kMaxTableColumns = kwo_core::limits::kMarkdownTableColumns;
 
 // Returns `source` itself when no table row goes past the cap; otherwise fills `capped`
 // with the text so rewritten and returns that. A table's lines are taken to run from the
