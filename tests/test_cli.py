@@ -182,6 +182,38 @@ def test_stdin_gives_the_same_result_as_a_file(skill_file):
     assert from_stdin.returncode == 0 and from_stdin.stdout == from_file.stdout
 
 
+BOM = "\ufeff"
+
+
+@pytest.mark.parametrize("args, expected", [
+    (["lint", "--json"], lambda s: vantrel.lint(s)),
+    (["scan", "--json"], lambda s: vantrel.scan(s)),
+    (["compile", "--to", "html"], lambda s: vantrel.compile(s, "html")),
+    (["hash"], lambda s: vantrel.hash_skill(s)),
+], ids=["lint", "scan", "compile", "hash"])
+def test_a_leading_byte_order_mark_is_dropped(tmp_path, args, expected):
+    path = tmp_path / "bom.kwo"
+    path.write_text(BOM + SKILL, encoding="utf-8")
+    from_file = kwo(*args, path)
+    from_stdin = kwo(*args, "-", stdin=BOM + SKILL)
+    assert from_file.returncode == 0 and from_file.stdout == newline_terminated(expected(SKILL))
+    assert from_stdin.stdout == from_file.stdout
+
+
+def test_a_byte_order_mark_is_dropped_from_imports_and_keys(tmp_path, skill_file):
+    (tmp_path / "page.html").write_text(BOM + "<title>T</title><p>x</p>", encoding="utf-8")
+    assert kwo("import", tmp_path / "page.html").stdout == newline_terminated(
+        vantrel.import_html("<title>T</title><p>x</p>"))
+    key = tmp_path / "k"
+    kwo("keygen", key)
+    key.write_text(BOM + key.read_text(), encoding="utf-8")
+    signed = kwo("sign", "--key", key, skill_file)
+    assert signed.returncode == 0, signed.stderr
+    # Only the first one goes: a mark inside the text is text.
+    (tmp_path / "twice.kwo").write_text(BOM + BOM + SKILL, encoding="utf-8")
+    assert kwo("parse", tmp_path / "twice.kwo").stdout == newline_terminated(vantrel.parse(BOM + SKILL))
+
+
 def test_library_errors_name_the_file_and_exit_2(tmp_path):
     (tmp_path / "old.kwo").write_text(V1_SKILL, encoding="utf-8")
     (tmp_path / "plain.kwo").write_text("Just prose.\n", encoding="utf-8")

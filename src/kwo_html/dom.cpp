@@ -1,5 +1,7 @@
 #include "dom.hpp"
 
+#include "depth_bound.hpp"
+
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -8,7 +10,17 @@ namespace kwo_html::dom {
 
 // ---- nodes -------------------------------------------------------------------
 
+bool is_inert(const GumboNode* node) {
+    if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_TEMPLATE) return false;
+    switch (node->v.element.tag) {
+        case GUMBO_TAG_SCRIPT: case GUMBO_TAG_STYLE: case GUMBO_TAG_NOSCRIPT: case GUMBO_TAG_TEMPLATE:
+            return true;
+        default: return false;
+    }
+}
+
 NodeKind Node::kind() const {
+    if (is_inert(node_)) return NodeKind::Other;
     switch (node_->type) {
         case GUMBO_NODE_ELEMENT:
         case GUMBO_NODE_TEMPLATE: return NodeKind::Element;
@@ -174,7 +186,7 @@ std::size_t parse_length(std::string_view html) {
 // teardown flat, whatever the depth of the page.
 bool flatten_for_teardown(GumboNode* document) {
     std::vector<GumboNode*> nodes;
-    walk_descendants(document, [&](Node n, std::size_t) {
+    walk_descendants<InertContent::Enter>(document, [&](Node n, std::size_t) {
         nodes.push_back(const_cast<GumboNode*>(n.raw()));
         return Walk::Continue;
     });
@@ -201,7 +213,8 @@ Document::Document(std::string_view html) : options_(kGumboDefaultOptions) {
     // The library copies its stack of open elements into every recorded parse
     // error, which costs memory quadratic in the nesting depth: record none.
     options_.max_errors = 0;
-    output_ = gumbo_parse_with_options(&options_, html.data(), parse_length(html));
+    std::string_view page = depth::bound_depth(html.substr(0, parse_length(html)), bounded_);
+    output_ = gumbo_parse_with_options(&options_, page.data(), static_cast<unsigned int>(page.size()));
 }
 
 Document::~Document() {

@@ -240,11 +240,23 @@ void BlockWriter::video(const Video& v) {
     out_ += "</video>\n";
 }
 
+bool is_class_separator(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+
+// The language as one class word: its first word, since white space would start a
+// second class ("python title" gives "language-python").
+std::string_view language_word(std::string_view lang) {
+    std::size_t start = 0;
+    while (start < lang.size() && is_class_separator(lang[start])) ++start;
+    std::size_t end = start;
+    while (end < lang.size() && !is_class_separator(lang[end])) ++end;
+    return lang.substr(start, end - start);
+}
+
 void BlockWriter::code(const CodeBlock& c) {
     out_ += "<pre><code";
-    if (c.lang) {
+    if (c.lang && !language_word(*c.lang).empty()) {
         out_ += " class=\"language-";
-        text(*c.lang);
+        text(language_word(*c.lang));
         out_ += '"';
     }
     out_ += '>';
