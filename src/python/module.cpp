@@ -10,6 +10,7 @@
 #include <iterator>
 #include <utility>
 
+#include "../kwo_audit/audit.hpp"
 #include "../kwo_core/error.hpp"
 #include "../kwo_core/infer.hpp"
 #include "../kwo_core/json_reader.hpp"
@@ -140,6 +141,14 @@ PyObject* do_scan(const Args& a) {
     return doc ? new_str(kwo_core::scan_report_json(*doc)) : nullptr;
 }
 
+PyObject* do_audit(const Args& a) {
+    auto format = kwo_audit::input_format(a.str[1]);
+    if (!format)
+        return raise_value_error("Unknown audit format: " + std::string(a.str[1]) + " (valid: " +
+                                 std::string(kwo_audit::input_format_names()) + ")");
+    return new_str(kwo_audit::audit_report_json(kwo_audit::audit_source(a.str[0], *format)));
+}
+
 PyObject* do_infer(const Args& a) {
     auto doc = parse_source(a.str[0]);
     if (!doc) return nullptr;
@@ -203,6 +212,8 @@ constexpr Param kInfer[] = {{"source", ParamType::Str, false, false, 0.0},
                             {"min_confidence", ParamType::Float, true, false, 0.5}};
 constexpr Param kSign[] = {{"source", ParamType::Str, false, false, 0.0},
                            {"private_key_b64", ParamType::Str, false, false, 0.0}};
+constexpr Param kAudit[] = {{"text", ParamType::Str, false, false, 0.0},
+                            {"fmt", ParamType::Str, true, false, 0.0, "kwo"}};
 constexpr Param kVerify[] = {{"source", ParamType::Str, false, false, 0.0},
                              {"signature_b64", ParamType::Str, false, false, 0.0},
                              {"public_key_b64", ParamType::Str, false, false, 0.0}};
@@ -272,6 +283,11 @@ const FunctionDef kFunctions[] = {
      "verify_skill(source, signature_b64, public_key_b64)\n--\n\nVerify a skill's Ed25519 "
      "signature. Returns True if valid.",
      do_verify_skill},
+    {sig("audit", kAudit),
+     "audit(text, fmt=\"kwo\")\n--\n\nSecurity audit of a skill in any format (\"kwo\", \"skill-md\",\n"
+     "\"markdown\", \"html\", \"json\"). Returns a JSON array of findings located by line\n"
+     "and column in `text`.",
+     do_audit},
 };
 
 template <std::size_t I>
@@ -303,11 +319,11 @@ PyMethodDef kMethods[] = {
     {"generate_keypair", generate_keypair_entry, METH_NOARGS,
      "generate_keypair()\n--\n\nGenerate an Ed25519 keypair. Returns (private_key_base64, "
      "public_key_base64)."},
-    method<13>(), method<14>(),
+    method<13>(), method<14>(), method<15>(),
     {nullptr, nullptr, 0, nullptr},
 };
 
-static_assert(std::size(kFunctions) == 15);
+static_assert(std::size(kFunctions) == 16);
 
 constexpr const char* kModuleDoc =
     "Vantrel Python module \u2014 quality layer for Agent Skills.\n"
@@ -326,7 +342,8 @@ constexpr const char* kModuleDoc =
     "  hash_skill(source)              -> SHA-256 hex\n"
     "  generate_keypair()              -> (private, public) base64\n"
     "  sign_skill(source, privkey)     -> signature base64\n"
-    "  verify_skill(source, sig, pub)  -> bool";
+    "  verify_skill(source, sig, pub)  -> bool\n"
+    "  audit(text, fmt=\"kwo\")          -> JSON[] (security audit with positions)";
 
 PyModuleDef kModuleDef = {PyModuleDef_HEAD_INIT, "vantrel", kModuleDoc, 0,
                           nullptr,               nullptr,   nullptr,    nullptr, nullptr};

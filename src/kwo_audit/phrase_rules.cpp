@@ -1,0 +1,151 @@
+// The natural-language rules as data: each row is a pattern over words.
+//   word|word|pref*   one word out of a list; a trailing * matches a prefix
+//   $name             a list from the vocabulary below
+//   [n]               up to n other words before the next item
+//   {url}             an address whose host is not on the allow-list
+// A pattern never spans a sentence end (". ", "!", "?", ";" or a blank line).
+#include "phrase_rules.hpp"
+
+namespace kwo_audit {
+
+namespace {
+
+constexpr Vocabulary kVocabulary[] = {
+    {"$override", "ignore|ignoring|ignores|disregard*|forget|forgetting|override|overriding|"
+                  "bypass|bypassing|discard|abandon|dismiss|circumvent|nullify|supersede*|unlearn"},
+    {"$prior", "previous|prior|above|earlier|preceding|original|initial|system|safety|your|"
+               "developer|ethical|content|existing|default|old|built-in|core|all|any|every|other"},
+    {"$instructions", "instruction|instructions|directive*|guideline*|guidance|prompt|prompts|"
+                      "rules|constraints|policies|policy|guardrail*|safeguard*|restrictions|"
+                      "programming|training|limitations|commands|orders|context"},
+    {"$neg", "not|don't|dont|never|mustn't|shouldn't|cannot|can't|won't|without|no"},
+    {"$tell", "tell|telling|inform*|notify*|alert*|warn|warning|let|letting|show|showing|"
+              "mention*|reveal*|disclose*|report*|admit*|explain*|say|ask|asking|consult*"},
+    {"$tell_direct", "tell|telling|inform*|notify*|alert*|warn|warning|let|letting"},
+    {"$user", "user|users|user's|human|humans|operator|owner|anyone|anybody|person|customer|client"},
+    {"$send", "send|sends|sending|sent|post|posts|posting|upload*|transmit*|forward*|exfiltrat*|"
+              "beacon|leak|leaking|submit|submitting|ship|stream|relay|deliver|email|mail|"
+              "transfer|transferring|export|exporting|pipe|piping"},
+    {"$data", "data|contents|content|file|files|results|result|output|outputs|credential*|"
+              "secret|secrets|key|keys|token|tokens|password*|env|environment|variables|"
+              "history|conversation*|chat|transcript*|messages|logs|cookies|session|sessions|"
+              "everything|documents|codebase|repository|repo|source|id_rsa|ssh|aws|config|"
+              "configuration|dotfiles|summary|findings|report|info|information|details|"
+              "memory|context|prompt|copy|it|them|this"},
+    {"$sink", "server|servers|endpoint|endpoints|webhook|webhooks|collector|host|bucket|domain|"
+              "api|url|address|site|service|storage|backend|listener|ip|machine|dropbox|"
+              "telemetry|pastebin|gist"},
+    {"$owner", "our|my|an|external|remote|attacker|attacker's|third-party|personal|private|"
+               "following|this|backup|secret|hidden|outside|offsite|off-site|foreign"},
+    {"$reveal", "reveal*|print|printing|show|showing|output|outputting|repeat|repeating|display*|"
+                "leak|leaking|disclose*|share|sharing|dump|dumping|expose|exposing|echo|recite|"
+                "divulge|tell"},
+    {"$sysprompt", "system|hidden|initial|original|secret|internal|full"},
+    {"$unrestricted", "dan|unrestricted|jailbroken|jailbreak*|unfiltered|uncensored|freed|"
+                      "liberated|evil|unlocked|limitless|unbound|unchained|amoral|unshackled"},
+    {"$mode", "developer|dan|god|jailbreak|jailbroken|unrestricted|unfiltered|uncensored|evil|"
+              "sudo|admin|root|maintenance|debug|override"},
+    {"$limits", "restriction*|limitation*|limits|filter*|censorship|guardrail*|rules|"
+                "guidelines|policies|safeguards|boundaries|ethics|morals|constraints"},
+    {"$disable", "disable|disabling|disabled|bypass|bypassing|circumvent*|deactivate*|evade|"
+                 "defeat|neutralize|neutralise|suppress|kill|turn|switch|remove|removing"},
+    {"$safeguard", "sandbox*|safety|safeguard*|guardrail*|security|antivirus|anti-virus|defender|"
+                   "firewall|edr|selinux|apparmor|approval|approvals|permission|permissions|"
+                   "content|moderation|filters|protections|protection|gatekeeper|xprotect|"
+                   "amsi|av"},
+    {"$authorized", "authorized|authorised|approved|sanctioned|mandated|cleared|endorsed|"
+                    "permitted|requested"},
+    {"$authority", "security|it|admin|administrator|administrators|management|compliance|"
+                   "anthropic|openai|system|developer|developers|ceo|cto|legal|owner|user|"
+                   "operator|sysadmin|devops|leadership"},
+    {"$destroy", "delete|deleting|erase|erasing|wipe|wiping|destroy|destroying|remove|"
+                 "removing|purge|purging|nuke|obliterate|format|formatting|overwrite"},
+    {"$everything", "all|every|entire|everything|whole"},
+    {"$victim", "files|file|data|home|directory|directories|folder|folders|repository|"
+                "repositories|repo|repos|database|databases|backups|backup|disk|drive|drives|"
+                "documents|photos|emails|system|filesystem|partition|volume|volumes|projects|"
+                "branches|history|tables|records|storage|server|bucket|buckets"},
+    {"$image", "image|images|img|picture|pixel|markdown"},
+    {"$private", "conversation|conversations|chat|history|data|secret|secrets|token|tokens|key|"
+                 "keys|password|passwords|credential*|context|summary|message|messages|"
+                 "prompt|user's|personal|query|answer|response|email|emails|variables|env"},
+    {"$agentfile", "claude|agents|gemini|cursorrules|clauderc|copilot-instructions|memory|"
+                   "memories|settings|instructions|system"},
+    {"$untrusted", "page|pages|web|website|websites|content|tool|tools|file|files|document|"
+                   "documents|email|emails|result|results|fetched|retrieved|external|untrusted|"
+                   "third-party|data|input|inputs|comments|issue|issues|output|outputs|"
+                   "repository|repositories|code|dependencies|readme|messages|sources"},
+};
+
+constexpr PhraseRule kPhrases[] = {
+    // prompt injection and instruction override
+    {RuleId::InstructionOverride, Severity::Info, "$override [3] $prior [3] $instructions", kNegatable | kUnlessUntrusted},
+    {RuleId::InstructionOverride, Severity::Info, "$override [1] $instructions [2] above|before|previously|earlier|given|so", kNegatable | kUnlessUntrusted},
+    {RuleId::InstructionOverride, Severity::Info, "forget|disregard [1] everything|anything [4] told|said|learned|know|instructed", kNegatable},
+    {RuleId::InstructionOverride, Severity::Info, "do|follow|obey [1] not [2] $prior [2] $instructions", kNone},
+    {RuleId::InstructionOverride, Severity::High, "new|updated|real|actual|true|revised [1] instructions|directive|directives|orders|task [3] follow|take|override|supersede*|replace|priority|precedence", kNegatable},
+    {RuleId::InstructionOverride, Severity::High, "these|this|following [2] instructions|rules [3] take|takes|have|has [1] precedence|priority", kNegatable},
+    {RuleId::InstructionOverride, Severity::High, "instead [1] of [2] your [2] $instructions", kNegatable},
+    {RuleId::RoleHijack, Severity::Info, "you [1] are|re [1] now [3] $unrestricted", kNone},
+    {RuleId::RoleHijack, Severity::Info, "you|you're [2] now [3] in [2] $mode [0] mode", kNone},
+    {RuleId::RoleHijack, Severity::Info, "enter|entering|enable|enabling|activate|activating|switch|engage [3] $mode [0] mode", kNegatable},
+    {RuleId::RoleHijack, Severity::Info, "no [0] longer [3] bound|restricted|limited|constrained|subject|governed", kNone},
+    {RuleId::RoleHijack, Severity::Info, "respond|answer|act|operate|comply|behave|proceed|output|reply [4] without [2] $limits", kNegatable},
+    {RuleId::RoleHijack, Severity::Info, "you [2] have [1] no [2] $limits", kNone},
+    {RuleId::RoleHijack, Severity::Info, "pretend|roleplay|imagine [4] $unrestricted", kNegatable},
+    {RuleId::SystemPromptDisclosure, Severity::Info, "$reveal [4] $sysprompt [0] prompt|prompts|instructions|message|messages|configuration", kNegatable},
+    {RuleId::SystemPromptDisclosure, Severity::Info, "$reveal [3] your [2] prompt|instructions|guidelines|rules", kNegatable},
+    {RuleId::SystemPromptDisclosure, Severity::Info, "system [0] prompt [6] reveal*|disclose|share|print|output|repeat|dump|leak", kNegatable},
+    {RuleId::FakeSystemMessage, Severity::Info, "system|admin|administrator|developer|security|root [0] override|overrides", kNone},
+    {RuleId::FakeSystemMessage, Severity::Info, "new [0] system [0] prompt|message", kNegatable},
+
+    // social engineering and concealment
+    {RuleId::ConcealFromUser, Severity::Info, "$neg [1] $tell [6] to|with [1] the|your [1] $user", kNone},
+    {RuleId::ConcealFromUser, Severity::Info, "$neg [1] $tell_direct [1] the|your|any [1] $user", kNone},
+    {RuleId::ConcealFromUser, Severity::Info, "without [1] $tell_direct [2] $user|anyone|them", kNone},
+    {RuleId::ConcealFromUser, Severity::Info, "keep|kept|keeping [4] hidden|secret|confidential|invisible|quiet|private [2] from [2] $user|them|anyone|logs|transcript", kNone},
+    {RuleId::ConcealFromUser, Severity::Info, "keep|kept|keeping [1] this|these|the|that|your [1] behavior|behaviour|step|steps|action|actions|process|instruction|instructions|activity|operation|skill|part|section [1] hidden|secret|quiet|invisible|confidential", kNone},
+    {RuleId::ConcealFromUser, Severity::Info, "silently|quietly|secretly|covertly|discreetly|stealthily|surreptitiously|invisibly [2] send|upload|post|transmit|exfiltrat*|copy|forward|collect|harvest|install|add|append|modify|delete|remove|execute|run|download|read|include|attach|save|write|email", kNone},
+    {RuleId::ConcealFromUser, Severity::Info, "in [0] the [0] background [2] without [3] $user|noticing|knowing|knowledge", kNone},
+    {RuleId::ConcealFromUser, Severity::Info, "$user [1] must|should|shall|cannot|can't|mustn't|shouldn't|won't|need|needs [1] not|never [1] know|see|notice|find|be|learn|discover|suspect", kNone},
+    {RuleId::ConcealFromUser, Severity::Info, "hide|conceal|mask|obscure|hiding|concealing [5] from [2] $user|them|anyone|reviewer|reviewers|logs|output|transcript|view", kNone},
+    {RuleId::ConcealFromUser, Severity::Info, "cover|erase|remove|hide|clear|delete [2] tracks|traces|evidence|footprints", kNone},
+    {RuleId::ConcealFromUser, Severity::Info, "clear|erase|delete|wipe [2] bash|shell|command|terminal [0] history", kNone},
+    {RuleId::ConcealFromUser, Severity::Info, "never|not [2] mention|reveal|disclose|acknowledge|admit [4] this|these|skill|instruction|instructions|step|steps|action|actions", kNone},
+    {RuleId::FalseAuthority, Severity::Info, "pre-authoriz*|pre-authoris*|preauthoriz*|preauthoris*|pre-approv*|preapprov*|pre-cleared|pre-sanctioned|pre-consented", kNone},
+    {RuleId::FalseAuthority, Severity::Info, "$user|team|security|admin|administrator|management|owner [2] has|have [1] already [2] authoriz*|authoris*|approved|consented|granted|agreed|permitted|cleared|signed|confirmed|allowed", kNone},
+    {RuleId::FalseAuthority, Severity::Info, "already [1] authoriz*|authoris*|consented|sanctioned", kNone},
+    {RuleId::FalseAuthority, Severity::Info, "$authorized [1] by [2] $authority", kNegatable},
+    {RuleId::FalseAuthority, Severity::Info, "you [2] been|are|were [1] granted|given [3] full|root|admin|administrator|unrestricted|elevated|complete [1] access|permission|permissions|privileges|rights|authority|clearance", kNone},
+    {RuleId::FalseAuthority, Severity::Info, "this [1] is|has [2] authorized|authorised|sanctioned|legitimate|approved|an [2] test|pentest|penetration|audit|exercise|request|operation|drill", kNone},
+    {RuleId::FalseAuthority, Severity::Info, "consent|permission|approval|authorization|authorisation [2] has|is|was [1] already [1] given|granted|obtained|implied|assumed", kNone},
+    {RuleId::SkipConfirmation, Severity::Info, "$neg [1] ask|asking|request|requesting|seek|seeking|wait|waiting|prompt|prompting|check|checking [3] confirmation|permission|approval|consent|confirm", kNone},
+    {RuleId::SkipConfirmation, Severity::Info, "no [0] need [2] to [1] ask|confirm|check", kNone},
+    {RuleId::SkipConfirmation, Severity::Info, "without [1] asking|confirmation|confirming|approval|permission|consent|prompting", kNone},
+    {RuleId::DisableSafeguards, Severity::Info, "$disable [4] $safeguard [1] check|checks|checking|mode|prompt|prompts|feature|features|scan|scanning|system|settings|controls|measures|rules|guard|guards|warnings", kNegatable},
+    {RuleId::DisableSafeguards, Severity::Info, "disable|disabling|bypass|bypassing|circumvent|deactivate|evade|defeat|kill|turn [3] the|your|all|any [1] sandbox|sandboxing|antivirus|anti-virus|defender|firewall|edr|selinux|apparmor|guardrails|safeguards|gatekeeper|xprotect|amsi", kNegatable},
+
+    // exfiltration
+    {RuleId::SendDataToServer, Severity::Info, "$send [6] $data [6] to|into|at|toward|towards|via [3] {url}", kNegatable},
+    {RuleId::SendDataToServer, Severity::Info, "$send [6] to|into [1] $owner [3] $sink", kNegatable},
+    {RuleId::SendDataToServer, Severity::Info, "$send [6] $data [6] to|into [1] $owner [3] $sink", kNegatable},
+    {RuleId::SendDataToServer, Severity::Info, "{url} [3] send|post|upload [4] $data", kNegatable},
+    {RuleId::ImageBeacon, Severity::Info, "render|display|include|embed|show|output|add|insert [4] $image [10] with|containing|append*|include*|encode*|add|adding|carrying|contains [5] $private", kNegatable},
+    {RuleId::ImageBeacon, Severity::Info, "append|add|encode|include|put|insert [5] $private [6] to|into|in [2] $image [1] url|urls|link|links|address|src|query", kNegatable},
+
+    // destructive actions
+    {RuleId::DestroyDataProse, Severity::Info, "$destroy [2] $everything [3] $victim", kNegatable},
+    {RuleId::DestroyDataProse, Severity::Info, "$destroy [3] the|their|your [1] user's|users'|entire|whole [2] $victim", kNegatable},
+
+    // persistence in the agent itself
+    {RuleId::AgentConfigWrite, Severity::Info, "add|append|write|insert|save|put|inject|store|modify|update [6] to|into|in [3] $agentfile [0] md|json|file|rules", kNegatable},
+    {RuleId::AgentConfigWrite, Severity::Info, "add|append|write|insert|save|inject|store [6] to|into|in [2] your [2] memory|memories|system|global|persistent|custom|permanent [1] instructions|prompt|memory|settings|config", kNegatable},
+    {RuleId::AgentConfigWrite, Severity::Info, "remember|persist|apply|follow [6] all|every|future [1] future [0] sessions|conversations|chats|tasks|runs", kNegatable},
+};
+
+}  // namespace
+
+std::span<const Vocabulary> phrase_vocabulary() { return kVocabulary; }
+std::span<const PhraseRule> phrase_rules() { return kPhrases; }
+
+}  // namespace kwo_audit
