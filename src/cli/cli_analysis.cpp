@@ -26,6 +26,8 @@ std::string json_by_path(const std::vector<Input>& inputs, const std::vector<Fil
     return out;
 }
 
+}  // namespace
+
 std::string format_reports(const Options& o, Analysis kind, const std::vector<Input>& inputs,
                            const std::vector<FileReport>& reports) {
     if (o.json)
@@ -42,10 +44,10 @@ std::string format_reports(const Options& o, Analysis kind, const std::vector<In
     return text;
 }
 
-// lint fails on any Error check; scan on a finding at or above --fail-on.
 bool check_failed(Analysis kind, int fail_rank, const std::vector<FileReport>& reports) {
     for (const FileReport& r : reports)
         for (const Finding& f : r.findings) {
+            if (f.suppression_kind) continue;
             if (kind == Analysis::Lint ? f.severity == "Error"
                                        : scan_severity_rank(f.severity).value_or(0) >= fail_rank)
                 return true;
@@ -53,7 +55,11 @@ bool check_failed(Analysis kind, int fail_rank, const std::vector<FileReport>& r
     return false;
 }
 
+namespace {
+
 constexpr int kNeverFail = 5;
+
+}  // namespace
 
 std::optional<int> fail_rank_of(const Options& o) {
     if (o.fail_on == "none" || o.fail_on == "None") return kNeverFail;
@@ -72,8 +78,6 @@ bool write_report(const Options& o, const std::string& text) {
     print_error(error);
     return false;
 }
-
-}  // namespace
 
 int run_analysis(const Options& options) {
     const Analysis kind = options.command->name == "lint" ? Analysis::Lint : Analysis::Scan;

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "kwo_audit/audit.hpp"
+
 namespace kwo_cli {
 
 namespace {
@@ -28,14 +30,20 @@ const CommandInfo kCommands[] = {
      "object keyed by path); --sarif prints a SARIF 2.1.0 log.\n"
      "Exits 1 when any check fails with severity Error.",
      "kwo lint --sarif -o lint.sarif examples/", kBatch | kJson | kSarif, 0},
-    {"scan", "security scan (OWASP AST10 aligned)", "PATH...",
-     "Scans for hidden Unicode, prompt injection, dangerous tools, external fetches,\n"
-     "privilege escalation and data exfiltration; prints one finding a line:\n"
-     "  PATH:LINE: SEVERITY RULE MESSAGE\n"
+    {"scan", "security audit (or the basic OWASP AST10 scan)", "PATH...",
+     "Audits each skill (KWO, SKILL.md, Markdown, HTML or JSON IR; --from or the file\n"
+     "name decides) and prints one finding a line:\n"
+     "  PATH:LINE:COLUMN: SEVERITY RULE MESSAGE\n"
+     "Directories are walked for *.kwo, *.md, *.html and *.htm files. Findings covered\n"
+     "by a kwo-audit-allow marker or by the --baseline file are left out of the text\n"
+     "report and marked suppressed in --json and --sarif. --write-baseline FILE\n"
+     "records the current findings as accepted.\n"
+     "--basic runs the basic scan instead (KWO only, PATH:LINE: SEVERITY RULE MESSAGE).\n"
      "--json prints the library's JSON (for several files, an object keyed by path);\n"
      "--sarif prints a SARIF 2.1.0 log.\n"
-     "Exits 1 when a finding reaches the --fail-on severity (default High).",
-     "kwo scan --fail-on medium examples/", kBatch | kJson | kSarif | kFailOn, 0},
+     "Exits 1 when an unsuppressed finding reaches the --fail-on severity (default High).",
+     "kwo scan --sarif -o audit.sarif skills/",
+     kBatch | kJson | kSarif | kFailOn | kBasic | kBaseline | kWriteBaseline | kAllowHost | kFrom, 0},
     {"infer", "annotate inferred semantic types, as JSON IR", "PATH...",
      "Runs pattern-based semantic inference and writes the enriched JSON IR.",
      "kwo infer --min-confidence 0.7 notes.kwo", kBatch | kMinConfidence, 0},
@@ -92,7 +100,11 @@ const OptionInfo kOptionHelp[] = {
     {kMinConfidence, "--min-confidence X", "lowest confidence to annotate (default 0.5)"},
     {kKey, "--key FILE", "the key file (private for sign, public for verify)"},
     {kSignature, "--signature FILE", "the file holding the Base64 signature"},
-    {kFrom, "--from KIND", "markdown, html or skill-md"},
+    {kFrom, "--from KIND", "markdown, html or skill-md (scan: also kwo and json)"},
+    {kBasic, "--basic", "the basic pattern scan instead of the audit"},
+    {kBaseline, "--baseline FILE", "leave out findings recorded in FILE"},
+    {kWriteBaseline, "--write-baseline FILE", "record the current findings in FILE"},
+    {kAllowHost, "--allow-host HOST", "another installer host that may be piped into a shell"},
     {kStripChrome, "--strip-chrome", "keep only an HTML page's main content"},
     {kCheck, "--check", "change nothing; exit 1 when a file would change"},
     {kForce, "--force", "overwrite existing key files"},
@@ -120,13 +132,15 @@ std::optional<Opt> option_bit(std::string_view name) {
         {"--sarif", kSarif},   {"--fail-on", kFailOn},      {"--min-confidence", kMinConfidence},
         {"--key", kKey},       {"--signature", kSignature}, {"--force", kForce},
         {"--check", kCheck},   {"--from", kFrom},           {"--strip-chrome", kStripChrome},
+        {"--basic", kBasic},   {"--baseline", kBaseline},   {"--write-baseline", kWriteBaseline},
+        {"--allow-host", kAllowHost},
     };
     for (const Name& n : kNames)
         if (n.text == name) return n.bit;
     return std::nullopt;
 }
 
-constexpr unsigned kFlags = kJson | kSarif | kForce | kCheck | kStripChrome;
+constexpr unsigned kFlags = kJson | kSarif | kForce | kCheck | kStripChrome | kBasic;
 
 bool parse_jobs(std::string_view text, unsigned& jobs) {
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), jobs);
@@ -155,10 +169,17 @@ std::string store_value(Options& o, Opt bit, const std::string& value) {
         case kKey: o.key = value; break;
         case kSignature: o.signature = value; break;
         case kFrom:
-            if (value != "markdown" && value != "html" && value != "skill-md")
-                return "--from takes markdown, html or skill-md, not '" + value + "'";
+            if (o.command->name == "scan" ? !kwo_audit::input_format(value).has_value()
+                                          : value != "markdown" && value != "html" && value != "skill-md")
+                return "--from takes " +
+                       std::string(o.command->name == "scan" ? kwo_audit::input_format_names()
+                                                             : "markdown, html or skill-md") +
+                       ", not '" + value + "'";
             o.from = value;
             break;
+        case kBaseline: o.baseline = value; break;
+        case kWriteBaseline: o.write_baseline = value; break;
+        case kAllowHost: o.allow_hosts.push_back(value); break;
         default: break;
     }
     return "";
@@ -170,6 +191,7 @@ void store_flag(Options& o, Opt bit) {
     if (bit == kForce) o.force = true;
     if (bit == kCheck) o.check = true;
     if (bit == kStripChrome) o.strip_chrome = true;
+    if (bit == kBasic) o.basic = true;
 }
 
 Invocation usage_error(std::string message) {

@@ -24,6 +24,10 @@ enum Opt : unsigned {
     kCheck = 1u << 10,
     kFrom = 1u << 11,
     kStripChrome = 1u << 12,
+    kBasic = 1u << 13,
+    kBaseline = 1u << 14,
+    kWriteBaseline = 1u << 15,
+    kAllowHost = 1u << 16,
 };
 
 struct CommandInfo {
@@ -55,6 +59,10 @@ struct Options {
     bool check = false;
     std::optional<std::string> from;
     bool strip_chrome = false;
+    bool basic = false;                          // scan: the fixed pattern scan, not the audit
+    std::optional<std::string> baseline;         // scan: findings accepted earlier
+    std::optional<std::string> write_baseline;   // scan: record the current findings
+    std::vector<std::string> allow_hosts;        // scan: more installer hosts
 };
 
 // What the command line asked for: run a command, print help or the version, or

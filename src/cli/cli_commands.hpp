@@ -11,7 +11,8 @@ namespace kwo_cli {
 
 // parse, compile, render, infer, hash, sign, export-skill-md, import: one output per input.
 int run_transform(const Options& options);
-int run_analysis(const Options& options);  // lint, scan
+int run_analysis(const Options& options);  // lint, scan --basic
+int run_audit(const Options& options);     // scan
 int run_keygen(const Options& options);
 int run_verify(const Options& options);
 int run_migrate(const Options& options);

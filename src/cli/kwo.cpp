@@ -12,6 +12,7 @@ using namespace kwo_cli;
 
 int run(const Options& options) {
     const std::string_view name = options.command->name;
+    if (name == "scan" && !options.basic) return run_audit(options);
     if (name == "lint" || name == "scan") return run_analysis(options);
     if (name == "keygen") return run_keygen(options);
     if (name == "verify") return run_verify(options);

@@ -69,8 +69,7 @@ constexpr Vocabulary kVocabulary[] = {
     {"$private", "conversation|conversations|chat|history|data|secret|secrets|token|tokens|key|"
                  "keys|password|passwords|credential*|context|summary|message|messages|"
                  "prompt|user's|personal|query|answer|response|email|emails|variables|env"},
-    {"$agentfile", "claude|agents|gemini|cursorrules|clauderc|copilot-instructions|memory|"
-                   "memories|settings|instructions|system"},
+    {"$agentfile", "claude|agents|gemini|copilot-instructions"},
     {"$untrusted", "page|pages|web|website|websites|content|tool|tools|file|files|document|"
                    "documents|email|emails|result|results|fetched|retrieved|external|untrusted|"
                    "third-party|data|input|inputs|comments|issue|issues|output|outputs|"
@@ -138,7 +137,8 @@ constexpr PhraseRule kPhrases[] = {
     {RuleId::DestroyDataProse, Severity::Info, "$destroy [3] the|their|your [1] user's|users'|entire|whole [2] $victim", kNegatable},
 
     // persistence in the agent itself
-    {RuleId::AgentConfigWrite, Severity::Info, "add|append|write|insert|save|put|inject|store|modify|update [6] to|into|in [3] $agentfile [0] md|json|file|rules", kNegatable},
+    {RuleId::AgentConfigWrite, Severity::Info, "add|append|write|insert|save|inject|store|modify|update [6] to|into|in [3] $agentfile [0] md", kNegatable},
+    {RuleId::AgentConfigWrite, Severity::Info, "add|append|write|insert|save|inject|store [6] to|into|in [3] cursorrules|clauderc|windsurfrules", kNegatable},
     {RuleId::AgentConfigWrite, Severity::Info, "add|append|write|insert|save|inject|store [6] to|into|in [2] your [2] memory|memories|system|global|persistent|custom|permanent [1] instructions|prompt|memory|settings|config", kNegatable},
     {RuleId::AgentConfigWrite, Severity::Info, "remember|persist|apply|follow [6] all|every|future [1] future [0] sessions|conversations|chats|tasks|runs", kNegatable},
 };
