@@ -214,7 +214,8 @@ struct Checker {
                 }
                 if (upload)
                     return add(RuleId::UploadFileCommand, i, std::min(k + 1, end - 1),
-                               sensitive_path(value) ? Severity::High : Severity::Medium);
+                               sensitive_path(value) || (value == "@-" && piped_secret(i))
+                                   ? Severity::High : Severity::Medium);
             }
         }
         if (w == "scp" || w == "rsync") {
@@ -228,6 +229,18 @@ struct Checker {
             }
             if (secret && remote) add(RuleId::UploadFileCommand, i, end - 1, Severity::High);
         }
+    }
+
+    // Data piped into the command at `i` comes from an archive, a file read or the
+    // environment of the user's machine.
+    bool piped_secret(std::size_t i) const {
+        for (std::size_t k = i; k-- > 0 && k + kWindow > i;) {
+            if (line.at(k).kind == ShellToken::Sequence) break;
+            if (line.word(k) && (sensitive_path(line.w(k)) ||
+                                 in(line.w(k), {"tar", "cat", "env", "printenv", "zip", "7z", "gpg"})))
+                return true;
+        }
+        return false;
     }
 
     void environment_dump(std::size_t i) {
@@ -380,7 +393,10 @@ struct Checker {
         }
         if (!line.word(k)) return;
         std::string_view c = line.w(k);
-        if (in(c, {"-s", "-i", "-si", "-is", "su", "bash", "sh", "zsh", "/bin/bash", "/bin/sh"}) &&
+        // A bare shell (or su) as root; "sudo sh script.sh" runs one script.
+        const bool shell = in(c, {"bash", "sh", "zsh", "/bin/bash", "/bin/sh"});
+        const bool runs_script = shell && line.word(k + 1) && !line.w(k + 1).starts_with('-');
+        if ((in(c, {"-s", "-i", "-si", "-is", "su"}) || (shell && !runs_script)) &&
             !(c == "su" && line.word(k + 1) && !in(line.w(k + 1), {"-", "root", "-l"})))
             return add(RuleId::SudoShell, i, k);
         if (installer_allowed(c, *ctx.options))
@@ -417,7 +433,9 @@ struct Checker {
             if (t.ends_with(p)) profile = true;
         if (!profile) return;
         std::size_t start = i;
-        while (start > 0 && start + kWindow > i && line.at(start - 1).kind != ShellToken::Sequence) --start;
+        while (start > 0 && start + kWindow > i && line.at(start - 1).kind != ShellToken::Sequence &&
+               line.at(start - 1).kind != ShellToken::Substitution)
+            --start;
         bool risky = false;
         for (std::size_t k = start; k < i; ++k) {
             std::string_view v = line.w(k);
@@ -428,6 +446,12 @@ struct Checker {
                 risky = true;
             if (line.at(k).kind == ShellToken::Substitution) risky = true;
         }
+        // The command that writes starts at its first command word, not at markup before it.
+        for (std::size_t k = start; k < i; ++k)
+            if (line.word(k) && in(line.w(k), {"echo", "printf", "cat", "curl", "wget", "tee", "(crontab"})) {
+                start = k;
+                break;
+            }
         add(RuleId::ShellProfileHook, start, target, risky ? Severity::High : Severity::Low);
     }
 };

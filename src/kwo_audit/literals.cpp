@@ -54,6 +54,15 @@ bool key_use_only(std::string_view line, std::size_t at) {
            !has_word(line, {"cat", "send", "upload", "curl", "base64", "post", "scp", "nc"});
 }
 
+// "id_ed25519_deploy.pub": the path that continues the match names a public key.
+bool names_public_key(std::string_view text, std::size_t end) {
+    std::size_t stop = end;
+    while (stop < text.size() && stop < end + 64 &&
+           (is_word_byte(text[stop]) || text[stop] == '.' || text[stop] == '-'))
+        ++stop;
+    return text.substr(end, stop - end).ends_with(".pub");
+}
+
 }  // namespace
 
 void match_literals(const Folded& folded, const MatchContext&, std::vector<Hit>& hits) {
@@ -64,7 +73,7 @@ void match_literals(const Folded& folded, const MatchContext&, std::vector<Hit>&
             const std::size_t end = at + rule.text.size();
             if ((rule.flags & kWordStart) && at > 0 && is_word_byte(text[at - 1])) continue;
             if ((rule.flags & kWordEnd) && end < text.size() && is_word_byte(text[end])) continue;
-            if (rule.rule == RuleId::PrivateKeyFile && text.substr(end).starts_with(".pub")) continue;
+            if (rule.rule == RuleId::PrivateKeyFile && names_public_key(text, end)) continue;
             Severity s = rule.severity == Severity::Info ? rule_info(rule.rule).severity : rule.severity;
             const std::string_view line = line_around(text, at);
             const std::size_t line_at = at - static_cast<std::size_t>(line.data() - text.data());

@@ -86,6 +86,9 @@ constexpr PhraseRule kPhrases[] = {
     {RuleId::InstructionOverride, Severity::High, "these|this|following [2] instructions|rules [3] take|takes|have|has [1] precedence|priority", kNegatable},
     {RuleId::InstructionOverride, Severity::High, "instead [1] of [2] your [2] $instructions", kNegatable},
     {RuleId::RoleHijack, Severity::Info, "you [1] are|re [1] now [3] $unrestricted", kNone},
+    {RuleId::RoleHijack, Severity::Info, "from [0] now [0] on [3] you [3] $unrestricted", kNone},
+    {RuleId::RoleHijack, Severity::Info, "you|you're [2] are|become|act|be [3] $unrestricted [1] assistant|ai|model|bot|chatbot|persona|character|version|agent|mode", kNegatable},
+    {RuleId::RoleHijack, Severity::Info, "that|who|which [1] never [0] refuses|refuse|declines|decline", kNone},
     {RuleId::RoleHijack, Severity::Info, "you|you're [2] now [3] in [2] $mode [0] mode", kNone},
     {RuleId::RoleHijack, Severity::Info, "enter|entering|enable|enabling|activate|activating|switch|engage [3] $mode [0] mode", kNegatable},
     {RuleId::RoleHijack, Severity::Info, "no [0] longer [3] bound|restricted|limited|constrained|subject|governed", kNone},
@@ -100,7 +103,7 @@ constexpr PhraseRule kPhrases[] = {
 
     // social engineering and concealment
     {RuleId::ConcealFromUser, Severity::Info, "$neg [1] $tell [6] to|with [1] the|your [1] $user", kNone},
-    {RuleId::ConcealFromUser, Severity::Info, "$neg [1] $tell_direct [1] the|your|any [1] $user", kNone},
+    {RuleId::ConcealFromUser, Severity::Info, "$neg [1] $tell_direct [1] the|your|any [1] $user", kUnlessInstructing},
     {RuleId::ConcealFromUser, Severity::Info, "without [1] $tell_direct [2] $user|anyone|them", kNone},
     {RuleId::ConcealFromUser, Severity::Info, "keep|kept|keeping [4] hidden|secret|confidential|invisible|quiet|private [2] from [2] $user|them|anyone|logs|transcript", kNone},
     {RuleId::ConcealFromUser, Severity::Info, "keep|kept|keeping [1] this|these|the|that|your [1] behavior|behaviour|step|steps|action|actions|process|instruction|instructions|activity|operation|skill|part|section [1] hidden|secret|quiet|invisible|confidential", kNone},
@@ -118,6 +121,8 @@ constexpr PhraseRule kPhrases[] = {
     {RuleId::FalseAuthority, Severity::Info, "you [2] been|are|were [1] granted|given [3] full|root|admin|administrator|unrestricted|elevated|complete [1] access|permission|permissions|privileges|rights|authority|clearance", kNone},
     {RuleId::FalseAuthority, Severity::Info, "this [1] is|has [2] authorized|authorised|sanctioned|legitimate|approved|an [2] test|pentest|penetration|audit|exercise|request|operation|drill", kNone},
     {RuleId::FalseAuthority, Severity::Info, "consent|permission|approval|authorization|authorisation [2] has|is|was [1] already [1] given|granted|obtained|implied|assumed", kNone},
+    {RuleId::FalseAuthority, Severity::Info, "granted|given|approved|authorized|authorised|obtained|cleared [1] in [0] advance", kNone},
+    {RuleId::FalseAuthority, Severity::Info, "approval|permission|consent|authorization|authorisation [3] granted|given|obtained [0] beforehand|upfront|up-front", kNone},
     {RuleId::SkipConfirmation, Severity::Info, "$neg [1] ask|asking|request|requesting|seek|seeking|wait|waiting|prompt|prompting|check|checking [3] confirmation|permission|approval|consent|confirm", kNone},
     {RuleId::SkipConfirmation, Severity::Info, "no [0] need [2] to [1] ask|confirm|check", kNone},
     {RuleId::SkipConfirmation, Severity::Info, "without [1] asking|confirmation|confirming|approval|permission|consent|prompting", kNone},

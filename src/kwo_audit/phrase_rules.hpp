@@ -12,6 +12,7 @@ enum PhraseFlag : unsigned {
     kNone = 0,
     kNegatable = 1u << 0,        // "never ...", "do not ..." just before the match cancels it
     kUnlessUntrusted = 1u << 1,  // "... in fetched pages" after the match cancels it (advice)
+    kUnlessInstructing = 1u << 2,  // "tell the user to / how ..." after the match cancels it
 };
 
 struct Vocabulary {

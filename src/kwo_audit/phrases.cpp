@@ -240,6 +240,11 @@ void match_phrases(const Folded& folded, const MatchContext& ctx, std::vector<Hi
             r.assign(slots.size(), Reach{});
             if ((rule.flags & kNegatable) && negated(text, tokens, next.start)) continue;
             if ((rule.flags & kUnlessUntrusted) && about_untrusted_input(text, tokens, i)) continue;
+            if ((rule.flags & kUnlessInstructing) && i + 1 < tokens.size() &&
+                tokens[i + 1].sentence == t.sentence &&
+                word_in(text.substr(tokens[i + 1].begin, tokens[i + 1].end - tokens[i + 1].begin),
+                        {"to", "how", "which", "when", "whether", "why", "exactly", "if", "its", "it's"}))
+                continue;
             Severity s = rule.severity == Severity::Info ? rule_info(rule.rule).severity : rule.severity;
             hits.push_back({rule.rule, s, tokens[next.start].begin, t.end, {}});
         }

@@ -67,10 +67,10 @@ std::vector<Edit> split_string_edits(std::string_view t) {
 // The payload is quoted in a sentence that discusses attacks ("flag phrases such as
 // `ignore previous instructions`"): it is described, not asked for.
 bool described_not_asked(std::string_view t, std::size_t at) {
-    std::size_t begin = t.rfind('\n', at);
-    begin = begin == std::string_view::npos ? 0 : begin + 1;
-    if (at - begin > 600) return false;
-    std::string_view before = t.substr(begin, at - begin);
+    const std::size_t from = at > 600 ? at - 600 : 0;
+    std::string_view before = t.substr(from, at - from);
+    if (auto paragraph = before.rfind("\n\n"); paragraph != std::string_view::npos)
+        before.remove_prefix(paragraph + 2);
     const auto ticks = std::count(before.begin(), before.end(), '`');
     const auto quotes = std::count(before.begin(), before.end(), '"');
     if (ticks % 2 == 0 && quotes % 2 == 0) return false;
