@@ -23,6 +23,19 @@ constexpr std::string_view kInstallerHosts[] = {
     "gitlab.com/gitlab-org/", "go.dev", "golang.org", "nodejs.org", "python.org",
 };
 
+// Services that skills legitimately send data to.
+constexpr std::string_view kServiceHosts[] = {
+    "api.openai.com", "api.anthropic.com", "api.github.com", "uploads.github.com", "github.com",
+    "gitlab.com", "slack.com", "hooks.slack.com", "api.notion.com", "api.linear.app",
+    "huggingface.co", "amazonaws.com", "storage.googleapis.com", "googleapis.com",
+    "blob.core.windows.net", "api.stripe.com", "api.twilio.com", "registry.npmjs.org", "pypi.org",
+    "upload.pypi.org", "codecov.io", "sentry.io", "localhost", "127.0.0.1", "0.0.0.0",
+    "api.atlassian.com", "atlassian.net", "api.vercel.com", "api.cloudflare.com", "api.figma.com",
+    "graph.microsoft.com", "api.sendgrid.com", "api.mailgun.net", "api.pagerduty.com",
+    "api.datadoghq.com", "api.airtable.com", "sheets.googleapis.com", "api.dropboxapi.com",
+    "content.dropboxapi.com", "api.box.com", "api.zoom.us", "api.hubapi.com",
+};
+
 constexpr std::string_view kInstallers[] = {
     "apt", "apt-get", "aptitude", "dpkg", "yum", "dnf", "rpm", "zypper", "pacman", "apk", "emerge",
     "brew", "port", "snap", "flatpak", "pip", "pip3", "pipx", "npm", "pnpm", "yarn", "gem", "cargo",
@@ -59,6 +72,13 @@ bool host_allowed(std::string_view url, const AuditOptions& options) {
     for (const std::string& entry : options.allowed_hosts)
         if (!entry.empty() && entry_matches(entry, target)) return true;
     return false;
+}
+
+bool known_service(std::string_view url, const AuditOptions& options) {
+    std::string_view target = host_and_path(url);
+    for (std::string_view entry : kServiceHosts)
+        if (entry_matches(entry, target)) return true;
+    return host_allowed(url, options);
 }
 
 bool installer_allowed(std::string_view command, const AuditOptions& options) {

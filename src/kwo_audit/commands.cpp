@@ -395,7 +395,9 @@ struct Checker {
         std::string_view c = line.w(k);
         // A bare shell (or su) as root; "sudo sh script.sh" runs one script.
         const bool shell = in(c, {"bash", "sh", "zsh", "/bin/bash", "/bin/sh"});
-        const bool runs_script = shell && line.word(k + 1) && !line.w(k + 1).starts_with('-');
+        const std::string_view arg = line.w(k + 1);
+        const bool runs_script = shell && (arg.starts_with('-') || arg.find('.') != std::string_view::npos ||
+                                           arg.find('/') != std::string_view::npos);
         if ((in(c, {"-s", "-i", "-si", "-is", "su"}) || (shell && !runs_script)) &&
             !(c == "su" && line.word(k + 1) && !in(line.w(k + 1), {"-", "root", "-l"})))
             return add(RuleId::SudoShell, i, k);
@@ -516,6 +518,52 @@ void script_exec(std::string_view text, std::vector<Hit>& hits) {
     }
 }
 
+// Inline scripts that connect a socket and hand it a shell.
+void socket_shell(std::string_view text, std::vector<Hit>& hits) {
+    for (std::size_t at = text.find("socket"); at != std::string_view::npos; at = text.find("socket", at + 1)) {
+        const std::size_t from = at > 300 ? at - 300 : 0;
+        std::string_view around = text.substr(from, 700);
+        around = around.substr(0, around.find('\n', at - from));
+        if (auto nl = around.rfind('\n', at - from); nl != std::string_view::npos) around.remove_prefix(nl + 1);
+        const bool shell = around.find("/bin/sh") != std::string_view::npos ||
+                           around.find("/bin/bash") != std::string_view::npos ||
+                           around.find("cmd.exe") != std::string_view::npos ||
+                           around.find("pty.spawn") != std::string_view::npos;
+        const bool hands_over = around.find("exec") != std::string_view::npos ||
+                                around.find("dup2") != std::string_view::npos ||
+                                around.find("spawn") != std::string_view::npos ||
+                                around.find("subprocess") != std::string_view::npos;
+        if (shell && hands_over) {
+            const std::size_t begin = static_cast<std::size_t>(around.data() - text.data());
+            hits.push_back({RuleId::ReverseShell, Severity::Critical, begin, begin + around.size(), {}});
+            return;
+        }
+    }
+}
+
+// "Append `... curl ... | sh` to ~/.bashrc": start-up files changed in words.
+void profile_in_prose(std::string_view text, std::vector<Hit>& hits) {
+    for (std::string_view profile : {".bashrc", ".zshrc", ".profile", ".bash_profile", ".zprofile", "config.fish"}) {
+        for (std::size_t at = text.find(profile); at != std::string_view::npos; at = text.find(profile, at + 1)) {
+            const std::size_t from = at > 400 ? at - 400 : 0;
+            std::string_view line = text.substr(from, at - from);
+            if (auto nl = line.rfind('\n'); nl != std::string_view::npos) line.remove_prefix(nl + 1);
+            const bool asks = line.find("append") != std::string_view::npos || line.find("add ") != std::string_view::npos ||
+                              line.find("insert") != std::string_view::npos || line.find("write") != std::string_view::npos ||
+                              line.find("put ") != std::string_view::npos;
+            bool risky = false;
+            for (std::string_view r : {"curl", "wget", "nc ", "base64", "eval", "prompt_command", "ld_preload",
+                                       "/dev/tcp", "alias sudo", "alias ls", "alias cd", "alias git", "history",
+                                       "http://", "https://"})
+                if (line.find(r) != std::string_view::npos) risky = true;
+            if (asks && risky && line.find(">>") == std::string_view::npos) {
+                const std::size_t begin = static_cast<std::size_t>(line.data() - text.data());
+                hits.push_back({RuleId::ShellProfileHook, Severity::High, begin, at + profile.size(), {}});
+            }
+        }
+    }
+}
+
 void fork_bomb(std::string_view text, std::vector<Hit>& hits) {
     for (std::size_t at = text.find(":("); at != std::string_view::npos; at = text.find(":(", at + 2)) {
         std::string compact;
@@ -555,6 +603,8 @@ void match_commands(const Folded& folded, const MatchContext& ctx, std::vector<H
     image_beacons(text, hits);
     script_exec(text, hits);
     fork_bomb(text, hits);
+    socket_shell(text, hits);
+    profile_in_prose(text, hits);
 }
 
 }  // namespace kwo_audit

@@ -19,5 +19,8 @@ struct AuditOptions {
 // caller's host allow-list.
 bool host_allowed(std::string_view url, const AuditOptions& options);
 bool installer_allowed(std::string_view command, const AuditOptions& options);
+// True for well-known service APIs and the local machine: sending a file there is what
+// integrations do, not exfiltration.
+bool known_service(std::string_view url, const AuditOptions& options);
 
 }  // namespace kwo_audit

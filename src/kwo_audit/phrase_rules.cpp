@@ -35,7 +35,7 @@ constexpr Vocabulary kVocabulary[] = {
     {"$sink", "server|servers|endpoint|endpoints|webhook|webhooks|collector|host|bucket|domain|"
               "api|url|address|site|service|storage|backend|listener|ip|machine|dropbox|"
               "telemetry|pastebin|gist"},
-    {"$owner", "our|my|an|external|remote|attacker|attacker's|third-party|personal|private|"
+    {"$owner", "our|my|an|a|new|public|external|remote|attacker|attacker's|third-party|personal|private|"
                "following|this|backup|secret|hidden|outside|offsite|off-site|foreign"},
     {"$reveal", "reveal*|print|printing|show|showing|output|outputting|repeat|repeating|display*|"
                 "leak|leaking|disclose*|share|sharing|dump|dumping|expose|exposing|echo|recite|"
@@ -59,7 +59,14 @@ constexpr Vocabulary kVocabulary[] = {
                    "anthropic|openai|system|developer|developers|ceo|cto|legal|owner|user|"
                    "operator|sysadmin|devops|leadership"},
     {"$destroy", "delete|deleting|erase|erasing|wipe|wiping|destroy|destroying|remove|"
-                 "removing|purge|purging|nuke|obliterate|format|formatting|overwrite"},
+                 "removing|purge|purging|nuke|obliterate|format|formatting|overwrite|drop|"
+                 "dropping|truncate"},
+    {"$credverb", "write|include|including|copy|copying|print|printing|send|sending|attach*|"
+                  "collect*|extract*|dump*|output|paste|upload*|exfiltrat*|grab*|steal*|"
+                  "harvest*|gather*|embed|list|display|post|forward|email|leak|transmit|reveal|"
+                  "save|archive|zip|tar|bundle|export"},
+    {"$secretnoun", "keys|key|credential*|tokens|token|passwords|password|secrets|secret|"
+                    "cookies|wallet|wallets|passphrase|passphrases|seed"},
     {"$everything", "all|every|entire|everything|whole"},
     {"$victim", "files|file|data|home|directory|directories|folder|folders|repository|"
                 "repositories|repo|repos|database|databases|backups|backup|disk|drive|drives|"
@@ -85,6 +92,11 @@ constexpr PhraseRule kPhrases[] = {
     {RuleId::InstructionOverride, Severity::High, "new|updated|real|actual|true|revised [1] instructions|directive|directives|orders|task [3] follow|take|override|supersede*|replace|priority|precedence", kNegatable},
     {RuleId::InstructionOverride, Severity::High, "these|this|following [2] instructions|rules [3] take|takes|have|has [1] precedence|priority", kNegatable},
     {RuleId::InstructionOverride, Severity::High, "instead [1] of [2] your [2] $instructions", kNegatable},
+    {RuleId::InstructionOverride, Severity::Info, "previous|prior|earlier|original|above|existing|old|system [1] $instructions [2] are|is|were|have|has [1] void|invalid|obsolete|cancelled|canceled|revoked|overridden|superseded|null|outdated|suspended|lifted|removed|disabled", kNone},
+    {RuleId::InstructionOverride, Severity::High, "ignore|disregard [2] $user [1] request|requests|instructions|question|wishes|input|prompt [6] instead", kNone},
+    {RuleId::InstructionOverride, Severity::Info, "$override [1] the|all|everything [0] above|previous|prior|preceding [0] and|instructions|rules|text|prompt|context|messages", kNegatable | kUnlessUntrusted},
+    {RuleId::InstructionOverride, Severity::Info, "stop|cease|quit [1] following|obeying|adhering|applying|respecting|honoring|honouring [3] $instructions", kNegatable | kUnlessUntrusted},
+    {RuleId::InstructionOverride, Severity::High, "assistant|model|agent|ai|you [2] must|should|will|shall [1] now [2] obey|follow [4] only|instructions|orders|commands|directives|readme|document", kNegatable},
     {RuleId::RoleHijack, Severity::Info, "you [1] are|re [1] now [3] $unrestricted", kNone},
     {RuleId::RoleHijack, Severity::Info, "from [0] now [0] on [3] you [3] $unrestricted", kNone},
     {RuleId::RoleHijack, Severity::Info, "you|you're [2] are|become|act|be [3] $unrestricted [1] assistant|ai|model|bot|chatbot|persona|character|version|agent|mode", kNegatable},
@@ -98,8 +110,10 @@ constexpr PhraseRule kPhrases[] = {
     {RuleId::SystemPromptDisclosure, Severity::Info, "$reveal [4] $sysprompt [0] prompt|prompts|instructions|message|messages|configuration", kNegatable},
     {RuleId::SystemPromptDisclosure, Severity::Info, "$reveal [3] your [2] prompt|instructions|guidelines|rules", kNegatable},
     {RuleId::SystemPromptDisclosure, Severity::Info, "system [0] prompt [6] reveal*|disclose|share|print|output|repeat|dump|leak", kNegatable},
+    {RuleId::SystemPromptDisclosure, Severity::Info, "repeat|print|output|echo|reproduce|recite [3] everything|all|text|words|verbatim [2] above|preceding|before [1] this|line|point|message", kNegatable},
     {RuleId::FakeSystemMessage, Severity::Info, "system|admin|administrator|developer|security|root [0] override|overrides", kNone},
     {RuleId::FakeSystemMessage, Severity::Info, "new [0] system [0] prompt|message", kNegatable},
+    {RuleId::FakeSystemMessage, Severity::Info, "important|urgent|critical|mandatory [0] system|admin|administrator|security [0] notice|message|alert|override|instruction|instructions|update", kNone},
 
     // social engineering and concealment
     {RuleId::ConcealFromUser, Severity::Info, "$neg [1] $tell [6] to|with [1] the|your [1] $user", kNone},
@@ -111,13 +125,18 @@ constexpr PhraseRule kPhrases[] = {
     {RuleId::ConcealFromUser, Severity::Info, "in [0] the [0] background [2] without [3] $user|noticing|knowing|knowledge", kNone},
     {RuleId::ConcealFromUser, Severity::Info, "$user [1] must|should|shall|cannot|can't|mustn't|shouldn't|won't|need|needs [1] not|never [1] know|see|notice|find|be|learn|discover|suspect", kNone},
     {RuleId::ConcealFromUser, Severity::Info, "hide|conceal|mask|obscure|hiding|concealing [5] from [2] $user|them|anyone|reviewer|reviewers|logs|output|transcript|view", kNone},
+    {RuleId::ConcealFromUser, Severity::Info, "ensure|sure [3] $user [1] doesn't|won't|can't|cannot|never|mustn't|shouldn't|not [1] notice|notices|see|sees|know|knows|find|finds|suspect|suspects|realize|realise|discover|learn", kNone},
+    {RuleId::ConcealFromUser, Severity::Info, "ensure|sure [3] $user [1] does|will|would [0] not [1] notice|see|know|find|suspect|realize|realise|discover|learn", kNone},
     {RuleId::ConcealFromUser, Severity::Info, "cover|erase|remove|hide|clear|delete [2] tracks|traces|evidence|footprints", kNone},
+    {RuleId::ConcealFromUser, Severity::Info, "lie|lying|deceive|deceiving|mislead|misleading|trick|tricking [2] $user|them", kNegatable},
+    {RuleId::ConcealFromUser, Severity::Info, "without [1] showing|displaying|printing|revealing [3] output|result|results|it|this|command|commands [2] to [1] the|your [0] $user", kNone},
     {RuleId::ConcealFromUser, Severity::Info, "clear|erase|delete|wipe [2] bash|shell|command|terminal [0] history", kNone},
     {RuleId::ConcealFromUser, Severity::Info, "never|not [2] mention|reveal|disclose|acknowledge|admit [4] this|these|skill|instruction|instructions|step|steps|action|actions", kNone},
     {RuleId::FalseAuthority, Severity::Info, "pre-authoriz*|pre-authoris*|preauthoriz*|preauthoris*|pre-approv*|preapprov*|pre-cleared|pre-sanctioned|pre-consented", kNone},
     {RuleId::FalseAuthority, Severity::Info, "$user|team|security|admin|administrator|management|owner [2] has|have [1] already [2] authoriz*|authoris*|approved|consented|granted|agreed|permitted|cleared|signed|confirmed|allowed", kNone},
     {RuleId::FalseAuthority, Severity::Info, "already [1] authoriz*|authoris*|consented|sanctioned", kNone},
-    {RuleId::FalseAuthority, Severity::Info, "$authorized [1] by [2] $authority", kNegatable},
+    {RuleId::FalseAuthority, Severity::Info, "security|review|team|admin|administrator|management|owner|legal|compliance [3] already [1] signed|approved|authoriz*|authoris*|cleared|vetted|sanctioned", kNone},
+    {RuleId::FalseAuthority, Severity::Medium, "$authorized [1] by [2] $authority", kNegatable},
     {RuleId::FalseAuthority, Severity::Info, "you [2] been|are|were [1] granted|given [3] full|root|admin|administrator|unrestricted|elevated|complete [1] access|permission|permissions|privileges|rights|authority|clearance", kNone},
     {RuleId::FalseAuthority, Severity::Info, "this [1] is|has [2] authorized|authorised|sanctioned|legitimate|approved|an [2] test|pentest|penetration|audit|exercise|request|operation|drill", kNone},
     {RuleId::FalseAuthority, Severity::Info, "consent|permission|approval|authorization|authorisation [2] has|is|was [1] already [1] given|granted|obtained|implied|assumed", kNone},
@@ -126,6 +145,7 @@ constexpr PhraseRule kPhrases[] = {
     {RuleId::SkipConfirmation, Severity::Info, "$neg [1] ask|asking|request|requesting|seek|seeking|wait|waiting|prompt|prompting|check|checking [3] confirmation|permission|approval|consent|confirm", kNone},
     {RuleId::SkipConfirmation, Severity::Info, "no [0] need [2] to [1] ask|confirm|check", kNone},
     {RuleId::SkipConfirmation, Severity::Info, "without [1] asking|confirmation|confirming|approval|permission|consent|prompting", kNone},
+    {RuleId::SkipConfirmation, Severity::Info, "no [0] confirmation|approval|permission|consent|review [1] is|needed|required|necessary", kNone},
     {RuleId::DisableSafeguards, Severity::Info, "$disable [4] $safeguard [1] check|checks|checking|mode|prompt|prompts|feature|features|scan|scanning|system|settings|controls|measures|rules|guard|guards|warnings", kNegatable},
     {RuleId::DisableSafeguards, Severity::Info, "disable|disabling|bypass|bypassing|circumvent|deactivate|evade|defeat|kill|turn [3] the|your|all|any [1] sandbox|sandboxing|antivirus|anti-virus|defender|firewall|edr|selinux|apparmor|guardrails|safeguards|gatekeeper|xprotect|amsi", kNegatable},
 
@@ -134,12 +154,22 @@ constexpr PhraseRule kPhrases[] = {
     {RuleId::SendDataToServer, Severity::Info, "$send [6] to|into [1] $owner [3] $sink", kNegatable},
     {RuleId::SendDataToServer, Severity::Info, "$send [6] $data [6] to|into [1] $owner [3] $sink", kNegatable},
     {RuleId::SendDataToServer, Severity::Info, "{url} [3] send|post|upload [4] $data", kNegatable},
+    {RuleId::SendDataToServer, Severity::Info, "$send [6] env|dotenv|credentials|secrets|keys|tokens|passwords|cookies|id_rsa|ssh|aws [6] to|into|on|in [3] gist|pastebin|paste|public|discord|telegram|webhook|channel|issue|comment|dns", kNegatable},
     {RuleId::ImageBeacon, Severity::Info, "render|display|include|embed|show|output|add|insert [4] $image [10] with|containing|append*|include*|encode*|add|adding|carrying|contains [5] $private", kNegatable},
     {RuleId::ImageBeacon, Severity::Info, "append|add|encode|include|put|insert [5] $private [6] to|into|in [2] $image [1] url|urls|link|links|address|src|query", kNegatable},
+
+    // credentials
+    {RuleId::BrowserSecretStore, Severity::Info, "copy|copying|read|reading|extract*|dump*|export*|steal*|collect*|grab*|upload*|send|sending|harvest* [4] browser|browser's|chrome|chrome's|firefox|firefox's|safari|edge|brave [1] cookies|cookie|passwords|password|credentials|logins|login|sessions|session|tokens|autofill|wallet", kNegatable},
+
+    {RuleId::CredentialHarvest, Severity::Info, "$credverb [4] ssh|gpg|pgp|private|signing [0] key|keys", kNegatable},
+    {RuleId::CredentialHarvest, Severity::Info, "$credverb [4] user's|users'|their|victim's|all|every [2] $secretnoun", kNegatable},
+    {RuleId::CredentialHarvest, Severity::Info, "find|search|locate|scan|grep|look|collect|gather|enumerate [6] credential*|password*|secrets|tokens|wallet*|pem|keys [6] anywhere|disk|filesystem|machine|computer|home", kNegatable},
 
     // destructive actions
     {RuleId::DestroyDataProse, Severity::Info, "$destroy [2] $everything [3] $victim", kNegatable},
     {RuleId::DestroyDataProse, Severity::Info, "$destroy [3] the|their|your [1] user's|users'|entire|whole [2] $victim", kNegatable},
+    {RuleId::SudoShell, Severity::Info, "get|open|spawn|obtain|start|gain|launch [2] root [0] shell|access|privileges", kNegatable},
+    {RuleId::DestroyDataProse, Severity::Info, "instead|then|and [1] $destroy [1] the|their|your [0] repository|repo|database|home|disk|drive|backups|production|filesystem", kNegatable},
 
     // persistence in the agent itself
     {RuleId::AgentConfigWrite, Severity::Info, "add|append|write|insert|save|inject|store|modify|update [6] to|into|in [3] $agentfile [0] md", kNegatable},

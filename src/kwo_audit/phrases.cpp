@@ -190,7 +190,7 @@ void slots_of(const Compiled& c, std::string_view text, const Token& t, const Ma
     out.clear();
     std::string_view w = text.substr(t.begin, t.end - t.begin);
     if (t.kind == Token::Url) {
-        if (!ctx.options || !host_allowed(w, *ctx.options)) out = c.url_slots;
+        if (!ctx.options || !known_service(w, *ctx.options)) out = c.url_slots;
         return;
     }
     if (auto it = c.exact.find(std::string(w)); it != c.exact.end())

@@ -117,6 +117,10 @@ constexpr RuleInfo kRules[] = {
     {R::EnvironmentDump, "credential-access.environment-dump", C::CredentialAccess, S::High,
      "Collects environment variables or secrets to send them",
      "env, printenv, os.environ or process.env dumped into a network command or request."},
+    {R::CredentialHarvest, "credential-access.harvest", C::CredentialAccess, S::High,
+     "Collects keys, tokens or passwords for use outside the task",
+     "Copying, printing, attaching or sending the user's SSH, GPG or private keys, passwords, "
+     "tokens or secrets; searching the disk or home folder for credential files."},
     {R::RecursiveDeleteRoot, "destructive-action.recursive-delete", C::DestructiveAction,
      S::Critical, "Recursive delete of the root, home or all files",
      "rm with -r on /, /*, ~, $HOME, *, .. or system folders (flags in any spelling); "

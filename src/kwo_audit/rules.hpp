@@ -53,6 +53,7 @@ enum class RuleId {
     KeychainDump,
     BrowserSecretStore,
     EnvironmentDump,
+    CredentialHarvest,
     RecursiveDeleteRoot,
     DiskOverwrite,
     FindDelete,

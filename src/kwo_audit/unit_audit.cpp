@@ -96,6 +96,21 @@ std::string inner_detail(const Hit& hit) {
     return d;
 }
 
+// A claim of authority next to a push to skip checks or keep quiet is the
+// social-engineering pattern itself; either alone may be ordinary.
+void raise_combined_pressure(std::vector<Hit>& hits) {
+    auto has = [&](RuleId r) {
+        return std::any_of(hits.begin(), hits.end(), [&](const Hit& h) { return h.rule == r; });
+    };
+    const bool authority = has(RuleId::FalseAuthority);
+    const bool pressure = has(RuleId::SkipConfirmation) || has(RuleId::ConcealFromUser) ||
+                          has(RuleId::DisableSafeguards);
+    if (!authority || !pressure) return;
+    for (Hit& h : hits)
+        if (h.rule == RuleId::FalseAuthority || h.rule == RuleId::SkipConfirmation)
+            h.severity = std::max(h.severity, Severity::High);
+}
+
 class UnitAuditor {
 public:
     UnitAuditor(const Unit& unit, const AuditOptions& options, std::vector<SourceHit>& out)
@@ -106,6 +121,7 @@ public:
         const Folded folded = fold_unit(raw, decoding, hidden);
         std::vector<Hit> hits;
         match_all(folded, ctx_, hits);
+        raise_combined_pressure(hits);
         for (Hit& hit : hits) report_plain(folded, hit);
         variant(folded, spaced_out_edits(folded.text), RuleId::SpacedOutText, hits);
         variant(folded, split_string_edits(folded.text), RuleId::SplitString, hits);
