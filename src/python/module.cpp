@@ -342,8 +342,7 @@ constexpr const char* kModuleDoc =
     "  hash_skill(source)              -> SHA-256 hex\n"
     "  generate_keypair()              -> (private, public) base64\n"
     "  sign_skill(source, privkey)     -> signature base64\n"
-    "  verify_skill(source, sig, pub)  -> bool\n"
-    "  audit(text, fmt=\"kwo\")          -> JSON[] (security audit with positions)";
+    "  verify_skill(source, sig, pub)  -> bool";
 
 PyModuleDef kModuleDef = {PyModuleDef_HEAD_INIT, "vantrel", kModuleDoc, 0,
                           nullptr,               nullptr,   nullptr,    nullptr, nullptr};

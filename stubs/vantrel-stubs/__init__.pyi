@@ -17,6 +17,7 @@ __all__ = [
     "generate_keypair",
     "sign_skill",
     "verify_skill",
+    "audit",
 ]
 
 class InternalFailure(BaseException):
@@ -69,3 +70,7 @@ def sign_skill(source: str, private_key_b64: str) -> str:
 
 def verify_skill(source: str, signature_b64: str, public_key_b64: str) -> bool:
     """Verify a skill's Ed25519 signature. Returns True if valid."""
+
+def audit(text: str, fmt: str = "kwo") -> str:
+    """Security audit of a skill in any format ("kwo", "skill-md", "markdown", "html", "json").
+    Returns a JSON array of findings located by line and column in `text`."""
