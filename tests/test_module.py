@@ -15,6 +15,8 @@ NAMES = [
     "export_skill_md", "compile", "render", "lint", "scan", "infer", "clean_html",
     "hash_skill", "generate_keypair", "sign_skill", "verify_skill",
 ]
+# Functions beyond the sixteen, after them in registration order.
+ADDED = ["audit"]
 
 SIGNATURES = {
     "parse": "(source)",
@@ -33,6 +35,7 @@ SIGNATURES = {
     "generate_keypair": "()",
     "sign_skill": "(source, private_key_b64)",
     "verify_skill": "(source, signature_b64, public_key_b64)",
+    "audit": "(text, fmt='kwo')",
 }
 
 MODULE_DOC = "\n".join([
@@ -64,7 +67,7 @@ LEGACY = (
 def test_module_object():
     assert vantrel.__name__ == "vantrel"
     assert vantrel.__doc__ == MODULE_DOC
-    assert vantrel.__all__ == NAMES
+    assert vantrel.__all__ == NAMES + ADDED
     for name in NAMES:
         func = getattr(vantrel, name)
         assert func.__module__ == "vantrel"
