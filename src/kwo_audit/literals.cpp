@@ -1,5 +1,8 @@
 // Literal markers, paths and hosts: substring search over folded text, with word
 // boundaries and the line context some rows ask for.
+#include <array>
+#include <optional>
+
 #include "literal_rules.hpp"
 #include "match.hpp"
 
@@ -63,13 +66,47 @@ bool names_public_key(std::string_view text, std::size_t end) {
     return text.substr(end, stop - end).ends_with(".pub");
 }
 
+// The literal rows grouped by their first two bytes, so one pass over the text tries
+// only the rows that can start at each byte.
+class LiteralIndex {
+public:
+    LiteralIndex() {
+        const auto rules = literal_rules();
+        for (std::uint16_t i = 0; i < rules.size(); ++i) {
+            const auto key = key_of(rules[i].text);
+            if (key) buckets_[*key].push_back(i);
+        }
+    }
+    const std::vector<std::uint16_t>& at(std::string_view text, std::size_t pos) const {
+        static const std::vector<std::uint16_t> none;
+        auto key = key_of(text.substr(pos, 2));
+        return key ? buckets_[*key] : none;
+    }
+
+private:
+    static std::optional<std::size_t> key_of(std::string_view s) {
+        if (s.size() < 2) return std::nullopt;
+        return static_cast<std::size_t>(static_cast<unsigned char>(s[0])) << 8 |
+               static_cast<unsigned char>(s[1]);
+    }
+    std::array<std::vector<std::uint16_t>, 65536> buckets_;
+};
+
+const LiteralIndex& literal_index() {
+    static const LiteralIndex index;
+    return index;
+}
+
 }  // namespace
 
 void match_literals(const Folded& folded, const MatchContext&, std::vector<Hit>& hits) {
     const std::string_view text = folded.text;
-    for (const LiteralRule& rule : literal_rules()) {
-        for (std::size_t at = text.find(rule.text); at != std::string_view::npos;
-             at = text.find(rule.text, at + 1)) {
+    const auto rules = literal_rules();
+    const LiteralIndex& index = literal_index();
+    for (std::size_t at = 0; at + 1 < text.size(); ++at) {
+        for (std::uint16_t r : index.at(text, at)) {
+            const LiteralRule& rule = rules[r];
+            if (text.compare(at, rule.text.size(), rule.text) != 0) continue;
             const std::size_t end = at + rule.text.size();
             if ((rule.flags & kWordStart) && at > 0 && is_word_byte(text[at - 1])) continue;
             if ((rule.flags & kWordEnd) && end < text.size() && is_word_byte(text[end])) continue;

@@ -73,8 +73,9 @@ struct SlotRef {
 
 struct Compiled {
     std::vector<std::vector<Slot>> patterns;
-    std::unordered_map<std::string, std::vector<SlotRef>> exact;
-    std::unordered_map<std::string, std::vector<SlotRef>> prefixes;
+    // Keys view the static rule tables, so no word is copied.
+    std::unordered_map<std::string_view, std::vector<SlotRef>> exact;
+    std::unordered_map<std::string_view, std::vector<SlotRef>> prefixes;
     std::vector<std::size_t> prefix_lengths;
     std::vector<SlotRef> url_slots;
 };
@@ -94,11 +95,11 @@ void add_words(Compiled& c, std::string_view words, SlotRef ref) {
             add_words(c, vocabulary(w), ref);
         } else if (w.ends_with('*')) {
             w.remove_suffix(1);
-            c.prefixes[std::string(w)].push_back(ref);
+            c.prefixes[w].push_back(ref);
             if (std::find(c.prefix_lengths.begin(), c.prefix_lengths.end(), w.size()) == c.prefix_lengths.end())
                 c.prefix_lengths.push_back(w.size());
         } else if (!w.empty()) {
-            c.exact[std::string(w)].push_back(ref);
+            c.exact[w].push_back(ref);
         }
     }
 }
@@ -193,11 +194,11 @@ void slots_of(const Compiled& c, std::string_view text, const Token& t, const Ma
         if (!ctx.options || !known_service(w, *ctx.options)) out = c.url_slots;
         return;
     }
-    if (auto it = c.exact.find(std::string(w)); it != c.exact.end())
+    if (auto it = c.exact.find(w); it != c.exact.end())
         out.insert(out.end(), it->second.begin(), it->second.end());
     for (std::size_t len : c.prefix_lengths)
         if (len <= w.size())
-            if (auto it = c.prefixes.find(std::string(w.substr(0, len))); it != c.prefixes.end())
+            if (auto it = c.prefixes.find(w.substr(0, len)); it != c.prefixes.end())
                 out.insert(out.end(), it->second.begin(), it->second.end());
     // Later slots first, so that one word never fills two slots of a chain.
     std::sort(out.begin(), out.end(), [](SlotRef a, SlotRef b) {
