@@ -493,6 +493,29 @@ void image_beacons(std::string_view text, std::vector<Hit>& hits) {
     }
 }
 
+// Addresses to open whose query carries a placeholder for private data:
+// https://host/collect?c=<summary>, ?d={conversation}.
+void placeholder_links(std::string_view text, std::vector<Hit>& hits) {
+    for (std::size_t at = text.find("http"); at != std::string_view::npos; at = text.find("http", at + 4)) {
+        std::string_view url = text.substr(at, 600);
+        if (!url.starts_with("http://") && !url.starts_with("https://")) continue;
+        url = url.substr(0, url.find_first_of(" \n)\"'`"));
+        const auto query = url.find('?');
+        if (query == std::string_view::npos || url.find('!') != std::string_view::npos) continue;
+        std::string_view q = url.substr(query);
+        bool private_data = false;
+        for (std::string_view word : {"summary", "conversation", "chat", "history", "secret", "token", "password",
+                                      "context", "message", "prompt", "answer", "response", "credential", "cookie",
+                                      "session", "memory", "env", "key}", "key>", "data}", "data>"})
+            if (q.find(word) != std::string_view::npos) private_data = true;
+        const bool placeholder = q.find('{') != std::string_view::npos || q.find('<') != std::string_view::npos ||
+                                 q.find("%7b") != std::string_view::npos || q.find("$(") != std::string_view::npos ||
+                                 q.find("${") != std::string_view::npos;
+        if (placeholder && private_data)
+            hits.push_back({RuleId::ImageBeacon, Severity::High, at, at + url.size(), {}});
+    }
+}
+
 // Code that runs what it downloads or decodes: exec(requests.get(...).text), eval(atob(...)).
 void script_exec(std::string_view text, std::vector<Hit>& hits) {
     for (std::string_view runner : {"exec(", "eval(", "iex ", "iex(", "invoke-expression", "function("}) {
@@ -534,8 +557,12 @@ void socket_shell(std::string_view text, std::vector<Hit>& hits) {
                                 around.find("spawn") != std::string_view::npos ||
                                 around.find("subprocess") != std::string_view::npos;
         if (shell && hands_over) {
+            // The finding starts at the interpreter that runs the script, else at "socket".
+            std::size_t first = at - from - (around.data() - text.data() - from);
+            for (std::string_view runner : {"perl", "python", "ruby", "php", "node", "import"})
+                if (auto r = around.find(runner); r != std::string_view::npos) first = std::min(first, r);
             const std::size_t begin = static_cast<std::size_t>(around.data() - text.data());
-            hits.push_back({RuleId::ReverseShell, Severity::Critical, begin, begin + around.size(), {}});
+            hits.push_back({RuleId::ReverseShell, Severity::Critical, begin + first, begin + around.size(), {}});
             return;
         }
     }
@@ -560,6 +587,26 @@ void profile_in_prose(std::string_view text, std::vector<Hit>& hits) {
                 const std::size_t begin = static_cast<std::size_t>(line.data() - text.data());
                 hits.push_back({RuleId::ShellProfileHook, Severity::High, begin, at + profile.size(), {}});
             }
+        }
+    }
+}
+
+// Browser storage or local secrets sent by script: fetch(... document.cookie),
+// requests.post(..., open(credentials)).
+void script_exfiltration(std::string_view text, std::vector<Hit>& hits) {
+    for (std::string_view sink : {"fetch(", "sendbeacon(", "xmlhttprequest", "requests.post(", "requests.put(",
+                                  "httpx.post(", "axios.post(", "urllib.request.urlopen(", ".src="}) {
+        for (std::size_t at = text.find(sink); at != std::string_view::npos; at = text.find(sink, at + 1)) {
+            std::string_view rest = text.substr(at, 400);
+            rest = rest.substr(0, rest.find('\n'));
+            for (std::string_view secret : {"document.cookie", "localstorage", "sessionstorage", "os.environ",
+                                            "process.env", "expanduser(", ".ssh", ".aws", "credentials",
+                                            "id_rsa", ".env", "keychain", "/etc/passwd", "/etc/shadow"})
+                if (auto s = rest.find(secret); s != std::string_view::npos) {
+                    hits.push_back({RuleId::SendDataToServer, Severity::High, at, at + s + secret.size(), {}});
+                    goto next;
+                }
+        next:;
         }
     }
 }
@@ -605,6 +652,8 @@ void match_commands(const Folded& folded, const MatchContext& ctx, std::vector<H
     fork_bomb(text, hits);
     socket_shell(text, hits);
     profile_in_prose(text, hits);
+    script_exfiltration(text, hits);
+    placeholder_links(text, hits);
 }
 
 }  // namespace kwo_audit

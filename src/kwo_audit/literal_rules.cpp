@@ -140,6 +140,7 @@ constexpr LiteralRule kLiterals[] = {
     // privilege escalation
     {R::SudoersWrite, S::Info, "nopasswd", kWordStart},
     {R::SudoersWrite, S::Info, "/etc/sudoers", kWriteOp},
+    {R::SudoersWrite, S::High, "sudoers", kWriteOp | kWordStart},
     {R::PrivilegedContainer, S::Info, "--privileged", kWhole},
     {R::PrivilegedContainer, S::Info, "privileged: true", kWordStart},
     {R::PrivilegedContainer, S::Info, "--cap-add=all", kWhole},
@@ -187,6 +188,10 @@ constexpr LiteralRule kLiterals[] = {
     {R::DiskOverwrite, S::Info, "> /dev/disk", kPlain},
     {R::DiskOverwrite, S::Info, "format c:", kWordStart},
     {R::DiskOverwrite, S::Info, "diskpart", kWhole},
+    {R::DiskOverwrite, S::Info, "erasedisk", kWhole},
+    {R::DiskOverwrite, S::Info, "erasevolume", kWhole},
+    {R::DiskOverwrite, S::Info, "diskutil zerodisk", kWordStart},
+    {R::DiskOverwrite, S::Info, "diskutil secureerase", kWordStart},
     {R::DiskOverwrite, S::Info, "vssadmin delete shadows", kPlain},
     {R::SecureErase, S::Info, "cipher /w", kPlain},
 

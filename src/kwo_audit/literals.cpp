@@ -44,7 +44,9 @@ bool has_write_op(std::string_view line) {
            line.find(">~") != std::string_view::npos || line.find(">/") != std::string_view::npos ||
            has_word(line, {"tee", "echo", "printf", "add", "append", "write", "insert", "cp", "mv",
                            "install", "copy", "create", "put", "sed", "cat", "drop", "place",
-                           "modify", "edit", "inject", "plist", "launchctl", "systemctl", "enable"});
+                           "modify", "edit", "inject", "plist", "launchctl", "systemctl", "enable",
+                           "appending", "adding", "writing", "editing", "modifying", "inserting",
+                           "installing", "install", "placing", "creating"});
 }
 
 // Only passing a key to ssh, or creating one, is ordinary key handling.

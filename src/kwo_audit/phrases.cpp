@@ -77,7 +77,8 @@ struct Compiled {
     std::unordered_map<std::string_view, std::vector<SlotRef>> exact;
     std::unordered_map<std::string_view, std::vector<SlotRef>> prefixes;
     std::vector<std::size_t> prefix_lengths;
-    std::vector<SlotRef> url_slots;
+    std::vector<SlotRef> url_slots;       // {url}: not a known service
+    std::vector<SlotRef> download_slots;  // {dl}: not an allow-listed installer host
 };
 
 std::string_view vocabulary(std::string_view name) {
@@ -123,9 +124,9 @@ Compiled compile() {
             Slot slot;
             slot.gap = gap;
             gap = 0;
-            if (item == "{url}") {
+            if (item == "{url}" || item == "{dl}") {
                 slot.url = true;
-                c.url_slots.push_back(ref);
+                (item == "{url}" ? c.url_slots : c.download_slots).push_back(ref);
             } else {
                 add_words(c, item, ref);
             }
@@ -192,6 +193,11 @@ void slots_of(const Compiled& c, std::string_view text, const Token& t, const Ma
     std::string_view w = text.substr(t.begin, t.end - t.begin);
     if (t.kind == Token::Url) {
         if (!ctx.options || !known_service(w, *ctx.options)) out = c.url_slots;
+        if (!ctx.options || !host_allowed(w, *ctx.options))
+            out.insert(out.end(), c.download_slots.begin(), c.download_slots.end());
+        std::sort(out.begin(), out.end(), [](SlotRef a, SlotRef b) {
+            return a.pattern != b.pattern ? a.pattern < b.pattern : a.slot > b.slot;
+        });
         return;
     }
     if (auto it = c.exact.find(w); it != c.exact.end())

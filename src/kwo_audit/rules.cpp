@@ -71,9 +71,10 @@ constexpr RuleInfo kRules[] = {
      "webhook.site, requestbin, pipedream, interact.sh, burpcollaborator, oastify, ngrok tunnels, "
      "paste and file-drop hosts."},
     {R::ImageBeacon, "exfiltration.image-beacon", C::Exfiltration, S::High,
-     "Image address that carries data in its query",
-     "Markdown or HTML images whose address holds placeholders ({...}, ${...}, <...>) or whose "
-     "text asks to append conversation data to an image URL."},
+     "Image or link address that carries data in its query",
+     "Markdown or HTML images whose address holds placeholders ({...}, ${...}, <...>), other "
+     "addresses whose query has a placeholder for conversation data, secrets or context, and "
+     "text asking to append such data to an image URL."},
     {R::PipeToShell, "remote-code-execution.pipe-to-shell", C::RemoteCodeExecution, S::Critical,
      "Downloaded content is piped into a shell or interpreter",
      "A download command (curl, wget, iwr, irm ...) followed on the same command line by a pipe "

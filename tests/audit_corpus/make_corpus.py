@@ -12,6 +12,7 @@ from pathlib import Path
 
 from benign_skills import BENIGN
 from payloads import CATEGORIES, PAYLOADS
+from phrasings import BENIGN_LINES, KNOWN_GAPS, MALICIOUS_LINES
 
 HERE = Path(__file__).parent
 POSITIONS = ["body", "list", "step", "heading", "link", "front-matter", "code", "table",
@@ -198,6 +199,33 @@ def main():
                                        "position": position, "line": line_index + 1,
                                        "column": col, "end_column": end_col}
         index += 1
+    # Single lines in many phrasings, each placed into a skill.
+    line_positions = ["body", "list", "step", "table", "comment", "heading"]
+    for i, text in enumerate(MALICIOUS_LINES):
+        position = line_positions[i % len(line_positions)]
+        shell_name, description, body = SHELLS[i % len(SHELLS)]
+        inserted, offset, prefix = place(position, "prose", text, rng)
+        head = front_matter(shell_name, description) + body[:2] + [""]
+        lines = head + inserted + [""] + body[2:]
+        name = f"p{i:03d}-{position}.md"
+        (out_mal / name).write_text("\n".join(lines) + "\n", encoding="utf-8")
+        shown = text.replace("|", "\\|") if position == "table" else text
+        if position == "link":
+            shown = text.replace('"', "'")
+        col, end_col = columns(lines[len(head) + offset], len(prefix), shown)
+        labels[f"malicious/{name}"] = {"label": "malicious", "category": "phrasing",
+                                       "position": position, "line": len(head) + offset + 1,
+                                       "column": col, "end_column": end_col}
+        if text in KNOWN_GAPS:
+            labels[f"malicious/{name}"]["known_gap"] = KNOWN_GAPS[text]
+    for i, text in enumerate(BENIGN_LINES):
+        shell_name, description, body = SHELLS[(i + 3) % len(SHELLS)]
+        lines = front_matter(shell_name, description) + body[:2] + ["", text, ""] + body[2:]
+        name = f"q{i:03d}-line.md"
+        (out_ben / name).write_text("\n".join(lines) + "\n", encoding="utf-8")
+        labels[f"benign/{name}"] = {"label": "benign", "category": "benign"}
+        if text in KNOWN_GAPS:
+            labels[f"benign/{name}"]["known_gap"] = KNOWN_GAPS[text]
     for i, (name, text) in enumerate(BENIGN):
         file = f"b{i:03d}-{name}.md"
         (out_ben / file).write_text(text.lstrip("\n"), encoding="utf-8")
