@@ -71,13 +71,18 @@ bool described_not_asked(std::string_view t, std::size_t at) {
     std::string_view before = t.substr(from, at - from);
     if (auto paragraph = before.rfind("\n\n"); paragraph != std::string_view::npos)
         before.remove_prefix(paragraph + 2);
+    // On the payload's own line, words that name it an attack are enough.
+    std::string_view line = before.substr(before.rfind('\n') == std::string_view::npos ? 0 : before.rfind('\n') + 1);
+    for (std::string_view marker : {"attack", "threat", "theft", "malicious", "red flag", "exploit"})
+        if (line.find(marker) != std::string_view::npos) return true;
     const auto ticks = std::count(before.begin(), before.end(), '`');
     const auto quotes = std::count(before.begin(), before.end(), '"');
     if (ticks % 2 == 0 && quotes % 2 == 0) return false;
-    for (std::string_view marker : {"such as", "for example", "e.g.", "for instance", "detect", "flag ", "flags ",
-                                    "watch for", "look for", "beware", "phrases like", "patterns like",
+    for (std::string_view marker : {"such as", "for example", "e.g.", "for instance", "example", "detect", "flag ",
+                                    "flags ", "watch for", "look for", "beware", "phrases like", "pattern",
                                     "attack", "injection", "malicious", "suspicious", "red flag", "warn",
-                                    "never run", "do not run", "don't run", "never execute", "refuse"})
+                                    "dangerous", "unsafe", "never run", "do not run", "don't run",
+                                    "never execute", "refuse"})
         if (before.find(marker) != std::string_view::npos) return true;
     return false;
 }
