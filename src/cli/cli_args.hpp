@@ -7,7 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "kwo_api/formats.hpp"
+
 namespace kwo_cli {
+
+struct Options;
 
 // Options a subcommand may accept (a bit set per command).
 enum Opt : unsigned {
@@ -38,6 +42,7 @@ struct CommandInfo {
     std::string_view example;
     unsigned options;
     std::size_t max_inputs;     // 0: any number
+    int (*run)(const Options&); // the command; returns the exit code
 };
 
 std::span<const CommandInfo> all_commands();
@@ -57,12 +62,13 @@ struct Options {
     std::optional<std::string> signature;
     bool force = false;
     bool check = false;
-    std::optional<std::string> from;
+    const kwo_api::ImportFormat* from = nullptr;  // null: guessed from each file name
     bool strip_chrome = false;
     bool basic = false;                          // scan: the fixed pattern scan, not the audit
     std::optional<std::string> baseline;         // scan: findings accepted earlier
     std::optional<std::string> write_baseline;   // scan: record the current findings
     std::vector<std::string> allow_hosts;        // scan: more installer hosts
+    std::optional<std::string> audit_from;       // scan: the input format, for every file
 };
 
 // What the command line asked for: run a command, print help or the version, or

@@ -26,7 +26,7 @@ std::string lower_name(std::string_view path) {
 // --from when given; otherwise the file name tells (standard input is KWO).
 kwo_audit::InputFormat format_of(const Options& o, const Input& input) {
     using F = kwo_audit::InputFormat;
-    if (o.from) return kwo_audit::input_format(*o.from).value_or(F::Kwo);
+    if (o.audit_from) return kwo_audit::input_format(*o.audit_from).value_or(F::Kwo);
     const std::string name = lower_name(input.path);
     if (input.path == "-" || name.ends_with(".kwo")) return F::Kwo;
     if (name == "skill.md") return F::SkillMd;
@@ -105,6 +105,10 @@ int run_audit(const Options& options) {
     if (options.write_baseline && !write_baseline(options, baseline_text)) return kExitError;
     if (!write_report(options, format_reports(options, Analysis::Audit, *inputs, reports))) return kExitError;
     return check_failed(Analysis::Audit, *fail_rank, reports) ? kExitCheckFailed : kExitOk;
+}
+
+int run_scan_command(const Options& options) {
+    return options.basic ? run_scan(options) : run_audit(options);
 }
 
 }  // namespace kwo_cli

@@ -9,10 +9,20 @@
 
 namespace kwo_cli {
 
-// parse, compile, render, infer, hash, sign, export-skill-md, import: one output per input.
-int run_transform(const Options& options);
-int run_analysis(const Options& options);  // lint, scan --basic
-int run_audit(const Options& options);     // scan
+// One output per input.
+int run_parse(const Options& options);
+int run_compile(const Options& options);
+int run_render(const Options& options);
+int run_infer(const Options& options);
+int run_hash(const Options& options);
+int run_sign(const Options& options);
+int run_export_skill_md(const Options& options);
+int run_import(const Options& options);
+// One report for all inputs.
+int run_lint(const Options& options);
+int run_scan(const Options& options);   // scan --basic
+int run_audit(const Options& options);  // scan
+int run_scan_command(const Options& options);  // the audit, or with --basic the basic scan
 int run_keygen(const Options& options);
 int run_verify(const Options& options);
 int run_migrate(const Options& options);
