@@ -2,8 +2,10 @@
 // baselines read and written.
 #include <cctype>
 
+
 #include "cli_commands.hpp"
 #include "cli_findings.hpp"
+#include "kwo_api/formats.hpp"
 #include "kwo_audit/audit.hpp"
 #include "kwo_audit/suppress.hpp"
 
@@ -11,27 +13,26 @@ namespace kwo_cli {
 
 namespace {
 
-bool is_audited_file(std::string_view name) {
-    for (std::string_view ext : {".kwo", ".md", ".markdown", ".html", ".htm"})
-        if (name.ends_with(ext)) return true;
-    return false;
+std::string_view file_name(std::string_view path) {
+    auto slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-std::string lower_name(std::string_view path) {
-    std::string name(path.substr(path.rfind('/') == std::string_view::npos ? 0 : path.rfind('/') + 1));
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return name;
+// KWO files and every kind `import` reads.
+bool is_audited_file(std::string_view name) {
+    return name.ends_with(".kwo") || kwo_api::import_format_of_file(name) != nullptr;
 }
 
 // --from when given; otherwise the file name tells (standard input is KWO).
 kwo_audit::InputFormat format_of(const Options& o, const Input& input) {
     using F = kwo_audit::InputFormat;
     if (o.audit_from) return kwo_audit::input_format(*o.audit_from).value_or(F::Kwo);
-    const std::string name = lower_name(input.path);
+    const std::string_view name = file_name(input.path);
     if (input.path == "-" || name.ends_with(".kwo")) return F::Kwo;
-    if (name == "skill.md") return F::SkillMd;
-    if (name.ends_with(".html") || name.ends_with(".htm")) return F::Html;
     if (name.ends_with(".json")) return F::Json;
+    const kwo_api::ImportFormat* kind = kwo_api::import_format_of_file(name);
+    if (kind && kind->kind == kwo_api::ImportKind::SkillMd) return F::SkillMd;
+    if (kind && kind->kind == kwo_api::ImportKind::Html) return F::Html;
     return F::Markdown;
 }
 
