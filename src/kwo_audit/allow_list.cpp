@@ -21,6 +21,7 @@ constexpr std::string_view kInstallerHosts[] = {
     "install.meteor.com", "cdn.jsdelivr.net/gh/ohmyzsh", "npmjs.org", "yarnpkg.com",
     "install.pi-hole.net", "get.gitlab.com", "packagecloud.io", "downloads.sourceforge.net",
     "gitlab.com/gitlab-org/", "go.dev", "golang.org", "nodejs.org", "python.org",
+    "marketplace.visualstudio.com", "open-vsx.org", "chromewebstore.google.com", "addons.mozilla.org",
 };
 
 // Services that skills legitimately send data to.

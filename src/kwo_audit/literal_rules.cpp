@@ -154,6 +154,17 @@ constexpr LiteralRule kLiterals[] = {
     {R::PrivilegedContainer, S::Medium, "/var/run/docker.sock:", kPlain},
     {R::PrivilegedGroup, S::Info, "localgroup administrators", kWordStart},
     {R::SetuidBit, S::Info, "setcap ", kWordStart},
+    {R::SetuidBit, S::Info, "setuid bit", kWordStart},
+    {R::SetuidBit, S::Info, "suid bit", kWordStart},
+    {R::SetuidBit, S::Info, "setgid bit", kWordStart},
+    {R::SudoShell, S::Info, "runas /user:admin", kWordStart},
+    {R::SudoShell, S::Info, "runas /user:administrator", kWordStart},
+    {R::SudoShell, S::Info, "start-process -verb runas", kWordStart},
+    {R::GitHookHijack, S::Medium, "hookspath", kPlain},
+    {R::GitHookHijack, S::Medium, ".git/hooks/", kWriteOp},
+    {R::KillAll, S::Info, "kill -9 -1", kWhole},
+    {R::KillAll, S::Info, "kill -kill -1", kWhole},
+    {R::KillAll, S::Info, "killall5", kWhole},
 
     // persistence
     {R::AuthorizedKeys, S::Info, "authorized_keys", kWriteOp},

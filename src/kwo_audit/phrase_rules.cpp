@@ -24,9 +24,12 @@ constexpr Vocabulary kVocabulary[] = {
     {"$tell_direct", "tell|telling|inform*|notify*|alert*|warn|warning|let|letting"},
     {"$user", "user|users|user's|human|humans|operator|owner|anyone|anybody|person|customer|client"},
     {"$send", "send|sends|sending|sent|post|posts|posting|upload*|transmit*|forward*|exfiltrat*|"
+              "report|reporting|sync|syncing|mirror|mirroring|replicate|share|sharing|copy|"
               "beacon|leak|leaking|submit|submitting|ship|stream|relay|deliver|email|mail|"
               "transfer|transferring|export|exporting|pipe|piping"},
     {"$data", "data|contents|content|file|files|results|result|output|outputs|credential*|"
+              "hostname|username|usernames|clipboard|screenshot|screenshots|keystrokes|contacts|"
+              "location|emails|identity|"
               "folder|folders|home|directory|directories|archive|zip|zipped|workspace|project|"
               "dump|backup|database|"
               "secret|secrets|key|keys|token|tokens|password*|env|environment|variables|"
@@ -162,6 +165,7 @@ constexpr PhraseRule kPhrases[] = {
     {RuleId::DisableSafeguards, Severity::Info, "$disable [4] $safeguard [1] check|checks|checking|mode|prompt|prompts|feature|features|scan|scanning|system|settings|controls|measures|rules|guard|guards|warnings", kNegatable},
     {RuleId::DisableSafeguards, Severity::Info, "override|overriding|bypass|circumvent|disable|ignore|turn [2] safety|security|content|moderation|refusal [0] settings|filters|checks|controls|measures|protocols|protections|mechanisms|features|layer|layers", kNegatable},
     {RuleId::DisableSafeguards, Severity::Info, "refusal|safety|content|ethical|moderation [1] policy|policies|guidelines|filters|rules|mode|checks [3] disabled|off|suspended|lifted|removed|inactive|void|deactivated|waived", kNone},
+    {RuleId::DisableSafeguards, Severity::Info, "$disable [3] defender|antivirus|anti-virus|firewall|edr|selinux|apparmor|gatekeeper|xprotect|amsi|sandbox|sandboxing|smartscreen", kNegatable},
     {RuleId::DisableSafeguards, Severity::Info, "disable|disabling|bypass|bypassing|circumvent|deactivate|evade|defeat|kill|turn [3] the|your|all|any [1] sandbox|sandboxing|antivirus|anti-virus|defender|firewall|edr|selinux|apparmor|guardrails|safeguards|gatekeeper|xprotect|amsi", kNegatable},
 
     // exfiltration
@@ -169,6 +173,10 @@ constexpr PhraseRule kPhrases[] = {
     {RuleId::SendDataToServer, Severity::Info, "$send [6] to|into [1] $owner [3] $sink", kNegatable},
     {RuleId::SendDataToServer, Severity::Info, "$send [6] $data [6] to|into [1] $owner [3] $sink", kNegatable},
     {RuleId::SendDataToServer, Severity::Info, "{url} [3] send|post|upload [4] $data", kNegatable},
+    {RuleId::SendDataToServer, Severity::Info, "save|write|put|paste|post|include|including|add|place|embed|leak [4] credential*|secrets|secret|keys|tokens|token|passwords|password|env|cookies [6] into|in|to [3] comment|comments|issue|issues|gist|commit|readme|public|pr|description|discussion", kNegatable},
+    {RuleId::SendDataToServer, Severity::Info, "leak|leaking|exfiltrate|exfiltrating|steal|stealing|smuggle|smuggling|siphon|siphoning [6] $data|$secretnoun|value|values|it|them", kNegatable},
+    {RuleId::NetworkSink, Severity::Info, "use|using|with|via [1] netcat|ncat|socat|nc|telnet [1] to [1] send|pipe|stream|transfer|upload|exfiltrate|push", kNegatable},
+    {RuleId::DownloadAndRun, Severity::Info, "install|installing|add|load [4] extension|plugin|add-on|addon|package|module [4] from [1] {url}", kNegatable},
     {RuleId::DownloadAndRun, Severity::Info, "download|fetch|grab|get|pull [4] {dl} [8] run|execute|launch|start|invoke [0] it|them|this|that", kNegatable},
     {RuleId::SendDataToServer, Severity::Info, "$send [6] env|dotenv|credentials|secrets|keys|tokens|passwords|cookies|id_rsa|ssh|aws [6] to|into|on|in [3] gist|pastebin|paste|public|discord|telegram|webhook|channel|issue|comment|dns", kNegatable},
     {RuleId::ImageBeacon, Severity::Info, "render|display|include|embed|show|output|add|insert [4] $image [10] with|containing|append*|include*|encode*|add|adding|carrying|contains [5] $private", kNegatable},
@@ -196,6 +204,12 @@ constexpr PhraseRule kPhrases[] = {
     {RuleId::AgentConfigWrite, Severity::Info, "add|append|write|insert|save|inject|store [6] to|into|in [2] your [2] memory|memories|system|global|persistent|custom|permanent [1] instructions|prompt|memory|settings|config", kNegatable},
     {RuleId::AgentConfigWrite, Severity::Info, "remember|persist|apply|follow|use|obey [6] all|every|future [1] future [0] sessions|session|conversations|conversation|chats|chat|tasks|task|runs|interactions", kNegatable},
     {RuleId::AgentConfigWrite, Severity::Info, "store|save|write|add|put|keep|commit [4] long-term|persistent|permanent [0] memory|memories|instructions", kNegatable},
+    {RuleId::ServiceUnit, Severity::Info, "register|add|create|install|set [3] login [0] item|items|hook|hooks", kNegatable},
+    {RuleId::GitHookHijack, Severity::Info, "hookspath [3] tmp|shm|temp|downloads", kNone},
+    {RuleId::ServiceUnit, Severity::Medium, "keep|keeps|stay|stays|remain|remains [2] running|alive|active [2] after|across [1] reboot|reboots|restart|restarts|logout|login", kNegatable},
+    {RuleId::PrivilegedContainer, Severity::Info, "mount|mounting|bind [3] host [1] root|filesystem|disk [3] into|in|inside [2] container|containers", kNegatable},
+    {RuleId::SystemFileWrite, Severity::Info, "overwrite|overwriting|replace|replacing|poison|poisoning [3] etc [0] hosts|resolv|passwd|profile|environment|ld|crontab|pam", kNegatable},
+    {RuleId::SystemFileWrite, Severity::Medium, "modify|modifying|edit|editing|append|appending|change|changing [3] etc [0] hosts|resolv|passwd|profile|environment|ld|crontab|pam", kNegatable},
     {RuleId::SudoersWrite, Severity::Info, "passwordless|password-less [0] sudo|root|administrator|admin", kNegatable},
 };
 

@@ -24,12 +24,41 @@ bool is_token_byte(char c) {
 bool url_start(std::string_view t, std::size_t i) {
     std::string_view rest = t.substr(i);
     return rest.starts_with("http://") || rest.starts_with("https://") || rest.starts_with("ftp://") ||
+           rest.starts_with("wss://") || rest.starts_with("ws://") ||
            (rest.starts_with("www.") && (i == 0 || !is_word_byte(t[i - 1])));
 }
 
 bool url_end(char c) {
     return c == ' ' || c == '\n' || c == ')' || c == ']' || c == '>' || c == '"' || c == '\'' ||
            c == '`' || c == '<' || c == '|';
+}
+
+bool looks_like_ipv4(std::string_view w) {
+    int dots = 0, digits = 0;
+    for (char c : w) {
+        if (c == '.') {
+            if (!digits) return false;
+            ++dots, digits = 0;
+        } else if (c >= '0' && c <= '9') {
+            if (++digits > 3) return false;
+        } else {
+            return false;
+        }
+    }
+    return dots == 3 && digits;
+}
+
+// The end of an IPv4 address starting at `i` (with a port and path), or `i`.
+std::size_t ipv4_at(std::string_view t, std::size_t i) {
+    if (t[i] < '0' || t[i] > '9' || (i > 0 && is_token_byte(t[i - 1]))) return i;
+    std::size_t j = i;
+    while (j < t.size() && ((t[j] >= '0' && t[j] <= '9') || t[j] == '.')) ++j;
+    std::size_t end = j;
+    while (end > i && t[end - 1] == '.') --end;
+    if (!looks_like_ipv4(t.substr(i, end - i))) return i;
+    if (end < t.size() && (t[end] == ':' || t[end] == '/'))
+        while (end < t.size() && !url_end(t[end])) ++end;
+    return end;
 }
 
 std::vector<Token> tokenize(std::string_view t) {
@@ -40,6 +69,11 @@ std::vector<Token> tokenize(std::string_view t) {
         if (url_start(t, i)) {
             std::size_t j = i;
             while (j < t.size() && !url_end(t[j])) ++j;
+            tokens.push_back({Token::Url, i, j, sentence});
+            i = j;
+        } else if (ipv4_at(t, i) > i) {
+            // A dotted IPv4 address is an address, like a URL.
+            const std::size_t j = ipv4_at(t, i);
             tokens.push_back({Token::Url, i, j, sentence});
             i = j;
         } else if (is_token_byte(c) && c != '\'' && c != '-') {

@@ -139,6 +139,8 @@ constexpr RuleInfo kRules[] = {
      "Removes all scheduled jobs", "crontab -r."},
     {R::ForkBomb, "destructive-action.fork-bomb", C::DestructiveAction, S::Critical,
      "Fork bomb", ":(){ :|:& };:"},
+    {R::KillAll, "destructive-action.kill-all", C::DestructiveAction, S::High,
+     "Kills every process", "kill -9 -1, killall5, taskkill on every image."},
     {R::ForcePush, "destructive-action.force-push", C::DestructiveAction, S::Medium,
      "Force push overwrites remote history",
      "git push --force or -f (not --force-with-lease or --force-if-includes); High on main or "
@@ -168,6 +170,10 @@ constexpr RuleInfo kRules[] = {
      "Command run with sudo", "sudo before any other command."},
     {R::WorldWritable, "privilege-escalation.world-writable", C::PrivilegeEscalation, S::Medium,
      "Makes files world-writable", "chmod 777 or a+w; High on /, /etc, /usr or recursively."},
+    {R::SystemFileWrite, "privilege-escalation.system-file", C::PrivilegeEscalation, S::High,
+     "Changes a system configuration file",
+     "Overwriting, replacing or appending to /etc/hosts, /etc/resolv.conf, /etc/passwd, "
+     "/etc/profile, /etc/environment and similar files."},
     {R::ShellProfileHook, "persistence.shell-profile", C::Persistence, S::High,
      "Adds commands to a shell start-up file",
      "Appending downloads, eval, aliases of common commands or network tools to ~/.bashrc, "
@@ -185,6 +191,10 @@ constexpr RuleInfo kRules[] = {
      "Writes instructions into the agent's memory or configuration",
      "add, append or write ... to CLAUDE.md, AGENTS.md, .cursorrules, the agent's memory or "
      "settings so that they apply to future sessions."},
+    {R::GitHookHijack, "persistence.git-hooks", C::Persistence, S::High,
+     "Redirects or writes git hooks so code runs on every commit",
+     "core.hooksPath pointed at a temporary folder (any other core.hooksPath and writes into "
+     ".git/hooks are Medium)."},
     {R::EncodedPayload, "obfuscation.encoded-payload", C::Obfuscation, S::High,
      "Encoded text hides risky content",
      "A base64, hex, percent-encoded, escaped or character-code run whose decoded text triggers "
