@@ -95,9 +95,12 @@ def test_baseline_accepts_recorded_findings_only(skill_dir, tmp_path):
     assert [line.split(" ")[2] for line in changed.stdout.splitlines()] == ["credential-access.private-key"]
 
 
-def test_allow_host_turns_a_pipe_into_an_installer(skill_dir):
+def test_allow_lists_lower_installers(skill_dir):
     result = kwo("scan", "--allow-host", "get.unknown.dev", "--fail-on", "low", skill_dir)
     assert "low remote-code-execution.installer-pipe" in result.stdout
+    assert "medium privilege-escalation.sudo " in result.stdout
+    result = kwo("scan", "--allow-installer", "mount", "--fail-on", "low", skill_dir)
+    assert "low privilege-escalation.sudo-package-install" in result.stdout  # under Setup
 
 
 @pytest.mark.parametrize("args, message", [

@@ -45,7 +45,9 @@ const CommandInfo kCommands[] = {
      "--sarif prints a SARIF 2.1.0 log.\n"
      "Exits 1 when an unsuppressed finding reaches the --fail-on severity (default High).",
      "kwo scan --sarif -o audit.sarif skills/",
-     kBatch | kJson | kSarif | kFailOn | kBasic | kBaseline | kWriteBaseline | kAllowHost | kFrom, 0,
+     kBatch | kJson | kSarif | kFailOn | kBasic | kBaseline | kWriteBaseline | kAllowHost |
+         kAllowInstaller | kFrom,
+     0,
      run_scan_command},
     {"infer", "annotate inferred semantic types, as JSON IR", "PATH...",
      "Runs pattern-based semantic inference and writes the enriched JSON IR.",
@@ -110,6 +112,7 @@ const OptionInfo kOptionHelp[] = {
     {kBaseline, "--baseline FILE", "leave out findings recorded in FILE"},
     {kWriteBaseline, "--write-baseline FILE", "record the current findings in FILE"},
     {kAllowHost, "--allow-host HOST", "another installer host that may be piped into a shell"},
+    {kAllowInstaller, "--allow-installer CMD", "another package manager that sudo may run (Low/Medium)"},
     {kStripChrome, "--strip-chrome", "keep only an HTML page's main content"},
     {kCheck, "--check", "change nothing; exit 1 when a file would change"},
     {kForce, "--force", "overwrite existing key files"},
@@ -138,7 +141,7 @@ std::optional<Opt> option_bit(std::string_view name) {
         {"--key", kKey},       {"--signature", kSignature}, {"--force", kForce},
         {"--check", kCheck},   {"--from", kFrom},           {"--strip-chrome", kStripChrome},
         {"--basic", kBasic},   {"--baseline", kBaseline},   {"--write-baseline", kWriteBaseline},
-        {"--allow-host", kAllowHost},
+        {"--allow-host", kAllowHost}, {"--allow-installer", kAllowInstaller},
     };
     for (const Name& n : kNames)
         if (n.text == name) return n.bit;
@@ -187,6 +190,7 @@ std::string store_value(Options& o, Opt bit, const std::string& value) {
         case kBaseline: o.baseline = value; break;
         case kWriteBaseline: o.write_baseline = value; break;
         case kAllowHost: o.allow_hosts.push_back(value); break;
+        case kAllowInstaller: o.allow_installers.push_back(value); break;
         default: break;
     }
     return "";

@@ -32,6 +32,7 @@ enum Opt : unsigned {
     kBaseline = 1u << 14,
     kWriteBaseline = 1u << 15,
     kAllowHost = 1u << 16,
+    kAllowInstaller = 1u << 17,
 };
 
 struct CommandInfo {
@@ -68,6 +69,7 @@ struct Options {
     std::optional<std::string> baseline;         // scan: findings accepted earlier
     std::optional<std::string> write_baseline;   // scan: record the current findings
     std::vector<std::string> allow_hosts;        // scan: more installer hosts
+    std::vector<std::string> allow_installers;   // scan: more package managers for sudo
     std::optional<std::string> audit_from;       // scan: the input format, for every file
 };
 

@@ -85,6 +85,7 @@ int run_audit(const Options& options) {
         for (char& c : h) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         audit_options.allowed_hosts.push_back(h);
     }
+    audit_options.allowed_installers = options.allow_installers;
     std::vector<std::vector<kwo_audit::AuditFinding>> results(inputs->size());
     auto audit_one = [&](std::size_t i, const Input& input, const std::string& source) {
         results[i] = kwo_audit::audit_source(source, format_of(options, input), audit_options);
