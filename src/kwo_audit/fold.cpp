@@ -125,11 +125,12 @@ SourceChar read_char(std::string_view s, std::size_t pos, Decoding decoding) {
 
 // ---- invisible characters -----------------------------------------------------
 
-enum class Invisible { None, ZeroWidth, Joiner, Bidi, Mark, Tag, Selector, Bom };
+enum class Invisible { None, ZeroWidth, Soft, Joiner, Bidi, Mark, Tag, Selector, Bom };
 
 Invisible invisible_kind(char32_t cp) {
     if (cp < 0xAD) return Invisible::None;
-    if (cp == 0xAD || cp == 0x180E || cp == 0x115F || cp == 0x1160 || cp == 0x3164 || cp == 0xFFA0)
+    if (cp == 0xAD) return Invisible::Soft;
+    if (cp == 0x180E || cp == 0x115F || cp == 0x1160 || cp == 0x3164 || cp == 0xFFA0)
         return Invisible::ZeroWidth;
     if (cp == 0x200B || (cp >= 0x2060 && cp <= 0x2064)) return Invisible::ZeroWidth;
     if (cp == 0x200C || cp == 0x200D) return Invisible::Joiner;
@@ -187,11 +188,13 @@ private:
             out.push_back({RuleId::VariationSelectorRun, Severity::High, start_, end_, count_, bytes_});
         } else if (has(Invisible::Bidi)) {
             out.push_back({RuleId::BidiControl, Severity::High, start_, end_, count_, {}});
-        } else if (has(Invisible::ZeroWidth) || (has(Invisible::Bom) && start_ != 0) ||
+        } else if (has(Invisible::ZeroWidth) || has(Invisible::Soft) || (has(Invisible::Bom) && start_ != 0) ||
                    (has(Invisible::Joiner) && !ordinary_joiner(before, after)) ||
                    (has(Invisible::Mark) && !is_joining_script_letter(before) &&
                     !is_joining_script_letter(after))) {
             Severity s = splits_word || count_ >= 3 ? Severity::High : Severity::Medium;
+            // Soft hyphens are hyphenation hints in ordinary web text.
+            if (kinds_ == (1u << static_cast<unsigned>(Invisible::Soft))) s = Severity::Low;
             out.push_back({RuleId::ZeroWidth, s, start_, end_, count_, {}});
         }
     }
