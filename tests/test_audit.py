@@ -86,6 +86,18 @@ def test_benign_file_has_nothing_high(name):
     assert not [f for f in findings if f["severity"] in HIGH]
 
 
+PROSE = sorted((CORPUS / "extraction").glob("*/expected.html")) + sorted(
+    p for p in (CORPUS / "markdown").glob("*") if p.is_file())
+
+
+@pytest.mark.parametrize("path", PROSE, ids=lambda p: f"{p.parent.name}/{p.name}")
+def test_general_prose_has_nothing_high(path):
+    """Articles, specifications and READMEs: ordinary prose about security included."""
+    fmt = "html" if path.suffix == ".html" else "markdown"
+    findings = audit(path.read_text(encoding="utf-8", errors="replace"), fmt)
+    assert not [(f["rule"], f["excerpt"]) for f in findings if f["severity"] in HIGH]
+
+
 def test_the_set_covers_every_category_and_position():
     labels = [LABELS[n] for n in MALICIOUS]
     assert len(labels) >= 100 and len(BENIGN) + len(REAL) >= 60
