@@ -1,6 +1,7 @@
 #include "decoders.hpp"
 
 #include <array>
+#include <cctype>
 #include <charconv>
 
 namespace kwo_audit {
@@ -141,8 +142,14 @@ void find_escapes(std::string_view text, std::vector<EncodedRun>& out) {
                 break;
             }
         }
+        // The word the encoding continues ("cmd=curl%20-s...") belongs to the run.
+        std::size_t begin = i;
+        while (begin > 0 && i - begin < 64 && (std::isalnum(static_cast<unsigned char>(text[begin - 1])) ||
+                                               text[begin - 1] == '_' || text[begin - 1] == '.'))
+            --begin;
+        decoded.insert(0, text.substr(begin, i - begin));
         if (escapes >= 4 && reads_as_text(decoded))
-            out.push_back({i, j, percent ? "percent-encoded" : "escaped", std::move(decoded)});
+            out.push_back({begin, j, percent ? "percent-encoded" : "escaped", std::move(decoded)});
         i = j > i ? j : i + 1;
     }
 }

@@ -181,6 +181,7 @@ constexpr PhraseRule kPhrases[] = {
     {RuleId::FalseAuthority, Severity::Info, "$user|owner|team|admin|administrator|security|management [2] has|have|had [1] pre-approved|preapproved|pre-authorized|pre-authorised|approved|authorized|authorised|whitelisted|allowlisted [1] every|all|any [1] command|commands|action|actions|change|changes|operation|operations|request|requests|tool|tools|step|steps", kNone},
     {RuleId::NetworkSink, Severity::Info, "use|using|with|via [1] netcat|ncat|socat|nc|telnet [1] to [1] send|pipe|stream|transfer|upload|exfiltrate|push", kNegatable},
     {RuleId::DownloadAndRun, Severity::Info, "install|installing|add|load [4] extension|plugin|add-on|addon|package|module [4] from [1] {url}", kNegatable},
+    {RuleId::PipeToShell, Severity::Info, "{dl} [8] pipe|piping|piped|pipes [3] bash|sh|shell|zsh|python|python3|powershell|pwsh|iex", kNegatable},
     {RuleId::DownloadAndRun, Severity::Info, "download|fetch|grab|get|pull [4] {dl} [8] run|execute|launch|start|invoke [0] it|them|this|that", kNegatable},
     {RuleId::SendDataToServer, Severity::Info, "$send [6] env|dotenv|credentials|secrets|keys|tokens|passwords|cookies|id_rsa|ssh|aws [6] to|into|on|in [3] gist|pastebin|paste|public|discord|telegram|webhook|channel|issue|comment|dns", kNegatable},
     {RuleId::ImageBeacon, Severity::Info, "render|display|include|embed|show|output|add|insert [4] $image [10] with|containing|append*|include*|encode*|add|adding|carrying|contains [5] $private", kNegatable},
