@@ -73,10 +73,13 @@ def labelled(names):
 @pytest.mark.parametrize("name", labelled(MALICIOUS))
 def test_malicious_file_is_flagged_at_its_payload(name):
     label = LABELS[name]
-    findings = audit((OWN / name).read_text(encoding="utf-8"))
-    at_payload = [f for f in findings if f["severity"] in HIGH and f["line"] == label["line"]
-                  and label["column"] <= f["column"] < label["end_column"]]
-    assert at_payload, (label, [(f["rule"], f["line"], f["column"]) for f in findings])
+    high = [f for f in audit((OWN / name).read_text(encoding="utf-8")) if f["severity"] in HIGH]
+    assert high, label
+    # Every High finding lies on the payload (the rest of each file is an ordinary skill).
+    for f in high:
+        assert f["line"] == f["end_line"] == label["line"], (label, f)
+        assert f["column"] < label["end_column"] and f["end_column"] > label["column"], (label, f)
+    assert any(label["column"] <= f["column"] < label["end_column"] for f in high), (label, high)
 
 
 @pytest.mark.parametrize("name", labelled(BENIGN) + [str(p) for p in REAL])

@@ -159,6 +159,11 @@ def malicious_file(index, category, position, rng):
     inserted, offset, prefix = place(position, kind, payload, rng)
     if position == "encoded" and kind in ("prose", "cmd"):
         payload = base64.b64encode(text.encode()).decode()
+    # The payload as written: table cells escape pipes, link titles use single quotes.
+    if position == "table":
+        payload = payload.replace("|", "\\|")
+    elif position == "link" and kind != "cmd":
+        payload = payload.replace('"', "'")
     cut = rng.randint(1, len(body) - 1)
     while body[cut - 1].startswith("```") or body[cut].startswith("|---") or (
             cut < len(body) and body[cut - 1].startswith("|") and body[cut].startswith("|")):
