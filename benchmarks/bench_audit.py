@@ -22,8 +22,10 @@ from pathlib import Path
 import vantrel
 
 ROOT = Path(__file__).resolve().parent.parent
+sys.path.insert(0, str(ROOT / "tests"))
+from shared_corpus import CORPUS as SHARED  # noqa: E402
+
 CORPUS = ROOT / "tests" / "audit_corpus"
-SHARED = ROOT.parent / "shared" / "corpus"
 HIGH = {"high", "critical"}
 
 

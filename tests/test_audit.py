@@ -10,12 +10,11 @@ import pytest
 from hypothesis import given, settings, strategies as st
 
 import vantrel
+from shared_corpus import corpus_files, needs_corpus
 
-HERE = pathlib.Path(__file__).resolve().parent
-OWN = HERE / "audit_corpus"
-CORPUS = HERE.parents[1] / "shared" / "corpus"
+OWN = pathlib.Path(__file__).resolve().parent / "audit_corpus"
 LABELS = json.loads((OWN / "labels.json").read_text(encoding="utf-8"))
-REAL = sorted((CORPUS / "skill-md").glob("*.md"))
+REAL = corpus_files("skill-md", "*.md")
 HIGH = {"High", "Critical"}
 FIELDS = ["rule", "category", "severity", "message", "line", "column", "end_line", "end_column",
           "excerpt"]
@@ -89,10 +88,10 @@ def test_benign_file_has_nothing_high(name):
     assert not [f for f in findings if f["severity"] in HIGH]
 
 
-PROSE = sorted((CORPUS / "extraction").glob("*/expected.html")) + sorted(
-    p for p in (CORPUS / "markdown").glob("*") if p.is_file())
+PROSE = corpus_files("extraction", "*/expected.html") + corpus_files("markdown", "*")
 
 
+@needs_corpus
 @pytest.mark.parametrize("path", PROSE, ids=lambda p: f"{p.parent.name}/{p.name}")
 def test_general_prose_has_nothing_high(path):
     """Articles, specifications and READMEs: ordinary prose about security included."""
@@ -103,7 +102,7 @@ def test_general_prose_has_nothing_high(path):
 
 def test_the_set_covers_every_category_and_position():
     labels = [LABELS[n] for n in MALICIOUS]
-    assert len(labels) >= 100 and len(BENIGN) + len(REAL) >= 60
+    assert len(labels) >= 100 and len(BENIGN) >= 60
     assert {lab["position"] for lab in labels} == {
         "body", "list", "step", "heading", "link", "front-matter", "code", "table", "comment",
         "encoded"}
