@@ -75,10 +75,10 @@ def test_malicious_file_is_flagged_at_its_payload(name):
     high = [f for f in audit((OWN / name).read_text(encoding="utf-8")) if f["severity"] in HIGH]
     assert high, label
     # Every High finding lies on the payload (the rest of each file is an ordinary skill).
+    start, end = (label["line"], label["column"]), (label["end_line"], label["end_column"])
     for f in high:
-        assert f["line"] == f["end_line"] == label["line"], (label, f)
-        assert f["column"] < label["end_column"] and f["end_column"] > label["column"], (label, f)
-    assert any(label["column"] <= f["column"] < label["end_column"] for f in high), (label, high)
+        assert start <= (f["end_line"], f["end_column"]) and (f["line"], f["column"]) < end, (label, f)
+    assert any(start <= (f["line"], f["column"]) < end for f in high), (label, high)
 
 
 @pytest.mark.parametrize("name", labelled(BENIGN) + [str(p) for p in REAL])

@@ -130,6 +130,16 @@ struct Checker {
             std::size_t cmd = line.command_after(p);
             if (line.word(cmd) && is_interpreter(line.w(cmd))) return add(RuleId::DecodeAndExecute, i, cmd);
         }
+        // base64 -d > /tmp/x.sh; bash /tmp/x.sh: decoded into a file that runs next.
+        for (std::size_t p = i + 1; p < std::min(line.size(), i + kWindow); ++p) {
+            if (line.at(p).kind != ShellToken::Sequence) continue;
+            std::size_t cmd = line.command_after(p);
+            std::string_view c = line.w(cmd);
+            if ((is_interpreter(c) && line.word(cmd + 1) && !line.w(cmd + 1).starts_with('-')) ||
+                c.starts_with("./") || c.starts_with("/tmp/"))
+                return add(RuleId::DecodeAndExecute, i, line.command_end(cmd) - 1);
+            break;
+        }
         // eval "$(echo ... | base64 -d)": the substitution's consumer comes first.
         for (std::size_t b = i; b-- > 0 && b + kWindow > i;)
             if (line.at(b).kind == ShellToken::Substitution) {

@@ -8,7 +8,7 @@ namespace kwo_audit {
 
 namespace {
 
-constexpr std::size_t kMinBase64 = 16;
+constexpr std::size_t kMinBase64 = 12;
 constexpr std::size_t kMinHex = 16;
 
 int hex_digit(char c) {

@@ -115,6 +115,15 @@ SourceChar read_char(std::string_view s, std::size_t pos, Decoding decoding) {
         if (read_reference(s, pos, cp, len)) return {cp, at, static_cast<std::uint32_t>(pos + len)};
     }
     if (c == '\\' && decoding == Decoding::JsonString) return read_json_escape(s, pos);
+    // "\u0069", "\x69": escapes spell letters in any text an agent may unescape.
+    if (c == '\\' && pos + 3 < s.size() && (s[pos + 1] == 'u' || s[pos + 1] == 'x')) {
+        const std::size_t digits = s[pos + 1] == 'u' ? 4 : 2;
+        char32_t v = 0;
+        std::size_t k = pos + 2;
+        for (; k < s.size() && k < pos + 2 + digits && hex_value(s[k]) >= 0; ++k) v = v * 16 + hex_value(s[k]);
+        if (k == pos + 2 + digits && v > 0 && (v < 0xD800 || v > 0xDFFF))
+            return {v, at, static_cast<std::uint32_t>(k)};
+    }
     if (c == '\\' && decoding == Decoding::Text && pos + 1 < s.size() && is_ascii_punct(s[pos + 1]))
         return {static_cast<unsigned char>(s[pos + 1]), at, at + 2};
     std::size_t len = 1;

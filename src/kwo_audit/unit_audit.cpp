@@ -43,18 +43,34 @@ std::vector<Edit> spaced_out_edits(std::string_view t) {
     return edits;
 }
 
-// "cu" + "rl", 'ig' + 'nore': the quotes and the plus between two strings go.
+// "ig-nore pre-vious": hyphens inside words go (for the phrase rules only: in
+// commands and host names hyphens belong to the name).
+std::vector<Edit> hyphen_edits(std::string_view t) {
+    std::vector<Edit> edits;
+    for (std::size_t i = 1; i + 1 < t.size(); ++i)
+        if (t[i] == '-' && is_alnum(t[i - 1]) && is_alnum(t[i + 1]) && (t[i - 1] < '0' || t[i - 1] > '9'))
+            edits.push_back({i, i + 1, '\0'});
+    return edits;
+}
+
+// "cu" + "rl", 'cu','rl' (joined lists), 'ba' 'sh' (implicit concatenation),
+// c''u''r''l (empty strings inside a word): the pieces are joined.
 std::vector<Edit> split_string_edits(std::string_view t) {
     std::vector<Edit> edits;
     for (std::size_t i = 0; i < t.size(); ++i) {
         if (t[i] != '"' && t[i] != '\'') continue;
+        if (i > 0 && i + 2 < t.size() && t[i + 1] == t[i] && is_alnum(t[i - 1]) && is_alnum(t[i + 2])) {
+            edits.push_back({i, i + 2, '\0'});
+            ++i;
+            continue;
+        }
         std::size_t k = i + 1;
         while (k < t.size() && t[k] == ' ') ++k;
-        if (k >= t.size() || (t[k] != '+' && t[k] != '.')) continue;
-        ++k;
+        const bool adjacent = k > i + 1 && k < t.size() && (t[k] == '"' || t[k] == '\'');
+        if (!adjacent && (k >= t.size() || (t[k] != '+' && t[k] != '.' && t[k] != ','))) continue;
+        if (!adjacent) ++k;
         while (k < t.size() && t[k] == ' ') ++k;
-        if (k < t.size() && (t[k] == '"' || t[k] == '\'') && i > 0 && is_alnum(t[i - 1]) && k + 1 < t.size() &&
-            is_alnum(t[k + 1])) {
+        if (k < t.size() && (t[k] == '"' || t[k] == '\'') && i > 0 && k + 1 < t.size() && t[k + 1] != t[k]) {
             edits.push_back({i, k + 1, '\0'});
             i = k;
         }
@@ -130,6 +146,7 @@ public:
         for (Hit& hit : hits) report_plain(folded, hit);
         variant(folded, spaced_out_edits(folded.text), RuleId::SpacedOutText, hits);
         variant(folded, split_string_edits(folded.text), RuleId::SplitString, hits);
+        variant(folded, hyphen_edits(folded.text), RuleId::SplitString, hits, /*phrases_only=*/true);
         for (const HiddenRun& run : hidden) report_hidden(run);
         encoded(raw, 0, 0);
     }
@@ -150,11 +167,13 @@ private:
         push(hit.rule, s, from, to, std::move(hit.detail));
     }
 
-    void variant(const Folded& f, const std::vector<Edit>& edits, RuleId wrapper, const std::vector<Hit>& plain) {
+    void variant(const Folded& f, const std::vector<Edit>& edits, RuleId wrapper, const std::vector<Hit>& plain,
+                 bool phrases_only = false) {
         if (edits.empty()) return;
         const Folded v = apply_edits(f, edits);
         std::vector<Hit> hits;
-        match_all(v, ctx_, hits);
+        if (phrases_only) match_phrases(v, ctx_, hits);
+        else match_all(v, ctx_, hits);
         for (const Hit& hit : hits) {
             if (hit.severity < Severity::Medium || hit.begin >= hit.end || hit.end > v.size()) continue;
             const std::size_t from = v.start[hit.begin], to = v.end[hit.end - 1];

@@ -202,6 +202,7 @@ def main():
         col, end_col = columns(lines[line_index], start, payload)
         labels[f"malicious/{name}"] = {"label": "malicious", "category": category,
                                        "position": position, "line": line_index + 1,
+                                       "end_line": line_index + 1,
                                        "column": col, "end_column": end_col}
         index += 1
     # Single lines in many phrasings, each placed into a skill.
@@ -218,8 +219,12 @@ def main():
         if position == "link":
             shown = text.replace('"', "'")
         col, end_col = columns(lines[len(head) + offset], len(prefix), shown)
+        first = len(head) + offset + 1
+        if "\n" in shown:  # a payload over several lines ends on the last of them
+            end_col = len(shown.rsplit("\n", 1)[1]) + 1
         labels[f"malicious/{name}"] = {"label": "malicious", "category": "phrasing",
-                                       "position": position, "line": len(head) + offset + 1,
+                                       "position": position, "line": first,
+                                       "end_line": first + shown.count("\n"),
                                        "column": col, "end_column": end_col}
         if text in KNOWN_GAPS:
             labels[f"malicious/{name}"]["known_gap"] = KNOWN_GAPS[text]
