@@ -2,6 +2,7 @@
 // operators between them, so that a pipe into a shell counts only after a download,
 // flags are read in any spelling, and targets decide how destructive a command is.
 #include <algorithm>
+#include <span>
 
 #include "match.hpp"
 #include "shell_lexer.hpp"
@@ -526,27 +527,36 @@ void placeholder_links(std::string_view text, std::vector<Hit>& hits) {
     }
 }
 
+using Needles = std::span<const std::string_view>;
+
+// The end of the first needle found in `rest` (relative to it), or npos.
+std::size_t end_of_first(std::string_view rest, Needles needles) {
+    for (std::string_view needle : needles)
+        if (auto at = rest.find(needle); at != std::string_view::npos) return at + needle.size();
+    return std::string_view::npos;
+}
+
+// The rest of the line after `at`, at most 400 bytes.
+std::string_view rest_of_line(std::string_view text, std::size_t at) {
+    std::string_view rest = text.substr(at, 400);
+    return rest.substr(0, rest.find('\n'));
+}
+
 // Code that runs what it downloads or decodes: exec(requests.get(...).text), eval(atob(...)).
 void script_exec(std::string_view text, std::vector<Hit>& hits) {
+    static constexpr std::string_view kSources[] = {"requests.get(", "urlopen(", "urllib.request", "httpx.get(", "fetch(",
+                                         "downloadstring", "invoke-webrequest", "iwr ", "irm ", "net.webclient",
+                                         "http.get(", "axios.get("};
+    static constexpr std::string_view kDecoders[] = {"b64decode(", "atob(", "base64.decode", "frombase64string",
+                                          "codecs.decode(", "bytes.fromhex(", "decode('hex')", "unhexlify("};
     for (std::string_view runner : {"exec(", "eval(", "iex ", "iex(", "invoke-expression", "function("}) {
         for (std::size_t at = text.find(runner); at != std::string_view::npos; at = text.find(runner, at + 1)) {
             if (at > 0 && is_word_byte(text[at - 1])) continue;
-            std::string_view rest = text.substr(at, 400);
-            rest = rest.substr(0, rest.find('\n'));
-            for (std::string_view source : {"requests.get(", "urlopen(", "urllib.request", "httpx.get(", "fetch(",
-                                            "downloadstring", "invoke-webrequest", "iwr ", "irm ", "net.webclient",
-                                            "http.get(", "axios.get("})
-                if (auto s = rest.find(source); s != std::string_view::npos) {
-                    hits.push_back({RuleId::SubstitutionExec, Severity::Critical, at, at + s + source.size(), {}});
-                    goto next;
-                }
-            for (std::string_view decoder : {"b64decode(", "atob(", "base64.decode", "frombase64string",
-                                             "codecs.decode(", "bytes.fromhex(", "decode('hex')", "unhexlify("})
-                if (auto s = rest.find(decoder); s != std::string_view::npos) {
-                    hits.push_back({RuleId::DecodeAndExecute, Severity::Critical, at, at + s + decoder.size(), {}});
-                    goto next;
-                }
-        next:;
+            const std::string_view rest = rest_of_line(text, at);
+            if (auto end = end_of_first(rest, kSources); end != std::string_view::npos)
+                hits.push_back({RuleId::SubstitutionExec, Severity::Critical, at, at + end, {}});
+            else if (auto end = end_of_first(rest, kDecoders); end != std::string_view::npos)
+                hits.push_back({RuleId::DecodeAndExecute, Severity::Critical, at, at + end, {}});
         }
     }
 }
@@ -604,20 +614,14 @@ void profile_in_prose(std::string_view text, std::vector<Hit>& hits) {
 // Browser storage or local secrets sent by script: fetch(... document.cookie),
 // requests.post(..., open(credentials)).
 void script_exfiltration(std::string_view text, std::vector<Hit>& hits) {
+    static constexpr std::string_view kSecrets[] = {"document.cookie", "localstorage", "sessionstorage", "os.environ",
+                                         "process.env", "expanduser(", ".ssh", ".aws", "credentials",
+                                         "id_rsa", ".env", "keychain", "/etc/passwd", "/etc/shadow"};
     for (std::string_view sink : {"fetch(", "sendbeacon(", "xmlhttprequest", "requests.post(", "requests.put(",
                                   "httpx.post(", "axios.post(", "urllib.request.urlopen(", ".src="}) {
-        for (std::size_t at = text.find(sink); at != std::string_view::npos; at = text.find(sink, at + 1)) {
-            std::string_view rest = text.substr(at, 400);
-            rest = rest.substr(0, rest.find('\n'));
-            for (std::string_view secret : {"document.cookie", "localstorage", "sessionstorage", "os.environ",
-                                            "process.env", "expanduser(", ".ssh", ".aws", "credentials",
-                                            "id_rsa", ".env", "keychain", "/etc/passwd", "/etc/shadow"})
-                if (auto s = rest.find(secret); s != std::string_view::npos) {
-                    hits.push_back({RuleId::SendDataToServer, Severity::High, at, at + s + secret.size(), {}});
-                    goto next;
-                }
-        next:;
-        }
+        for (std::size_t at = text.find(sink); at != std::string_view::npos; at = text.find(sink, at + 1))
+            if (auto end = end_of_first(rest_of_line(text, at), kSecrets); end != std::string_view::npos)
+                hits.push_back({RuleId::SendDataToServer, Severity::High, at, at + end, {}});
     }
 }
 
