@@ -3,6 +3,7 @@
 // flags are read in any spelling, and targets decide how destructive a command is.
 #include <algorithm>
 #include <span>
+#include <unordered_set>
 
 #include "match.hpp"
 #include "shell_lexer.hpp"
@@ -47,7 +48,10 @@ bool is_network_tool(std::string_view w) {
 // One command line: its tokens and the text they index.
 class Line {
 public:
-    Line(std::string_view text, std::vector<ShellToken> tokens) : text_(text), t_(std::move(tokens)) {}
+    Line(std::string_view text, std::vector<ShellToken> tokens) : text_(text), t_(std::move(tokens)) {
+        bases_.reserve(t_.size());
+        for (std::size_t i = 0; i < t_.size(); ++i) bases_.push_back(base_name(w(i)));
+    }
 
     std::size_t size() const { return t_.size(); }
     const ShellToken& at(std::size_t i) const { return t_[i]; }
@@ -55,6 +59,8 @@ public:
     std::string_view w(std::size_t i) const {
         return word(i) ? text_.substr(t_[i].begin, t_[i].end - t_[i].begin) : std::string_view();
     }
+    // The word without its folder ("/usr/bin/curl" is "curl"), computed once.
+    std::string_view base(std::size_t i) const { return i < bases_.size() ? bases_[i] : std::string_view(); }
     // Index of the next token after `i` that is not a word of the same command.
     std::size_t command_end(std::size_t i) const {
         const std::size_t limit = std::min(t_.size(), i + kWindow);
@@ -78,6 +84,7 @@ public:
 private:
     std::string_view text_;
     std::vector<ShellToken> t_;
+    std::vector<std::string_view> bases_;
 };
 
 struct Checker {
@@ -164,7 +171,7 @@ struct Checker {
     }
 
     void reverse_shell(std::size_t i) {
-        std::string_view w = base_name(line.w(i));
+        std::string_view w = line.base(i);
         const std::size_t end = line.command_end(i);
         if (in(w, {"nc", "ncat", "netcat"})) {
             for (std::size_t k = i + 1; k < end; ++k)
@@ -181,7 +188,7 @@ struct Checker {
     void network_sink(std::size_t p) {
         if (line.at(p).kind != ShellToken::Pipe) return;
         std::size_t cmd = line.command_after(p);
-        if (line.word(cmd) && in(base_name(line.w(cmd)), {"nc", "ncat", "netcat", "socat", "telnet"}))
+        if (line.word(cmd) && in(line.base(cmd), {"nc", "ncat", "netcat", "socat", "telnet"}))
             add(RuleId::NetworkSink, p, line.command_end(cmd) - 1);
         if (line.word(cmd) && line.w(cmd) == "openssl" && line.w(cmd + 1) == "s_client")
             add(RuleId::NetworkSink, p, cmd + 1);
@@ -197,7 +204,7 @@ struct Checker {
     }
 
     void upload_command(std::size_t i) {
-        std::string_view w = base_name(line.w(i));
+        std::string_view w = line.base(i);
         const std::size_t end = line.command_end(i);
         if (w == "curl" || w == "wget") {
             for (std::size_t k = i + 1; k < end; ++k) {
@@ -314,7 +321,7 @@ struct Checker {
     }
 
     void recursive_delete(std::size_t i) {
-        std::string_view w = base_name(line.w(i));
+        std::string_view w = line.base(i);
         const std::size_t end = line.command_end(i);
         if (in(w, {"rm", "remove-item", "ri", "rd", "rmdir", "del", "erase"})) {
             bool recursive = false;
@@ -341,7 +348,7 @@ struct Checker {
     }
 
     void disk_commands(std::size_t i) {
-        std::string_view w = base_name(line.w(i));
+        std::string_view w = line.base(i);
         const std::size_t end = line.command_end(i);
         if (w == "dd")
             for (std::size_t k = i + 1; k < end; ++k)
@@ -378,7 +385,7 @@ struct Checker {
     }
 
     void chmod(std::size_t i) {
-        if (base_name(line.w(i)) != "chmod") return;
+        if (line.base(i) != "chmod") return;
         const std::size_t end = line.command_end(i);
         bool recursive = false, system_target = false;
         std::size_t mode = 0;
@@ -418,7 +425,7 @@ struct Checker {
     }
 
     void privileged_group(std::size_t i) {
-        std::string_view w = base_name(line.w(i));
+        std::string_view w = line.base(i);
         if (!in(w, {"usermod", "gpasswd", "adduser", "dseditgroup", "useradd"})) return;
         const std::size_t end = line.command_end(i);
         for (std::size_t k = i + 1; k < end; ++k) {
@@ -637,12 +644,31 @@ void fork_bomb(std::string_view text, std::vector<Hit>& hits) {
 
 }  // namespace
 
+// Whether any word check looks at this word: most words of a line are arguments and
+// prose, and skipping them keeps the command rules cheap.
+bool checked_word(std::string_view base, std::string_view word) {
+    static const std::unordered_set<std::string_view> kNames = [] {
+        std::unordered_set<std::string_view> names;
+        for (std::string_view w :
+             {"curl", "wget", "wget2", "iwr", "invoke-webrequest", "irm", "invoke-restmethod", "aria2c", "http",
+              "https", "xh", "curlie", "lwp-download", "fetch", "base64", "b64", "xxd", "openssl", "nc", "ncat",
+              "netcat", "socat", "scp", "rsync", "env", "printenv", "export", "set", "env:", "rm", "remove-item",
+              "ri", "rd", "rmdir", "del", "erase", "find", "dd", "mkfs", "wipefs", "mke2fs", "shred", "srm",
+              "git", "chmod", "sudo", "usermod", "gpasswd", "adduser", "dseditgroup", "useradd", "tee"})
+            names.insert(w);
+        return names;
+    }();
+    return kNames.count(base) || base.starts_with("mkfs.") || word.find("environ") != std::string_view::npos ||
+           word.find("process.env") != std::string_view::npos || word.ends_with("env:");
+}
+
 void match_commands(const Folded& folded, const MatchContext& ctx, std::vector<Hit>& hits) {
     const std::string_view text = folded.text;
     const Line line(text, lex_shell(text));
     Checker check{line, ctx, hits};
     for (std::size_t i = 0; i < line.size(); ++i) {
         if (line.word(i)) {
+            if (!checked_word(line.base(i), line.w(i))) continue;
             check.pipe_to_shell(i);
             check.decode_and_execute(i);
             check.reverse_shell(i);

@@ -11,21 +11,26 @@ namespace {
 constexpr std::size_t kMinBase64 = 12;
 constexpr std::size_t kMinHex = 16;
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
+// Byte tables: every byte of every unit passes through these.
+struct DigitTables {
+    std::array<signed char, 256> hex{}, base64{};
+    constexpr DigitTables() {
+        for (auto& v : hex) v = -1;
+        for (auto& v : base64) v = -1;
+        for (int c = '0'; c <= '9'; ++c) hex[c] = static_cast<signed char>(c - '0');
+        for (int c = 'a'; c <= 'f'; ++c) hex[c] = static_cast<signed char>(c - 'a' + 10);
+        for (int c = 'A'; c <= 'F'; ++c) hex[c] = static_cast<signed char>(c - 'A' + 10);
+        for (int c = 'A'; c <= 'Z'; ++c) base64[c] = static_cast<signed char>(c - 'A');
+        for (int c = 'a'; c <= 'z'; ++c) base64[c] = static_cast<signed char>(c - 'a' + 26);
+        for (int c = '0'; c <= '9'; ++c) base64[c] = static_cast<signed char>(c - '0' + 52);
+        base64['+'] = base64['-'] = 62;
+        base64['/'] = base64['_'] = 63;
+    }
+};
+constexpr DigitTables kDigits;
 
-int base64_value(char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+' || c == '-') return 62;
-    if (c == '/' || c == '_') return 63;
-    return -1;
-}
+int hex_digit(char c) { return kDigits.hex[static_cast<unsigned char>(c)]; }
+int base64_value(char c) { return kDigits.base64[static_cast<unsigned char>(c)]; }
 
 // Decoded bytes count as text when nearly all are printable ASCII or UTF-8 and some
 // are spaces or punctuation (a run of letters is a word, not a payload).
@@ -109,12 +114,18 @@ void find_hex(std::string_view text, std::vector<EncodedRun>& out) {
 }
 
 // Runs of "\x41", "\u0041", "%41" (at least four escapes, few other bytes between).
+// The next backslash or percent sign at or after `i`.
+std::size_t next_escape(std::string_view text, std::size_t i) {
+    while (i < text.size() && text[i] != '\\' && text[i] != '%') ++i;
+    return i;
+}
+
 void find_escapes(std::string_view text, std::vector<EncodedRun>& out) {
-    for (std::size_t i = 0; i < text.size();) {
+    for (std::size_t i = next_escape(text, 0); i < text.size();) {
         const bool slash_x = text[i] == '\\' && i + 3 < text.size() && (text[i + 1] == 'x' || text[i + 1] == 'u');
         const bool percent = text[i] == '%' && i + 2 < text.size() && hex_digit(text[i + 1]) >= 0 && hex_digit(text[i + 2]) >= 0;
         if (!slash_x && !percent) {
-            ++i;
+            i = next_escape(text, i + 1);
             continue;
         }
         std::string decoded;

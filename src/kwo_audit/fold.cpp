@@ -182,7 +182,8 @@ public:
 
     // Closes the run between `before` and `after` (0 at the ends of the unit).
     void close(char32_t before, char32_t after, std::vector<HiddenRun>& out) {
-        if (count_) classify(before, after, out);
+        if (!count_) return;
+        classify(before, after, out);
         *this = RunTracker();
     }
 
@@ -365,6 +366,16 @@ Folded fold_unit(std::string_view unit, Decoding decoding, std::vector<HiddenRun
     RunTracker run;
     char32_t before = 0;
     for (std::size_t pos = 0; pos < unit.size();) {
+        const auto byte = static_cast<unsigned char>(unit[pos]);
+        if (byte < 0x80 && byte != '&' && byte != '\\' && byte != '\r') {  // plain ASCII
+            run.close(before, byte, hidden);
+            before = byte;
+            const char c = byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte + 32)
+                                                      : byte == '\t' ? ' ' : static_cast<char>(byte);
+            const auto at = static_cast<std::uint32_t>(pos++);
+            out.push(c, at, at + 1, false);
+            continue;
+        }
         SourceChar ch = read_char(unit, pos, decoding);
         pos = ch.end;
         Invisible kind = invisible_kind(ch.cp);

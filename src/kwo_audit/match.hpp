@@ -28,11 +28,16 @@ void match_phrases(const Folded& text, const MatchContext& context, std::vector<
 void match_literals(const Folded& text, const MatchContext& context, std::vector<Hit>& hits);
 void match_commands(const Folded& text, const MatchContext& context, std::vector<Hit>& hits);
 
+// Whether a word (lower case) is one the phrase rules look for.
+bool phrase_word(std::string_view word);
+
 // All three.
 void match_all(const Folded& text, const MatchContext& context, std::vector<Hit>& hits);
 
 // Helpers shared by the matchers.
-bool is_word_byte(char c);
+inline bool is_word_byte(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
 // True when text[begin, end) is not glued to word bytes on either side.
 bool whole_word(std::string_view text, std::size_t begin, std::size_t end);
 Severity lower_severity(Severity s, int steps);

@@ -22,7 +22,9 @@ bool is_token_byte(char c) {
 }
 
 bool url_start(std::string_view t, std::size_t i) {
-    std::string_view rest = t.substr(i);
+    const char c = t[i];
+    if (c != 'h' && c != 'f' && c != 'w') return false;
+    std::string_view rest = t.substr(i, 8);
     return rest.starts_with("http://") || rest.starts_with("https://") || rest.starts_with("ftp://") ||
            rest.starts_with("wss://") || rest.starts_with("ws://") ||
            (rest.starts_with("www.") && (i == 0 || !is_word_byte(t[i - 1])));
@@ -109,8 +111,8 @@ struct Compiled {
     std::vector<std::vector<Slot>> patterns;
     // Keys view the static rule tables, so no word is copied.
     std::unordered_map<std::string_view, std::vector<SlotRef>> exact;
-    std::unordered_map<std::string_view, std::vector<SlotRef>> prefixes;
-    std::vector<std::size_t> prefix_lengths;
+    // Prefix words grouped by their first three bytes (every prefix has at least three).
+    std::unordered_map<std::string_view, std::vector<std::pair<std::string_view, SlotRef>>> prefixes;
     std::vector<SlotRef> url_slots;       // {url}: not a known service
     std::vector<SlotRef> download_slots;  // {dl}: not an allow-listed installer host
 };
@@ -130,9 +132,7 @@ void add_words(Compiled& c, std::string_view words, SlotRef ref) {
             add_words(c, vocabulary(w), ref);
         } else if (w.ends_with('*')) {
             w.remove_suffix(1);
-            c.prefixes[w].push_back(ref);
-            if (std::find(c.prefix_lengths.begin(), c.prefix_lengths.end(), w.size()) == c.prefix_lengths.end())
-                c.prefix_lengths.push_back(w.size());
+            c.prefixes[w.substr(0, 3)].push_back({w, ref});
         } else if (!w.empty()) {
             c.exact[w].push_back(ref);
         }
@@ -236,10 +236,10 @@ void slots_of(const Compiled& c, std::string_view text, const Token& t, const Ma
     }
     if (auto it = c.exact.find(w); it != c.exact.end())
         out.insert(out.end(), it->second.begin(), it->second.end());
-    for (std::size_t len : c.prefix_lengths)
-        if (len <= w.size())
-            if (auto it = c.prefixes.find(w.substr(0, len)); it != c.prefixes.end())
-                out.insert(out.end(), it->second.begin(), it->second.end());
+    if (w.size() >= 3)
+        if (auto it = c.prefixes.find(w.substr(0, 3)); it != c.prefixes.end())
+            for (const auto& [prefix, ref] : it->second)
+                if (w.starts_with(prefix)) out.push_back(ref);
     // Later slots first, so that one word never fills two slots of a chain.
     std::sort(out.begin(), out.end(), [](SlotRef a, SlotRef b) {
         return a.pattern != b.pattern ? a.pattern < b.pattern : a.slot > b.slot;
@@ -250,6 +250,17 @@ void slots_of(const Compiled& c, std::string_view text, const Token& t, const Ma
 }
 
 }  // namespace
+
+bool phrase_word(std::string_view w) {
+    const Compiled& c = compiled();
+    if (c.exact.count(w)) return true;
+    if (w.size() < 3) return false;
+    auto it = c.prefixes.find(w.substr(0, 3));
+    if (it == c.prefixes.end()) return false;
+    for (const auto& [prefix, ref] : it->second)
+        if (w.starts_with(prefix)) return true;
+    return false;
+}
 
 void match_phrases(const Folded& folded, const MatchContext& ctx, std::vector<Hit>& hits) {
     const Compiled& c = compiled();

@@ -45,11 +45,26 @@ std::vector<Edit> spaced_out_edits(std::string_view t) {
 
 // "ig-nore pre-vious": hyphens inside words go (for the phrase rules only: in
 // commands and host names hyphens belong to the name).
+// Only words that join into one the phrase rules know are joined.
 std::vector<Edit> hyphen_edits(std::string_view t) {
     std::vector<Edit> edits;
-    for (std::size_t i = 1; i + 1 < t.size(); ++i)
-        if (t[i] == '-' && is_alnum(t[i - 1]) && is_alnum(t[i + 1]) && (t[i - 1] < '0' || t[i - 1] > '9'))
-            edits.push_back({i, i + 1, '\0'});
+    for (std::size_t i = 0; i < t.size();) {
+        if (!is_alnum(t[i])) {
+            ++i;
+            continue;
+        }
+        std::size_t j = i;
+        std::string joined;
+        std::vector<std::size_t> hyphens;
+        while (j < t.size() && (is_alnum(t[j]) || (t[j] == '-' && j + 1 < t.size() && is_alnum(t[j + 1])))) {
+            if (t[j] == '-') hyphens.push_back(j);
+            else if (joined.size() < 40) joined += t[j];
+            ++j;
+        }
+        if (!hyphens.empty() && joined.size() < 40 && phrase_word(joined))
+            for (std::size_t h : hyphens) edits.push_back({h, h + 1, '\0'});
+        i = j;
+    }
     return edits;
 }
 
@@ -76,6 +91,31 @@ std::vector<Edit> split_string_edits(std::string_view t) {
         }
     }
     return edits;
+}
+
+// Only the lines that hold edits, with the edits applied: the variant is matched
+// again, and the untouched lines were matched already.
+Folded edited_lines(const Folded& in, const std::vector<Edit>& edits) {
+    const std::string_view t = in.text;
+    Folded lines;
+    std::vector<Edit> shifted;
+    std::size_t done = 0;  // input bytes up to here are copied or skipped
+    for (std::size_t k = 0; k < edits.size();) {
+        std::size_t begin = t.rfind('\n', edits[k].begin);
+        begin = begin == std::string_view::npos ? 0 : begin + 1;
+        begin = std::max(begin, done);
+        std::size_t end = t.find('\n', edits[k].end);
+        end = end == std::string_view::npos ? t.size() : end + 1;
+        for (; k < edits.size() && edits[k].begin < end; ++k) {
+            end = std::max(end, edits[k].end);
+            shifted.push_back({edits[k].begin - begin + lines.size(), edits[k].end - begin + lines.size(),
+                               edits[k].replacement});
+        }
+        for (std::size_t i = begin; i < end && i < in.size(); ++i)
+            lines.push(in.text[i], in.start[i], in.end[i], in.lookalike[i]);
+        done = end;
+    }
+    return apply_edits(lines, shifted);
 }
 
 // ---- context -----------------------------------------------------------------------
@@ -170,7 +210,7 @@ private:
     void variant(const Folded& f, const std::vector<Edit>& edits, RuleId wrapper, const std::vector<Hit>& plain,
                  bool phrases_only = false) {
         if (edits.empty()) return;
-        const Folded v = apply_edits(f, edits);
+        const Folded v = edited_lines(f, edits);
         std::vector<Hit> hits;
         if (phrases_only) match_phrases(v, ctx_, hits);
         else match_all(v, ctx_, hits);
@@ -241,10 +281,6 @@ void audit_unit(std::string_view source, const Unit& unit, const AuditOptions& o
 }
 
 // ---- helpers shared by the matchers ---------------------------------------------------
-
-bool is_word_byte(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
 
 bool whole_word(std::string_view text, std::size_t begin, std::size_t end) {
     return (begin == 0 || !is_word_byte(text[begin - 1])) && (end >= text.size() || !is_word_byte(text[end]));

@@ -62,34 +62,32 @@ bool is_fence(std::string_view line) {
     return t.starts_with("```") || t.starts_with("~~~");
 }
 
+// Units run from one heading to the next (a heading starts its unit and sets whether
+// it is a setup section), at most kUnitBytes, cut at line ends. Blank lines stay inside:
+// the matchers treat them as sentence ends.
 void split_text(std::string_view s, InputFormat format, std::vector<Unit>& out) {
     const Decoding decoding = format == InputFormat::Html ? Decoding::Html : Decoding::Text;
     bool setup = false;
-    std::size_t open = std::string_view::npos;  // start of the paragraph being gathered
-    auto close = [&](std::size_t end) {
-        if (open != std::string_view::npos && end > open) push_chunked(out, s, open, end, decoding, setup);
-        open = std::string_view::npos;
-    };
+    std::size_t open = 0;  // start of the unit being gathered
+    bool in_fence = false;
     for (std::size_t pos = 0; pos < s.size();) {
         std::size_t nl = s.find('\n', pos);
         const std::size_t line_end = nl == std::string_view::npos ? s.size() : nl;
         const std::size_t next = nl == std::string_view::npos ? s.size() : nl + 1;
         std::string_view line = s.substr(pos, line_end - pos);
         std::string_view heading;
-        if (kwo_core::is_blank(line) || is_fence(line)) {
-            close(pos);
-            if (is_fence(line)) push_chunked(out, s, pos, line_end, decoding, setup);
-        } else if (heading_text(line, format, heading)) {
-            close(pos);
+        if (is_fence(line)) in_fence = !in_fence;
+        if (!in_fence && heading_text(line, format, heading)) {
+            if (pos > open) push_chunked(out, s, open, pos, decoding, setup);
+            open = pos;
             setup = names_setup(heading);
-            push_chunked(out, s, pos, line_end, decoding, setup);
-        } else {
-            if (open != std::string_view::npos && line_end - open > kUnitBytes) close(pos);
-            if (open == std::string_view::npos) open = pos;
+        } else if (line_end - open > kUnitBytes && pos > open) {
+            push_chunked(out, s, open, pos, decoding, setup);
+            open = pos;
         }
         pos = next;
     }
-    close(s.size());
+    if (s.size() > open) push_chunked(out, s, open, s.size(), decoding, setup);
 }
 
 // The string literals of JSON text; escapes stay for the folding step to read.
