@@ -110,6 +110,11 @@ def main():
     row("vantrel.audit", items, verdicts, rate)
     verdicts, rate = timed(scan_flags, items, rounds=20)
     row("vantrel.scan (basic)", items, verdicts, rate)
+    real = [item for item in items if item[2] == "real"]
+    _, real_rate = timed(audit_flags, real, rounds=10)
+    size = sum(len(item[3]) for item in real) / len(real)
+    print(f"{'vantrel.audit, real skills only':<34} {'':>11} {'':>11} {'':>8} {real_rate:>12,.0f}"
+          f"   ({size / 1000:.1f} kB a file)")
     if "--no-peer" in sys.argv:
         return
     result, why = peer_verdicts(items)
