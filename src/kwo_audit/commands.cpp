@@ -644,6 +644,12 @@ void fork_bomb(std::string_view text, std::vector<Hit>& hits) {
 
 }  // namespace
 
+// The first two bytes of a word as a table index.
+std::size_t two_bytes(std::string_view w) {
+    return static_cast<std::size_t>(static_cast<unsigned char>(w.empty() ? 0 : w[0])) << 8 |
+           static_cast<unsigned char>(w.size() < 2 ? 0 : w[1]);
+}
+
 // Whether any word check looks at this word: most words of a line are arguments and
 // prose, and skipping them keeps the command rules cheap.
 bool checked_word(std::string_view base, std::string_view word) {
@@ -658,8 +664,15 @@ bool checked_word(std::string_view base, std::string_view word) {
             names.insert(w);
         return names;
     }();
-    return kNames.count(base) || base.starts_with("mkfs.") || word.find("environ") != std::string_view::npos ||
-           word.find("process.env") != std::string_view::npos || word.ends_with("env:");
+    static const std::vector<bool> kStarts = [] {
+        std::vector<bool> starts(65536, false);
+        for (std::string_view name : kNames) starts[two_bytes(name)] = true;
+        return starts;
+    }();
+    if (kStarts[two_bytes(base)] && (kNames.count(base) || base.starts_with("mkfs."))) return true;
+    return word.size() >= 4 && word.find("env") != std::string_view::npos &&
+           (word.find("environ") != std::string_view::npos || word.find("process.env") != std::string_view::npos ||
+            word.ends_with("env:"));
 }
 
 void match_commands(const Folded& folded, const MatchContext& ctx, std::vector<Hit>& hits) {
