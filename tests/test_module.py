@@ -15,8 +15,6 @@ NAMES = [
     "export_skill_md", "compile", "render", "lint", "scan", "infer", "clean_html",
     "hash_skill", "generate_keypair", "sign_skill", "verify_skill",
 ]
-# Functions beyond the sixteen, after them in registration order.
-ADDED = ["audit"]
 
 SIGNATURES = {
     "parse": "(source)",
@@ -35,7 +33,6 @@ SIGNATURES = {
     "generate_keypair": "()",
     "sign_skill": "(source, private_key_b64)",
     "verify_skill": "(source, signature_b64, public_key_b64)",
-    "audit": "(text, fmt='kwo')",
 }
 
 MODULE_DOC = "\n".join([
@@ -67,7 +64,7 @@ LEGACY = (
 def test_module_object():
     assert vantrel.__name__ == "vantrel"
     assert vantrel.__doc__ == MODULE_DOC
-    assert vantrel.__all__ == NAMES + ADDED
+    assert vantrel.__all__ == NAMES
     for name in NAMES:
         func = getattr(vantrel, name)
         assert func.__module__ == "vantrel"

@@ -28,11 +28,12 @@ enum Opt : unsigned {
     kCheck = 1u << 10,
     kFrom = 1u << 11,
     kStripChrome = 1u << 12,
-    kBasic = 1u << 13,
-    kBaseline = 1u << 14,
-    kWriteBaseline = 1u << 15,
-    kAllowHost = 1u << 16,
-    kAllowInstaller = 1u << 17,
+    kLegacy = 1u << 13,
+    kBasic = 1u << 14,
+    kBaseline = 1u << 15,
+    kWriteBaseline = 1u << 16,
+    kAllowHost = 1u << 17,
+    kAllowInstaller = 1u << 18,
 };
 
 struct CommandInfo {
@@ -65,6 +66,7 @@ struct Options {
     bool check = false;
     const kwo_api::ImportFormat* from = nullptr;  // null: guessed from each file name
     bool strip_chrome = false;
+    bool legacy = false;
     bool basic = false;                          // scan: the fixed pattern scan, not the audit
     std::optional<std::string> baseline;         // scan: findings accepted earlier
     std::optional<std::string> write_baseline;   // scan: record the current findings

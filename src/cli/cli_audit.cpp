@@ -37,7 +37,7 @@ kwo_audit::InputFormat format_of(const Options& o, const Input& input) {
 }
 
 Finding cli_finding(const kwo_audit::AuditFinding& a) {
-    Finding f{std::string(a.rule->name), std::string(kwo_core::severity_name(a.severity)), a.message,
+    Finding f{std::string(a.rule->name), FindingSeverity(a.severity), a.message,
               std::nullopt, a.line};
     f.column = a.column;
     f.end_line = a.end_line;
@@ -106,7 +106,7 @@ int run_audit(const Options& options) {
     }
     if (options.write_baseline && !write_baseline(options, baseline_text)) return kExitError;
     if (!write_report(options, format_reports(options, Analysis::Audit, *inputs, reports))) return kExitError;
-    return check_failed(Analysis::Audit, *fail_rank, reports) ? kExitCheckFailed : kExitOk;
+    return check_failed(*fail_rank, reports) ? kExitCheckFailed : kExitOk;
 }
 
 int run_scan_command(const Options& options) {

@@ -19,7 +19,8 @@ Outcome run_guarded(const Work& work, std::size_t index, const Input& input) {
         auto source = read_text_file(input, error);
         if (!source) return {"", error};
         Outcome outcome = work(index, input, *source);
-        if (!outcome.error.empty()) outcome.error = input.display + ": " + outcome.error;
+        if (!outcome.error.empty() && !outcome.error_names_file)
+            outcome.error = input.display + ": " + outcome.error;
         return outcome;
     } catch (const std::bad_alloc&) {
         return {"", input.display + ": out of memory"};

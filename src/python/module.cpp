@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "kwo_api/api.hpp"
+#include "kwo_api/signing.hpp"
 #include "binding.hpp"
 
 namespace vantrel_module {
@@ -100,6 +101,18 @@ PyObject* do_verify_skill(const Args& a) {
     return PyBool_FromLong(verdict.value() ? 1 : 0);
 }
 
+PyObject* do_hash_skill_full(const Args& a) { return text_or_raise(kwo_api::hash_skill_full(a.str[0])); }
+
+PyObject* do_sign_skill_full(const Args& a) {
+    return text_or_raise(kwo_api::sign_skill_full(a.str[0], a.str[1]));
+}
+
+PyObject* do_verify_skill_full(const Args& a) {
+    auto verdict = kwo_api::verify_skill_full(a.str[0], a.str[1], a.str[2]);
+    if (!verdict.is_ok()) return raise_value_error(verdict.error());
+    return PyBool_FromLong(verdict.value() ? 1 : 0);
+}
+
 PyObject* do_generate_keypair() {
     auto [private_key, public_key] = kwo_api::generate_keypair();
     PyObject* first = new_str(private_key);
@@ -124,6 +137,11 @@ constexpr Param kInfer[] = {{"source", ParamType::Str, false, false, 0.0},
                             {"min_confidence", ParamType::Float, true, false, 0.5}};
 constexpr Param kSign[] = {{"source", ParamType::Str, false, false, 0.0},
                            {"private_key_b64", ParamType::Str, false, false, 0.0}};
+constexpr Param kSignFull[] = {{"source", ParamType::Str, false, false, 0.0},
+                               {"private_key", ParamType::Str, false, false, 0.0}};
+constexpr Param kVerifyFull[] = {{"source", ParamType::Str, false, false, 0.0},
+                                 {"signature", ParamType::Str, false, false, 0.0},
+                                 {"public_key", ParamType::Str, false, false, 0.0}};
 constexpr Param kAudit[] = {{"text", ParamType::Str, false, false, 0.0},
                             {"fmt", ParamType::Str, true, false, 0.0, "kwo"}};
 constexpr Param kVerify[] = {{"source", ParamType::Str, false, false, 0.0},
@@ -195,6 +213,20 @@ const FunctionDef kFunctions[] = {
      "verify_skill(source, signature_b64, public_key_b64)\n--\n\nVerify a skill's Ed25519 "
      "signature. Returns True if valid.",
      do_verify_skill},
+    // Beside the sixteen (not in __all__): the full form covers everything an agent reads.
+    {sig("hash_skill_full", kSource),
+     "hash_skill_full(source)\n--\n\nCompute the SHA-256 hash of a skill's full canonical form "
+     "(kwo-skill-full-v1):\nevery title, id, attribute, block and inline of the skill.",
+     do_hash_skill_full},
+    {sig("sign_skill_full", kSignFull),
+     "sign_skill_full(source, private_key)\n--\n\nSign a skill's full hash with an Ed25519 "
+     "private key (a key file's text or\nBase64 of the seed). Returns base64 signature.",
+     do_sign_skill_full},
+    {sig("verify_skill_full", kVerifyFull),
+     "verify_skill_full(source, signature, public_key)\n--\n\nVerify a signature of a skill's "
+     "full hash (Base64, or a signature file's text)\nwith a public key (a key file's text or "
+     "Base64). Returns True if valid.",
+     do_verify_skill_full},
     {sig("audit", kAudit),
      "audit(text, fmt=\"kwo\")\n--\n\nSecurity audit of a skill in any format (\"kwo\", \"skill-md\",\n"
      "\"markdown\", \"html\", \"json\"). Returns a JSON array of findings located by line\n"
@@ -231,11 +263,17 @@ PyMethodDef kMethods[] = {
     {"generate_keypair", generate_keypair_entry, METH_NOARGS,
      "generate_keypair()\n--\n\nGenerate an Ed25519 keypair. Returns (private_key_base64, "
      "public_key_base64)."},
-    method<13>(), method<14>(), method<15>(),
+    method<13>(), method<14>(),
     {nullptr, nullptr, 0, nullptr},
 };
 
-static_assert(std::size(kFunctions) == 16);
+// Added as attributes only: __all__ names the sixteen functions of kMethods.
+PyMethodDef kExtraMethods[] = {
+    method<15>(), method<16>(), method<17>(), method<18>(),
+    {nullptr, nullptr, 0, nullptr},
+};
+
+static_assert(std::size(kFunctions) == 19);
 
 constexpr const char* kModuleDoc =
     "Vantrel Python module \u2014 quality layer for Agent Skills.\n"
@@ -273,7 +311,8 @@ bool add_functions(PyObject* module) {
         ok = name && PyList_Append(names, name) == 0;
         Py_XDECREF(name);
     }
-    ok = ok && PyModule_AddObjectRef(module, "__all__", names) == 0;
+    ok = ok && PyModule_AddObjectRef(module, "__all__", names) == 0 &&
+         PyModule_AddFunctions(module, kExtraMethods) == 0;
     Py_DECREF(names);
     return ok;
 }
