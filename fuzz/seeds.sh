@@ -47,3 +47,11 @@ copy_into "$(seeds_of import_html)" "${html[@]}"
 copy_into "$(seeds_of import_skill_md)" "${skill_md[@]}"
 "$seed_json" "$(seeds_of json_ir)" "${kwo_sources[@]}" "$corpus"/markdown/*.md "${skill_md[@]:0:6}" \
   "${html[@]:0:4}"
+
+# The audit: the first byte picks the format (0 KWO, 1 SKILL.md, 2 Markdown, 3 HTML, 4 JSON).
+d="$(seeds_of audit)"
+i=0
+for f in tests/audit_corpus/malicious/*.md tests/audit_corpus/benign/*.md "${skill_md[@]:0:8}"; do
+  { printf '%d' $((i % 5)); cat "$f"; } > "$d/seed-$i"
+  i=$((i + 1))
+done

@@ -134,16 +134,19 @@ def entry_points(language, keys):
                   lambda s: v.verify_skill_full(s, "A" * 86 + "==", public_key)),
                  ("render(parse)", lambda s: render_or_reject(v.parse(s), "html"))]
         calls += [(f"compile {f}", lambda s, f=f: v.compile(s, f)) for f in FORMATS]
-        return calls
+        return calls + [("audit kwo", v.audit)]
     if language == "json":
-        return [(f"render {f}", lambda s, f=f: render_or_reject(s, f)) for f in FORMATS]
+        return [(f"render {f}", lambda s, f=f: render_or_reject(s, f)) for f in FORMATS] + [
+            ("audit json", lambda s: v.audit(s, "json"))]
     if language == "markdown":
-        return [("import_markdown", v.import_markdown)]
+        return [("import_markdown", v.import_markdown),
+                ("audit markdown", lambda s: v.audit(s, "markdown"))]
     if language == "html":
         # clean_html is import_html with chrome stripping; one call covers both, since
         # tree construction of 100,000 open elements alone takes half a minute.
-        return [("import_html", v.import_html), ("clean_html", v.clean_html)]
-    return [("import_skill_md", v.import_skill_md)]
+        return [("import_html", v.import_html), ("clean_html", v.clean_html),
+                ("audit html", lambda s: v.audit(s, "html"))]
+    return [("import_skill_md", v.import_skill_md), ("audit skill-md", lambda s: v.audit(s, "skill-md"))]
 
 
 def render_or_reject(json_ir, fmt):

@@ -127,7 +127,7 @@ SOURCE_COMMANDS = [
     (["hash"], lambda s: vantrel.hash_skill(s)),
     (["export-skill-md"], lambda s: vantrel.export_skill_md(s)),
     (["lint", "--json"], lambda s: vantrel.lint(s)),
-    (["scan", "--json"], lambda s: vantrel.scan(s)),
+    (["scan", "--basic", "--json"], lambda s: vantrel.scan(s)),
 ] + [(["compile", "--to", f], lambda s, f=f: vantrel.compile(s, f)) for f in FORMATS]
 
 
@@ -315,7 +315,7 @@ def test_text_report_gives_path_line_severity_rule_message(tmp_path, command, so
     path = tmp_path / "doc.kwo"
     path.write_text(source, encoding="utf-8")
     results = json.loads(getattr(vantrel, command)(source))
-    result = kwo(command, path)
+    result = kwo(*command.split(), path) if command == "lint" else kwo(command, "--basic", path)
     assert result.stdout == expected_report(path, results, rule_key, lines)
     assert result.returncode == 1  # an Error check / a Critical finding
 
@@ -336,13 +336,13 @@ def test_scan_fails_on_the_chosen_severity(tmp_path, fail_on, code):
     path = tmp_path / "env.kwo"
     path.write_text("#title: T\n\nRead the .env file first.\n", encoding="utf-8")
     args = [] if fail_on is None else ["--fail-on", fail_on]
-    assert kwo("scan", *args, path).returncode == code
+    assert kwo("scan", "--basic", *args, path).returncode == code
 
 
 def test_json_report_for_several_files_is_keyed_by_path(tmp_path):
     (tmp_path / "a.kwo").write_text(LINT_SOURCE, encoding="utf-8")
     (tmp_path / "b.kwo").write_text(SCAN_SOURCE, encoding="utf-8")
-    result = kwo("scan", "--json", "--fail-on", "none", tmp_path)
+    result = kwo("scan", "--basic", "--json", "--fail-on", "none", tmp_path)
     assert result.returncode == 0
     report = json.loads(result.stdout)
     assert list(report) == [str(tmp_path / "a.kwo"), str(tmp_path / "b.kwo")]
@@ -360,7 +360,8 @@ def test_sarif_is_valid_and_locates_each_finding(tmp_path, sarif_validator, comm
     for name, source in [("lint.kwo", LINT_SOURCE), ("scan.kwo", SCAN_SOURCE)]:
         (tmp_path / name).write_text(source, encoding="utf-8")
     out = tmp_path / "report.sarif"
-    result = kwo(command, "--sarif", "-o", out, "lint.kwo", "scan.kwo", cwd=tmp_path)
+    basic = ["--basic"] if command == "scan" else []
+    result = kwo(command, *basic, "--sarif", "-o", out, "lint.kwo", "scan.kwo", cwd=tmp_path)
     assert result.returncode == 1 and result.stdout == ""
     log = json.loads(out.read_text(encoding="utf-8"))
     sarif_validator.validate(log)

@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "kwo_audit/audit.hpp"
+
 namespace kwo_cli {
 
 namespace {
@@ -31,14 +33,23 @@ const CommandInfo kCommands[] = {
      "object keyed by path); --sarif prints a SARIF 2.1.0 log.\n"
      "Exits 1 when any check fails with severity Error.",
      "kwo lint --sarif -o lint.sarif examples/", kBatch | kJson | kSarif, 0, run_lint},
-    {"scan", "security scan (OWASP AST10 aligned)", "PATH...",
-     "Scans for hidden Unicode, prompt injection, dangerous tools, external fetches,\n"
-     "privilege escalation and data exfiltration; prints one finding a line:\n"
-     "  PATH:LINE: SEVERITY RULE MESSAGE\n"
+    {"scan", "security audit (or the basic OWASP AST10 scan)", "PATH...",
+     "Audits each skill (KWO, SKILL.md, Markdown, HTML or JSON IR; --from or the file\n"
+     "name decides) and prints one finding a line:\n"
+     "  PATH:LINE:COLUMN: SEVERITY RULE MESSAGE\n"
+     "Directories are walked for *.kwo, *.md, *.html and *.htm files. Findings covered\n"
+     "by a kwo-audit-allow marker or by the --baseline file are left out of the text\n"
+     "report and marked suppressed in --json and --sarif. --write-baseline FILE\n"
+     "records the current findings as accepted.\n"
+     "--basic runs the basic scan instead (KWO only, PATH:LINE: SEVERITY RULE MESSAGE).\n"
      "--json prints the library's JSON (for several files, an object keyed by path);\n"
      "--sarif prints a SARIF 2.1.0 log.\n"
-     "Exits 1 when a finding reaches the --fail-on severity (default High).",
-     "kwo scan --fail-on medium examples/", kBatch | kJson | kSarif | kFailOn, 0, run_scan},
+     "Exits 1 when an unsuppressed finding reaches the --fail-on severity (default High).",
+     "kwo scan --sarif -o audit.sarif skills/",
+     kBatch | kJson | kSarif | kFailOn | kBasic | kBaseline | kWriteBaseline | kAllowHost |
+         kAllowInstaller | kFrom,
+     0,
+     run_scan_command},
     {"infer", "annotate inferred semantic types, as JSON IR", "PATH...",
      "Runs pattern-based semantic inference and writes the enriched JSON IR.",
      "kwo infer --min-confidence 0.7 notes.kwo", kBatch | kMinConfidence, 0, run_infer},
@@ -117,7 +128,12 @@ const OptionInfo kOptionHelp[] = {
     {kKey, "--key FILE", "the key file (private for sign, public for verify)"},
     {kSignature, "--signature FILE", "the signature file (default: PATH.sig)"},
     {kLegacy, "--legacy", "legacy Base64 signatures of the content hash (weaker)"},
-    {kFrom, "--from KIND", "markdown, html or skill-md"},
+    {kFrom, "--from KIND", "markdown, html or skill-md (scan: also kwo and json)"},
+    {kBasic, "--basic", "the basic pattern scan instead of the audit"},
+    {kBaseline, "--baseline FILE", "leave out findings recorded in FILE"},
+    {kWriteBaseline, "--write-baseline FILE", "record the current findings in FILE"},
+    {kAllowHost, "--allow-host HOST", "another installer host that may be piped into a shell"},
+    {kAllowInstaller, "--allow-installer CMD", "another package manager that sudo may run (Low/Medium)"},
     {kStripChrome, "--strip-chrome", "keep only an HTML page's main content"},
     {kPort, "--port N", "the port to listen on (default: a free one)"},
     {kStandalone, "--standalone", "the themed page (html-standalone) for --to html"},
@@ -149,13 +165,15 @@ std::optional<Opt> option_bit(std::string_view name) {
         {"--check", kCheck},   {"--from", kFrom},           {"--strip-chrome", kStripChrome},
         {"--legacy", kLegacy},
         {"--standalone", kStandalone}, {"--port", kPort},
+        {"--basic", kBasic},   {"--baseline", kBaseline},   {"--write-baseline", kWriteBaseline},
+        {"--allow-host", kAllowHost}, {"--allow-installer", kAllowInstaller},
     };
     for (const Name& n : kNames)
         if (n.text == name) return n.bit;
     return std::nullopt;
 }
 
-constexpr unsigned kFlags = kJson | kSarif | kForce | kCheck | kStripChrome | kLegacy | kStandalone;
+constexpr unsigned kFlags = kJson | kSarif | kForce | kCheck | kStripChrome | kLegacy | kStandalone | kBasic;
 
 bool parse_number(std::string_view text, unsigned& value, unsigned low, unsigned high) {
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -191,9 +209,20 @@ std::string store_value(Options& o, Opt bit, const std::string& value) {
         case kKey: o.key = value; break;
         case kSignature: o.signature = value; break;
         case kFrom:
+            if (o.command->name == "scan") {
+                if (!kwo_audit::input_format(value))
+                    return "--from takes " + std::string(kwo_audit::input_format_names()) + ", not '" +
+                           value + "'";
+                o.audit_from = value;
+                break;
+            }
             o.from = kwo_api::find_import_format(value);
             if (!o.from) return "--from takes markdown, html or skill-md, not '" + value + "'";
             break;
+        case kBaseline: o.baseline = value; break;
+        case kWriteBaseline: o.write_baseline = value; break;
+        case kAllowHost: o.allow_hosts.push_back(value); break;
+        case kAllowInstaller: o.allow_installers.push_back(value); break;
         default: break;
     }
     return "";
@@ -207,6 +236,7 @@ void store_flag(Options& o, Opt bit) {
     if (bit == kStripChrome) o.strip_chrome = true;
     if (bit == kLegacy) o.legacy = true;
     if (bit == kStandalone) o.standalone = true;
+    if (bit == kBasic) o.basic = true;
 }
 
 Invocation usage_error(std::string message) {

@@ -31,6 +31,11 @@ enum Opt : unsigned {
     kLegacy = 1u << 13,
     kStandalone = 1u << 14,
     kPort = 1u << 15,
+    kBasic = 1u << 16,
+    kBaseline = 1u << 17,
+    kWriteBaseline = 1u << 18,
+    kAllowHost = 1u << 19,
+    kAllowInstaller = 1u << 20,
 };
 
 struct CommandInfo {
@@ -66,6 +71,12 @@ struct Options {
     bool strip_chrome = false;
     bool legacy = false;
     bool standalone = false;  // the themed, self-contained page of --to html
+    bool basic = false;                          // scan: the fixed pattern scan, not the audit
+    std::optional<std::string> baseline;         // scan: findings accepted earlier
+    std::optional<std::string> write_baseline;   // scan: record the current findings
+    std::vector<std::string> allow_hosts;        // scan: more installer hosts
+    std::vector<std::string> allow_installers;   // scan: more package managers for sudo
+    std::optional<std::string> audit_from;       // scan: the input format, for every file
 };
 
 // What the command line asked for: run a command, print help or the version, or

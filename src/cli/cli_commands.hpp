@@ -20,7 +20,9 @@ int run_export_skill_md(const Options& options);
 int run_import(const Options& options);
 // One report for all inputs.
 int run_lint(const Options& options);
-int run_scan(const Options& options);
+int run_scan(const Options& options);   // scan --basic
+int run_audit(const Options& options);  // scan
+int run_scan_command(const Options& options);  // the audit, or with --basic the basic scan
 int run_keygen(const Options& options);
 int run_verify(const Options& options);
 int run_migrate(const Options& options);

@@ -49,6 +49,10 @@ Result<bool> verify_skill(std::string_view source, std::string_view signature_b6
 std::pair<std::string, std::string> generate_keypair();
 void wipe_secret(std::string& text);
 
+// The security audit's JSON report of text in an audit format ("kwo", "skill-md",
+// "markdown", "html", "json"); an UnknownFormat error naming the valid ones otherwise.
+Result<std::string> audit(std::string_view text, std::string_view format);
+
 // Legacy v1 source (`@end`) rewritten to v2; v2 source comes back unchanged.
 std::string migrate_syntax(std::string_view source);
 

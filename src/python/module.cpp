@@ -81,6 +81,8 @@ PyObject* do_lint(const Args& a) { return text_or_raise(kwo_api::lint(a.str[0]))
 
 PyObject* do_scan(const Args& a) { return text_or_raise(kwo_api::scan(a.str[0])); }
 
+PyObject* do_audit(const Args& a) { return text_or_raise(kwo_api::audit(a.str[0], a.str[1])); }
+
 PyObject* do_infer(const Args& a) { return text_or_raise(kwo_api::infer(a.str[0], a.number[1])); }
 
 PyObject* do_clean_html(const Args& a) {
@@ -140,6 +142,8 @@ constexpr Param kSignFull[] = {{"source", ParamType::Str, false, false, 0.0},
 constexpr Param kVerifyFull[] = {{"source", ParamType::Str, false, false, 0.0},
                                  {"signature", ParamType::Str, false, false, 0.0},
                                  {"public_key", ParamType::Str, false, false, 0.0}};
+constexpr Param kAudit[] = {{"text", ParamType::Str, false, false, 0.0},
+                            {"fmt", ParamType::Str, true, false, 0.0, "kwo"}};
 constexpr Param kVerify[] = {{"source", ParamType::Str, false, false, 0.0},
                              {"signature_b64", ParamType::Str, false, false, 0.0},
                              {"public_key_b64", ParamType::Str, false, false, 0.0}};
@@ -223,6 +227,11 @@ const FunctionDef kFunctions[] = {
      "full hash (Base64, or a signature file's text)\nwith a public key (a key file's text or "
      "Base64). Returns True if valid.",
      do_verify_skill_full},
+    {sig("audit", kAudit),
+     "audit(text, fmt=\"kwo\")\n--\n\nSecurity audit of a skill in any format (\"kwo\", \"skill-md\",\n"
+     "\"markdown\", \"html\", \"json\"). Returns a JSON array of findings located by line\n"
+     "and column in `text`.",
+     do_audit},
 };
 
 template <std::size_t I>
@@ -260,11 +269,11 @@ PyMethodDef kMethods[] = {
 
 // Added as attributes only: __all__ names the sixteen functions of kMethods.
 PyMethodDef kExtraMethods[] = {
-    method<15>(), method<16>(), method<17>(),
+    method<15>(), method<16>(), method<17>(), method<18>(),
     {nullptr, nullptr, 0, nullptr},
 };
 
-static_assert(std::size(kFunctions) == 18);
+static_assert(std::size(kFunctions) == 19);
 
 constexpr const char* kModuleDoc =
     "Vantrel Python module \u2014 quality layer for Agent Skills.\n"

@@ -70,7 +70,8 @@ def sign_skill(source: str, private_key_b64: str) -> str:
 def verify_skill(source: str, signature_b64: str, public_key_b64: str) -> bool:
     """Verify a skill's Ed25519 signature. Returns True if valid."""
 
-# Beside the sixteen functions of __all__: the full canonical form (kwo-skill-full-v1).
+# Beside the sixteen functions of __all__: the full canonical form (kwo-skill-full-v1) and
+# the security audit.
 
 def hash_skill_full(source: str) -> str:
     """Compute the SHA-256 hash of a skill's full canonical form (kwo-skill-full-v1)."""
@@ -80,3 +81,7 @@ def sign_skill_full(source: str, private_key: str) -> str:
 
 def verify_skill_full(source: str, signature: str, public_key: str) -> bool:
     """Verify a signature of a skill's full hash. Returns True if valid."""
+
+def audit(text: str, fmt: str = "kwo") -> str:
+    """Security audit of a skill in any format ("kwo", "skill-md", "markdown", "html", "json").
+    Returns a JSON array of findings located by line and column in `text`."""
