@@ -4,6 +4,7 @@
 #include "../kwo_html/emitter.hpp"
 #include "../kwo_lml/emitter.hpp"
 #include "../kwo_markdown/emitter.hpp"
+#include "../kwo_writer/writer.hpp"
 
 namespace vantrel_module {
 
@@ -24,6 +25,7 @@ const FormatEntry kFormats[] = {
     {"lml-moderate", &kwo_lml::render_lml_moderate},
     {"lml-aggressive", &kwo_lml::render_lml_aggressive},
     {"json", &kwo_core::write_document_json},
+    {"kwo", &kwo_writer::render_kwo},
 };
 
 }  // namespace

@@ -1,0 +1,482 @@
+// Blocks as KWO source. Top-level blocks and the blocks of a quote stand apart with an
+// empty line between them; list item children and section bodies are written
+// compact, since an empty line would end the item or the section.
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <type_traits>
+#include <variant>
+
+#include "../kwo_core/unicode.hpp"
+#include "../kwo_parser/block.hpp"
+#include "../kwo_parser/directive_line.hpp"
+#include "../kwo_parser/source_lines.hpp"
+#include "attrs_writer.hpp"
+#include "inline_writer.hpp"
+#include "writer.hpp"
+
+namespace kwo_writer {
+
+namespace {
+
+using namespace kwo_core;
+using kwo_parser::begins_with;
+
+// Containers nested deeper than this are written without further prefixes: the parser
+// keeps no deeper structure, and the writer's recursion stays bounded.
+constexpr int kMaxBlockDepth = 300;
+
+constexpr std::string_view kSkillWords[] = {
+    "skill", "step", "verify", "precondition", "output_contract", "decision", "tool", "fallback",
+    "red_flag", "example", "scenario", "artifact_skill", "input_schema", "template", "binding",
+    "generate", "export"};
+static_assert(std::size(kSkillWords) == std::size(kSkillBlockTypeNames));
+constexpr std::string_view kSemanticWords[] = {
+    "claim", "evidence", "definition", "theorem", "assumption", "result", "conclusion",
+    "requirement", "recommendation"};
+static_assert(std::size(kSemanticWords) == std::size(kSemanticBlockTypeNames));
+// The "type" attribute value of each callout type; any other value reads as a note.
+constexpr std::string_view kCalloutWords[] = {"note", "warning", "info", "tip"};
+static_assert(std::size(kCalloutWords) == std::size(kCalloutTypeNames));
+
+enum class Layout { Loose, Compact };
+
+bool is_container(SkillBlockType type) {
+    return type == SkillBlockType::Skill || type == SkillBlockType::Scenario ||
+           type == SkillBlockType::ArtifactSkill;
+}
+
+std::vector<std::string_view> split_at_feeds(std::string_view text) {
+    std::vector<std::string_view> lines;
+    while (true) {
+        std::size_t feed = text.find('\n');
+        lines.push_back(text.substr(0, feed));
+        if (feed == std::string_view::npos) return lines;
+        text.remove_prefix(feed + 1);
+    }
+}
+
+// A backslash in front keeps the first character literal and the line out of every
+// block rule; at the start of inline text it splits nothing.
+std::string escaped(std::string_view line) {
+    std::string out = "\\";
+    out.append(line);
+    return out;
+}
+
+// Skill text lines are trimmed: the backslash goes before the first visible character.
+std::string escaped_after_indent(std::string_view line) {
+    std::size_t lead = line.size() - trim_start(line).size();
+    std::string out(line.substr(0, lead));
+    out.push_back('\\');
+    out.append(line.substr(lead));
+    return out;
+}
+
+bool starts_with_space(std::string_view text) {
+    if (text.empty()) return false;
+    std::size_t len;
+    return is_white_space(decode_utf8(text, 0, len));
+}
+
+// Text that is trimmed when read keeps its leading white space behind a backslash.
+std::string keep_leading_space(std::string text) {
+    if (starts_with_space(text)) text.insert(0, 1, '\\');
+    return text;
+}
+
+// Inline text that has to stay on one line: its line feeds become spaces.
+std::string one_line(const Inlines& inlines) {
+    std::string text = write_inlines(inlines);
+    for (char& c : text)
+        if (c == '\n') c = ' ';
+    return keep_leading_space(std::move(text));
+}
+
+// The first line of a paragraph must not open another block; `line` is not empty.
+bool opens_other_block(std::string_view line) {
+    return is_blank(line) || line[0] == '>' || line[0] == '@' || kwo_parser::is_bullet_item_line(line) ||
+           kwo_parser::opens_fence(line) || kwo_parser::is_thematic_break_line(line) ||
+           kwo_parser::is_ordered_list_line(line) || kwo_parser::is_metadata_line(line);
+}
+
+// A later line of a paragraph must not end it.
+bool ends_paragraph(std::string_view line) {
+    return is_blank(line) || line[0] == '>' || line[0] == '@' || kwo_parser::is_bullet_item_line(line) ||
+           begins_with(line, "```") || (begins_with(line, "---") && kwo_parser::is_thematic_break_line(line)) ||
+           kwo_parser::is_ordered_list_line(line) || kwo_parser::is_metadata_line(line);
+}
+
+// A body line of a directive must not be blank, begin with "@" or be a metadata line.
+bool ends_body(std::string_view line) {
+    return is_blank(line) || line[0] == '@' || kwo_parser::is_metadata_line(line);
+}
+
+bool is_fence_language(const std::optional<std::string>& lang) {
+    if (!lang) return true;
+    return !lang->empty() && trim(*lang).size() == lang->size() && lang->find('\n') == std::string::npos &&
+           (*lang)[0] != '`';
+}
+
+bool fits_fence(std::string_view code) {
+    for (std::string_view line : split_at_feeds(code))
+        if (kwo_parser::closes_fence(line)) return false;
+    return true;
+}
+
+bool fits_body(std::string_view code) {
+    if (code.empty()) return true;
+    for (std::string_view line : split_at_feeds(code))
+        if (ends_body(line)) return false;
+    return true;
+}
+
+bool starts_with_reference(const Paragraph& p) {
+    return !p.content.empty() && std::holds_alternative<Reference>(p.content.front());
+}
+
+// The form a code block takes: a fence when it has no attributes, the @code
+// directive (whose "lang" attribute is the language) otherwise.
+enum class CodeForm { Fence, Directive };
+
+CodeForm code_form(const CodeBlock& code) {
+    if (code.attrs.id || !code.attrs.pairs.empty() || !is_fence_language(code.lang) || !fits_fence(code.code)) {
+        if (fits_body(code.code)) return CodeForm::Directive;
+    }
+    return CodeForm::Fence;
+}
+
+// Whether the block's first line begins with "@" (a directive, a skill block, or a
+// paragraph that opens with a reference, which reads as an unknown directive).
+bool opens_with_directive(const Block& b) {
+    if (const auto* p = std::get_if<Paragraph>(&b.kind)) return starts_with_reference(*p);
+    if (const auto* c = std::get_if<CodeBlock>(&b.kind)) return code_form(*c) == CodeForm::Directive;
+    return !std::holds_alternative<BlockQuote>(b.kind) && !std::holds_alternative<List>(b.kind) &&
+           !std::holds_alternative<ThematicBreak>(b.kind);
+}
+
+// Whether `next`, written on the line right after `prev` with no empty line between,
+// still reads as a block of its own.
+bool stands_apart(const Block& prev, const Block& next) {
+    if (opens_with_directive(prev)) {
+        const auto* skill = std::get_if<SkillBlock>(&prev.kind);
+        if (!skill || !is_container(skill->skill_type)) return opens_with_directive(next);
+        return true;
+    }
+    if (std::holds_alternative<Paragraph>(prev.kind)) return !std::holds_alternative<Paragraph>(next.kind);
+    if (std::holds_alternative<BlockQuote>(prev.kind)) return !std::holds_alternative<BlockQuote>(next.kind);
+    if (const auto* list = std::get_if<List>(&prev.kind)) {
+        const auto* other = std::get_if<List>(&next.kind);
+        return !other || other->ordered != list->ordered;
+    }
+    return true;
+}
+
+// A section body ends at an empty line, a line beginning with "@" or a metadata line,
+// so only blocks that write none of those can stand in it.
+bool fits_section_body(const Blocks& children) {
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        const Block& child = children[i];
+        if (opens_with_directive(child)) return false;
+        if (const auto* code = std::get_if<CodeBlock>(&child.kind)) {
+            if (!fits_body(code->code) || code->code.empty()) return false;
+        }
+        if (i > 0 && !stands_apart(children[i - 1], child)) return false;
+    }
+    return true;
+}
+
+void append_number(std::string& out, double value) {
+    char buf[64];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+    out.append(buf, ec == std::errc() ? end : buf);
+}
+
+class BlockWriter {
+public:
+    std::string take() { return std::move(out_); }
+
+    void document(const Document& doc) {
+        std::vector<std::string> loose_metadata;
+        for (const auto& [key, value] : doc.metadata) {
+            if (!is_metadata_key(key)) {
+                // No «#key:» spelling: the entry is kept as paragraph text.
+                loose_metadata.push_back(key + ": " + value);
+                continue;
+            }
+            std::string text = "#" + key + ": " + value;
+            for (char& c : text)
+                if (c == '\n') c = ' ';
+            line(text);
+        }
+        bool first = doc.metadata.empty() || loose_metadata.size() == doc.metadata.size();
+        for (const std::string& text : loose_metadata) {
+            if (!first) line("");
+            first = false;
+            Inlines content;
+            content.emplace_back(Text{text});
+            paragraph(Paragraph{std::move(content)});
+        }
+        if (!first && !doc.blocks.empty()) line("");
+        blocks(doc.blocks, Layout::Loose, 0);
+    }
+
+private:
+    // One line: the prefix of the enclosing quotes and items, then `text`. An empty
+    // line keeps only the visible part of the prefix (">" for a quote).
+    void line(std::string_view text) {
+        out_.append(prefix_);
+        if (text.empty()) {
+            while (!out_.empty() && out_.back() == ' ' && out_.size() > line_start()) out_.pop_back();
+        }
+        out_.append(text);
+        out_.push_back('\n');
+    }
+    std::size_t line_start() const {
+        std::size_t feed = out_.rfind('\n');
+        return feed == std::string::npos ? 0 : feed + 1;
+    }
+
+    void blocks(const Blocks& list, Layout layout, int depth) {
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (i > 0 && layout == Layout::Loose) line("");
+            block(list[i], layout, depth);
+        }
+    }
+
+    void block(const Block& b, Layout layout, int depth) {
+        std::visit(
+            [&](const auto& kind) {
+                using T = std::decay_t<decltype(kind)>;
+                if constexpr (std::is_same_v<T, Paragraph>) paragraph(kind);
+                else if constexpr (std::is_same_v<T, Section>) section(kind, layout, depth);
+                else if constexpr (std::is_same_v<T, SemanticBlock>) semantic(kind);
+                else if constexpr (std::is_same_v<T, Callout>) callout(kind);
+                else if constexpr (std::is_same_v<T, Table>) table(kind);
+                else if constexpr (std::is_same_v<T, Figure>) media("figure", kind);
+                else if constexpr (std::is_same_v<T, Audio>) media("audio", kind);
+                else if constexpr (std::is_same_v<T, Video>) media("video", kind);
+                else if constexpr (std::is_same_v<T, CodeBlock>) code_block(kind);
+                else if constexpr (std::is_same_v<T, BlockQuote>) quote(kind, depth);
+                else if constexpr (std::is_same_v<T, List>) list(kind, layout, depth);
+                else if constexpr (std::is_same_v<T, SkillBlock>) skill(kind, depth);
+                else line("---");
+            },
+            static_cast<const BlockKindVariant&>(b.kind));
+    }
+
+    // Writes `children` under a new prefix (or under none past the depth cap).
+    void nested(std::string_view prefix, const Blocks& children, Layout layout, int depth) {
+        std::size_t kept = prefix_.size();
+        if (depth < kMaxBlockDepth) prefix_.append(prefix);
+        blocks(children, layout, depth + 1);
+        prefix_.resize(kept);
+    }
+
+    void paragraph(const Paragraph& p) {
+        bool reference = starts_with_reference(p);
+        std::string text = write_inlines(p.content);
+        if (reference) {
+            // Read as an unknown directive, which keeps its own line only.
+            for (char& c : text)
+                if (c == '\n') c = ' ';
+        }
+        bool first = true;
+        for (std::string_view piece : split_at_feeds(text)) {
+            // An empty line would end the paragraph; the line feed it stood for reads
+            // as a space anyway.
+            if (piece.empty()) continue;
+            bool guard = first ? !reference && opens_other_block(piece) : ends_paragraph(piece);
+            line(guard ? escaped(piece) : std::string(piece));
+            first = false;
+        }
+    }
+
+    // Directive body lines joined with line feeds: each must stay a body line.
+    void body(const Inlines& content) {
+        if (content.empty()) return;
+        std::string text = write_inlines(content);
+        for (std::string_view piece : split_at_feeds(text)) {
+            if (piece.empty()) continue;  // no spelling: an empty line ends the body
+            line(ends_body(piece) ? escaped(piece) : std::string(piece));
+        }
+    }
+
+    void directive_line(std::string_view name, const Attrs& attrs, const std::optional<Inlines>& title) {
+        std::string text = "@";
+        text.append(name);
+        append_attrs(text, attrs);
+        if (title && !title->empty()) text.append(": ").append(one_line(*title));
+        line(text);
+    }
+
+    void section(const Section& s, Layout layout, int depth) {
+        directive_line("section", s.attrs, s.title);
+        if (fits_section_body(s.children)) return nested("", s.children, Layout::Compact, depth);
+        // Children a section body cannot hold follow it instead.
+        if (layout == Layout::Loose && !s.children.empty()) line("");
+        blocks(s.children, layout, depth);
+    }
+
+    void semantic(const SemanticBlock& s) {
+        directive_line(kSemanticWords[static_cast<std::size_t>(s.block_type)], s.attrs, s.title);
+        body(s.content);
+    }
+
+    void callout(const Callout& c) {
+        // The type is read from the "type" attribute.
+        Attrs attrs = c.attrs;
+        std::string_view word = kCalloutWords[static_cast<std::size_t>(c.callout_type)];
+        auto current = attrs.get("type");
+        bool reads_as_type = current == word || (c.callout_type == CalloutType::Note &&
+                                                 current != "warning" && current != "info" && current != "tip");
+        if (!reads_as_type) attrs.pairs.insert_or_assign("type", std::string(word));
+        directive_line("callout", attrs, std::nullopt);
+        body(c.content);
+    }
+
+    void table(const Table& t) {
+        directive_line("table", t.attrs, t.caption);
+        if (t.headers.empty() && t.rows.empty()) return;
+        table_row(t.headers);
+        std::string separator = "|";
+        for (std::size_t i = 0; i < std::max<std::size_t>(t.headers.size(), 1); ++i) separator.append("---|");
+        line(separator);
+        for (const Row& row : t.rows) table_row(row);
+    }
+
+    void table_row(const Row& row) {
+        std::string text;
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            if (i > 0) text.append(" | ");
+            text.append(one_line(row[i]));
+        }
+        // A line that begins with "|" and holds "---" is a separator: such a row is
+        // written without the outer bars.
+        if (text.find("---") != std::string::npos && !text.empty() && text[0] != '|') {
+            line(ends_body(text) ? escaped(text) : text);
+        } else {
+            line("| " + text + " |");
+        }
+    }
+
+    template <class Media>
+    void media(std::string_view name, const Media& m) {
+        std::string text = "@";
+        text.append(name);
+        std::vector<AttrEntry> entries;
+        std::string width, height, duration;
+        if (!m.src.empty()) entries.push_back({"src", m.src});
+        if (m.meta.alt) entries.push_back({"alt", *m.meta.alt});
+        if (m.meta.width) entries.push_back({"width", width = std::to_string(*m.meta.width)});
+        if (m.meta.height) entries.push_back({"height", height = std::to_string(*m.meta.height)});
+        if (m.meta.duration) {
+            append_number(duration, *m.meta.duration);
+            entries.push_back({"duration", duration});
+        }
+        if (m.meta.mime) entries.push_back({"mime", *m.meta.mime});
+        if (m.meta.poster) entries.push_back({"poster", *m.meta.poster});
+        for (const auto& [key, value] : m.attrs.pairs) entries.push_back({key, value});
+        append_attr_list(text, m.attrs.id, entries);
+        if (m.caption && !m.caption->empty()) text.append(": ").append(one_line(*m.caption));
+        line(text);
+    }
+
+    void code_block(const CodeBlock& c) {
+        if (code_form(c) == CodeForm::Directive) {
+            Attrs attrs = c.attrs;
+            if (c.lang) attrs.pairs.insert_or_assign("lang", *c.lang);
+            else attrs.pairs.erase("lang");
+            directive_line("code", attrs, std::nullopt);
+            if (!c.code.empty())
+                for (std::string_view piece : split_at_feeds(c.code)) line(piece);
+            return;
+        }
+        std::string opening = "```";
+        if (c.lang) {
+            std::string lang(trim(*c.lang));
+            for (char& ch : lang)
+                if (ch == '\n') ch = ' ';
+            opening.append(lang.substr(std::min(lang.find_first_not_of('`'), lang.size())));
+        }
+        line(opening);
+        if (!c.code.empty()) {
+            for (std::string_view piece : split_at_feeds(c.code)) {
+                // No spelling for a fence line inside code: a backslash keeps it code.
+                line(kwo_parser::closes_fence(piece) ? escaped(piece) : std::string(piece));
+            }
+        }
+        line("```");
+    }
+
+    void quote(const BlockQuote& q, int depth) {
+        if (q.content.empty()) return line(">");
+        nested("> ", q.content, Layout::Loose, depth);
+    }
+
+    void list(const List& l, Layout layout, int depth) {
+        for (std::size_t i = 0; i < l.items.size(); ++i) {
+            const ListItem& item = l.items[i];
+            std::string text = one_line(item.content);
+            std::string marker = l.ordered ? std::to_string(i + 1) + ". " : "- ";
+            if (!l.ordered && text.empty() && item.children.empty()) marker = "-";
+            line(marker + text);
+            if (item.children.empty()) continue;
+            if (!l.ordered) {
+                nested("  ", item.children, Layout::Compact, depth);
+                continue;
+            }
+            // Numbered items hold no blocks: the children follow the item, and the
+            // list goes on after them.
+            if (layout == Layout::Loose) line("");
+            blocks(item.children, layout, depth + 1);
+            if (layout == Layout::Loose && i + 1 < l.items.size()) line("");
+        }
+    }
+
+    void skill(const SkillBlock& s, int depth) {
+        directive_line(kSkillWords[static_cast<std::size_t>(s.skill_type)], s.attrs, s.title);
+        bool container = is_container(s.skill_type);
+        skill_text(write_inlines(s.content), container);
+        for (const Block& child : s.children) {
+            if (const auto* nested_skill = std::get_if<SkillBlock>(&child.kind);
+                nested_skill && depth < kMaxBlockDepth) {
+                skill(*nested_skill, depth + 1);
+            } else {
+                // Other blocks have no place in a skill block: their source becomes text
+                // lines of it.
+                BlockWriter inner;
+                inner.block(child, Layout::Loose, depth + 1);
+                skill_text(inner.take(), container);
+            }
+        }
+        if (container) line("@/" + std::string(kSkillWords[static_cast<std::size_t>(s.skill_type)]));
+    }
+
+    // Text lines of a skill block are trimmed and empty ones dropped; a line that would
+    // read as a skill directive or a closing line is escaped.
+    void skill_text(std::string_view text, bool container) {
+        for (std::string_view piece : split_at_feeds(text)) {
+            if (is_blank(piece)) continue;
+            std::string_view head = trim_start(piece);
+            bool guard = head[0] == '@';
+            if (guard && container && !begins_with(head, "@/")) {
+                guard = kwo_parser::is_skill_block_type(kwo_parser::read_directive_name(head)).has_value();
+            }
+            line(guard ? escaped_after_indent(piece) : std::string(piece));
+        }
+    }
+
+    std::string out_;
+    std::string prefix_;
+};
+
+}  // namespace
+
+std::string render_kwo(const Document& doc) {
+    BlockWriter writer;
+    writer.document(doc);
+    return writer.take();
+}
+
+}  // namespace kwo_writer
