@@ -93,9 +93,12 @@ std::string one_line(const Inlines& inlines) {
     return keep_leading_space(std::move(text));
 }
 
+bool is_quote_line(std::string_view line) { return line == ">" || begins_with(line, "> "); }
+
 // The first line of a paragraph must not open another block; `line` is not empty.
+// A line such as «>x» opens a paragraph of its own.
 bool opens_other_block(std::string_view line) {
-    return is_blank(line) || line[0] == '>' || line[0] == '@' || kwo_parser::is_bullet_item_line(line) ||
+    return is_blank(line) || is_quote_line(line) || line[0] == '@' || kwo_parser::is_bullet_item_line(line) ||
            kwo_parser::opens_fence(line) || kwo_parser::is_thematic_break_line(line) ||
            kwo_parser::is_ordered_list_line(line) || kwo_parser::is_metadata_line(line);
 }
@@ -114,8 +117,7 @@ bool ends_body(std::string_view line) {
 
 bool is_fence_language(const std::optional<std::string>& lang) {
     if (!lang) return true;
-    return !lang->empty() && trim(*lang).size() == lang->size() && lang->find('\n') == std::string::npos &&
-           (*lang)[0] != '`';
+    return !lang->empty() && trim(*lang).size() == lang->size() && lang->find('\n') == std::string::npos;
 }
 
 bool fits_fence(std::string_view code) {
@@ -131,8 +133,20 @@ bool fits_body(std::string_view code) {
     return true;
 }
 
-bool starts_with_reference(const Paragraph& p) {
-    return !p.content.empty() && std::holds_alternative<Reference>(p.content.front());
+bool is_known_directive(std::string_view name) {
+    static constexpr std::string_view kOthers[] = {"section", "callout", "table", "figure", "audio", "video", "code"};
+    for (std::string_view word : kOthers)
+        if (word == name) return true;
+    for (std::string_view word : kSemanticWords)
+        if (word == name) return true;
+    return kwo_parser::is_skill_block_type(name).has_value();
+}
+
+// A paragraph whose line begins with "@" and no directive name reads back as an
+// unknown directive: a paragraph of that one line. Such a paragraph (one that opens
+// with a reference, or with text such as «@someone») is written that way.
+bool reads_as_unknown_directive(std::string_view written) {
+    return begins_with(written, "@") && !is_known_directive(kwo_parser::read_directive_name(written));
 }
 
 // The form a code block takes: a fence when it has no attributes, the @code
@@ -149,21 +163,29 @@ CodeForm code_form(const CodeBlock& code) {
 // Whether the block's first line begins with "@" (a directive, a skill block, or a
 // paragraph that opens with a reference, which reads as an unknown directive).
 bool opens_with_directive(const Block& b) {
-    if (const auto* p = std::get_if<Paragraph>(&b.kind)) return starts_with_reference(*p);
+    if (const auto* p = std::get_if<Paragraph>(&b.kind)) return reads_as_unknown_directive(write_inlines(p->content));
     if (const auto* c = std::get_if<CodeBlock>(&b.kind)) return code_form(*c) == CodeForm::Directive;
     return !std::holds_alternative<BlockQuote>(b.kind) && !std::holds_alternative<List>(b.kind) &&
            !std::holds_alternative<ThematicBreak>(b.kind);
 }
 
 // Whether `next`, written on the line right after `prev` with no empty line between,
-// still reads as a block of its own.
+// still reads as a block of its own (in a section body, where paragraphs never read
+// as directives).
 bool stands_apart(const Block& prev, const Block& next) {
+    if (std::holds_alternative<Paragraph>(prev.kind)) {
+        // A paragraph ends at a line such as «>x» or one beginning with "@", which
+        // begins the next one.
+        const auto* p = std::get_if<Paragraph>(&next.kind);
+        if (!p) return true;
+        std::string next_text = write_inlines(p->content);
+        return begins_with(next_text, ">") || begins_with(next_text, "@");
+    }
     if (opens_with_directive(prev)) {
         const auto* skill = std::get_if<SkillBlock>(&prev.kind);
         if (!skill || !is_container(skill->skill_type)) return opens_with_directive(next);
         return true;
     }
-    if (std::holds_alternative<Paragraph>(prev.kind)) return !std::holds_alternative<Paragraph>(next.kind);
     if (std::holds_alternative<BlockQuote>(prev.kind)) return !std::holds_alternative<BlockQuote>(next.kind);
     if (const auto* list = std::get_if<List>(&prev.kind)) {
         const auto* other = std::get_if<List>(&next.kind);
@@ -177,9 +199,15 @@ bool stands_apart(const Block& prev, const Block& next) {
 bool fits_section_body(const Blocks& children) {
     for (std::size_t i = 0; i < children.size(); ++i) {
         const Block& child = children[i];
-        if (opens_with_directive(child)) return false;
+        // A paragraph that opens with a reference has no line a body can hold; other
+        // paragraphs escape a leading "@".
+        if (const auto* p = std::get_if<Paragraph>(&child.kind)) {
+            if (!p->content.empty() && std::holds_alternative<Reference>(p->content.front())) return false;
+        } else if (opens_with_directive(child)) {
+            return false;
+        }
         if (const auto* code = std::get_if<CodeBlock>(&child.kind)) {
-            if (!fits_body(code->code) || code->code.empty()) return false;
+            if (!fits_body(code->code)) return false;
         }
         if (i > 0 && !stands_apart(children[i - 1], child)) return false;
     }
@@ -268,14 +296,18 @@ private:
     // Writes `children` under a new prefix (or under none past the depth cap).
     void nested(std::string_view prefix, const Blocks& children, Layout layout, int depth) {
         std::size_t kept = prefix_.size();
+        Host outer = host_;
         if (depth < kMaxBlockDepth) prefix_.append(prefix);
+        host_ = prefix == "  " ? Host::ItemChildren : prefix.empty() ? Host::SectionBody : Host::Plain;
         blocks(children, layout, depth + 1);
         prefix_.resize(kept);
+        host_ = outer;
     }
 
     void paragraph(const Paragraph& p) {
-        bool reference = starts_with_reference(p);
         std::string text = write_inlines(p.content);
+        // In a section body such a line would end the body: there it is escaped.
+        bool reference = reads_as_unknown_directive(text) && host_ != Host::SectionBody;
         if (reference) {
             // Read as an unknown directive, which keeps its own line only.
             for (char& c : text)
@@ -286,7 +318,9 @@ private:
             // An empty line would end the paragraph; the line feed it stood for reads
             // as a space anyway.
             if (piece.empty()) continue;
-            bool guard = first ? !reference && opens_other_block(piece) : ends_paragraph(piece);
+            // List item children lose their indentation, which then stays escaped.
+            bool guard = first ? !reference && (opens_other_block(piece) || (host_ == Host::ItemChildren && starts_with_space(piece)))
+                               : ends_paragraph(piece);
             line(guard ? escaped(piece) : std::string(piece));
             first = false;
         }
@@ -296,9 +330,14 @@ private:
     void body(const Inlines& content) {
         if (content.empty()) return;
         std::string text = write_inlines(content);
-        for (std::string_view piece : split_at_feeds(text)) {
-            if (piece.empty()) continue;  // no spelling: an empty line ends the body
-            line(ends_body(piece) ? escaped(piece) : std::string(piece));
+        std::vector<std::string_view> pieces = split_at_feeds(text);
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            // An empty line would end the body: a lone backslash keeps its line feed.
+            if (pieces[i].empty()) {
+                if (i + 1 < pieces.size()) line("\\");
+                continue;
+            }
+            line(ends_body(pieces[i]) ? escaped(pieces[i]) : std::string(pieces[i]));
         }
     }
 
@@ -397,7 +436,9 @@ private:
             std::string lang(trim(*c.lang));
             for (char& ch : lang)
                 if (ch == '\n') ch = ' ';
-            opening.append(lang.substr(std::min(lang.find_first_not_of('`'), lang.size())));
+            // A language that begins with a backtick stands apart from the fence.
+            if (begins_with(lang, "`")) opening.push_back(' ');
+            opening.append(lang);
         }
         line(opening);
         if (!c.code.empty()) {
@@ -456,9 +497,20 @@ private:
     // Text lines of a skill block are trimmed and empty ones dropped; a line that would
     // read as a skill directive or a closing line is escaped.
     void skill_text(std::string_view text, bool container) {
-        for (std::string_view piece : split_at_feeds(text)) {
-            if (is_blank(piece)) continue;
-            std::string_view head = trim_start(piece);
+        std::vector<std::string_view> pieces = split_at_feeds(text);
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            std::string_view piece = pieces[i];
+            // Empty lines are dropped: a lone backslash keeps the line feed.
+            if (is_blank(piece)) {
+                if (i + 1 < pieces.size()) line("\\");
+                continue;
+            }
+            if (starts_with_space(piece)) {
+                // The line is trimmed: leading white space of the text stays escaped.
+                line(escaped(piece));
+                continue;
+            }
+            std::string_view head = piece;
             bool guard = head[0] == '@';
             if (guard && container && !begins_with(head, "@/")) {
                 guard = kwo_parser::is_skill_block_type(kwo_parser::read_directive_name(head)).has_value();
@@ -469,6 +521,10 @@ private:
 
     std::string out_;
     std::string prefix_;
+    // The text the blocks are written into: list item children lose the leading white
+    // space of every line; a section body ends at a line beginning with "@".
+    enum class Host { Plain, ItemChildren, SectionBody };
+    Host host_ = Host::Plain;
 };
 
 }  // namespace

@@ -22,22 +22,27 @@ constexpr bool is_mark_byte(char c) { return c == '*' || c == '`' || c == '[' ||
 // Openers the parser reads as one run when they do not complete ("**", "![",
 // "@ref["): text that begins with one came from such an opener, and writing it as is
 // keeps it one text node.
-std::size_t run_opener_length(std::string_view text) {
-    if (text.starts_with("**") || text.starts_with("![")) return 2;
+std::size_t run_opener_length(std::string_view text, bool stars = true) {
+    if ((stars && text.starts_with("**")) || text.starts_with("![")) return 2;
     if (text.starts_with("@ref[")) return 5;
     return 0;
 }
 
 class InlineWriter {
 public:
-    InlineWriter(std::string& out, bool raw_openers) : out_(out), raw_openers_(raw_openers) {}
+    // `raw_depth`: how deep in nested content text may begin with a run opener as is
+    // (-1: nowhere).
+    // `nested_stars`: whether "**" is written as is inside nested content too, where it
+    // may close the enclosing strong.
+    InlineWriter(std::string& out, int raw_depth, bool nested_stars)
+        : out_(out), raw_depth_(raw_depth), nested_stars_(nested_stars) {}
 
     void write_range(const Inlines& list, int depth) {
         for (std::size_t i = 0; i < list.size(); ++i) {
             const Inline* next = i + 1 < list.size() ? &list[i + 1] : nullptr;
             bool after_text = i > 0 && std::holds_alternative<Text>(list[i - 1]);
             if (const auto* text = std::get_if<Text>(&list[i])) {
-                write_text(text->text, after_text, next);
+                write_text(text->text, after_text, next, depth);
             } else {
                 write_node(list[i], depth);
             }
@@ -48,11 +53,29 @@ private:
     void write_nested(std::string_view open, const Inlines& content, std::string_view close, int depth) {
         out_.append(open);
         if (depth >= kMaxInlineDepth) {
-            write_text(inlines_to_text(content, TextStyle::Plain), false, nullptr);
+            write_text(inlines_to_text(content, TextStyle::Plain), false, nullptr, -1);
+        } else if (open == "**") {
+            // Stars that end strong content join the closing run, which the parser
+            // splits as "**" pairs and a last "*": written as they are, they read back so.
+            std::size_t run = trailing_star_run(content);
+            write_range(Inlines(content.begin(), content.end() - static_cast<std::ptrdiff_t>(run)), depth + 1);
+            for (std::size_t i = content.size() - run; i < content.size(); ++i) out_.append(std::get<Text>(content[i]).text);
         } else {
             write_range(content, depth + 1);
         }
         out_.append(close);
+    }
+
+    // How many text nodes at the end are "**" pairs and a last "*".
+    static std::size_t trailing_star_run(const Inlines& content) {
+        std::size_t run = 0;
+        for (std::size_t i = content.size(); i > 0; --i) {
+            const auto* text = std::get_if<Text>(&content[i - 1]);
+            bool last = i == content.size();
+            if (!text || !(text->text == "**" || (last && text->text == "*"))) break;
+            ++run;
+        }
+        return run;
     }
 
     void write_node(const Inline& node, int depth) {
@@ -83,11 +106,11 @@ private:
 
     // `split`: the text follows another text node, so it must begin a node of its own;
     // an escaped first character does that. `next` is the node written after it.
-    void write_text(std::string_view text, bool split, const Inline* next) {
+    void write_text(std::string_view text, bool split, const Inline* next, int depth) {
         std::size_t i = 0;
-        if (raw_openers_) {
+        if (depth >= 0 && depth <= raw_depth_) {
             // A run opener splits the text by itself.
-            i = run_opener_length(text);
+            i = run_opener_length(text, depth == 0 || nested_stars_);
             out_.append(text.substr(0, i));
         }
         bool before_link = next && std::holds_alternative<Link>(*next);
@@ -106,7 +129,8 @@ private:
     }
 
     std::string& out_;
-    bool raw_openers_;
+    int raw_depth_;
+    bool nested_stars_;
 };
 
 bool has_run_opener(const Inlines& list, int depth) {
@@ -127,9 +151,9 @@ bool has_run_opener(const Inlines& list, int depth) {
     return false;
 }
 
-std::string write_with(const Inlines& inlines, bool raw_openers) {
+std::string write_with(const Inlines& inlines, int raw_depth, bool nested_stars = true) {
     std::string out;
-    InlineWriter(out, raw_openers).write_range(inlines, 0);
+    InlineWriter(out, raw_depth, nested_stars).write_range(inlines, 0);
     return out;
 }
 
@@ -162,12 +186,20 @@ bool same_inlines(const Inlines& a, const Inlines& b) {
 std::string write_inlines(const Inlines& inlines) {
     // Text that begins with an opener the parser left incomplete is written as is when
     // the parser reads that back unchanged; otherwise every mark is escaped.
+    // Inside strong content "**" may close the enclosing mark, so the writer tries
+    // without those, then with the top level alone.
     if (has_run_opener(inlines, 0)) {
-        std::string raw = write_with(inlines, true);
-        kwo_parser::NestingBudget budget;
-        if (same_inlines(kwo_parser::parse_inlines(raw, budget), inlines)) return raw;
+        struct Attempt {
+            int raw_depth;
+            bool nested_stars;
+        };
+        for (Attempt attempt : {Attempt{kMaxInlineDepth, true}, Attempt{kMaxInlineDepth, false}, Attempt{0, true}}) {
+            std::string raw = write_with(inlines, attempt.raw_depth, attempt.nested_stars);
+            kwo_parser::NestingBudget budget;
+            if (same_inlines(kwo_parser::parse_inlines(raw, budget), inlines)) return raw;
+        }
     }
-    return write_with(inlines, false);
+    return write_with(inlines, -1);
 }
 
 }  // namespace kwo_writer
