@@ -458,19 +458,30 @@ private:
     void list(const List& l, Layout layout, int depth) {
         for (std::size_t i = 0; i < l.items.size(); ++i) {
             const ListItem& item = l.items[i];
-            std::string text = one_line(item.content);
+            // A numbered item holds no blocks: a first paragraph under an item without
+            // text of its own becomes the item's text.
+            const Blocks* children = &item.children;
+            Blocks rest;
+            bool hoist = l.ordered && item.content.empty() && !item.children.empty() &&
+                         std::holds_alternative<Paragraph>(item.children.front().kind);
+            if (hoist) {
+                rest.assign(item.children.begin() + 1, item.children.end());
+                children = &rest;
+            }
+            std::string text =
+                one_line(hoist ? std::get<Paragraph>(item.children.front().kind).content : item.content);
             std::string marker = l.ordered ? std::to_string(i + 1) + ". " : "- ";
-            if (!l.ordered && text.empty() && item.children.empty()) marker = "-";
+            if (!l.ordered && text.empty() && children->empty()) marker = "-";
             line(marker + text);
-            if (item.children.empty()) continue;
+            if (children->empty()) continue;
             if (!l.ordered) {
-                nested("  ", item.children, Layout::Compact, depth);
+                nested("  ", *children, Layout::Compact, depth);
                 continue;
             }
             // Numbered items hold no blocks: the children follow the item, and the
             // list goes on after them.
             if (layout == Layout::Loose) line("");
-            blocks(item.children, layout, depth + 1);
+            blocks(*children, layout, depth + 1);
             if (layout == Layout::Loose && i + 1 < l.items.size()) line("");
         }
     }
@@ -483,9 +494,11 @@ private:
             if (const auto* nested_skill = std::get_if<SkillBlock>(&child.kind);
                 nested_skill && depth < kMaxBlockDepth) {
                 skill(*nested_skill, depth + 1);
+            } else if (const auto* p = std::get_if<Paragraph>(&child.kind)) {
+                // Other blocks have no place in a skill block: a paragraph's text, and
+                // the source of any other block, become text lines of it.
+                skill_text(write_inlines(p->content), container);
             } else {
-                // Other blocks have no place in a skill block: their source becomes text
-                // lines of it.
                 BlockWriter inner;
                 inner.block(child, Layout::Loose, depth + 1);
                 skill_text(inner.take(), container);
