@@ -82,9 +82,9 @@ int run_analysis(const Options& options) {
     auto inputs = gather_inputs(options, is_kwo_file, "*.kwo");
     if (!inputs) return kExitError;
     std::vector<FileReport> reports(inputs->size());
-    auto analyse_one = [&](std::size_t i, const Input&, const std::string& source) {
+    auto analyse_one = [&](std::size_t i, const Input& input, const std::string& source) {
         std::string error;
-        auto doc = parse_source(source, error);
+        auto doc = load_document(input, source, error);
         if (!doc) return Outcome{"", error};
         reports[i] = analyse(kind, *doc, source, options.json);  // each worker fills its own slot
         return Outcome{};

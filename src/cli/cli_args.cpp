@@ -62,12 +62,14 @@ const CommandInfo kCommands[] = {
     {"export-skill-md", "the skill as a SKILL.md file", "PATH...",
      "Exports the first top-level @skill block as SKILL.md Markdown.",
      "kwo export-skill-md -o SKILL.md examples/deploy-service.kwo", kBatch, 0},
-    {"import", "Markdown, HTML or SKILL.md to JSON IR", "PATH...",
-     "Imports each file as JSON IR. --from is guessed from the file name when\n"
-     "omitted: SKILL.md is skill-md, *.md markdown, *.html and *.htm html; it is\n"
-     "required for standard input. Directories are walked for files of that kind.\n"
+    {"import", "Markdown, HTML or SKILL.md to KWO source", "PATH...",
+     "Imports each file and writes it as KWO source (--to json writes the JSON IR,\n"
+     "any other format renders it). A SKILL.md file gives a document holding its\n"
+     "skill block. --from is guessed from the file name when omitted: SKILL.md is\n"
+     "skill-md, *.md markdown, *.html and *.htm html; it is required for standard\n"
+     "input. Directories are walked for files of that kind.\n"
      "--strip-chrome keeps only the main content of an HTML page.",
-     "kwo import --from html --strip-chrome page.html", kBatch | kFrom | kStripChrome, 0},
+     "kwo import --from html --strip-chrome page.html", kBatch | kTo | kFrom | kStripChrome, 0},
     {"migrate-syntax", "rewrite legacy v1 source (@end) to v2 in place", "PATH...",
      "Rewrites each file in place, atomically (a temporary file in the same folder,\n"
      "then a rename; the file mode is kept), and prints the paths it rewrote. Files\n"
@@ -75,6 +77,14 @@ const CommandInfo kCommands[] = {
      "paths that would change are printed and the exit code is 1 if there are any.\n"
      "Standard input is migrated to standard output (or to -o FILE).",
      "kwo migrate-syntax --check skills/", kBatch | kCheck, 0},
+    {"fmt", "rewrite KWO source in the canonical layout, in place", "PATH...",
+     "Rewrites each file in the canonical layout of the KWO writer, in place and\n"
+     "atomically, and prints the paths it rewrote; files already in that layout are\n"
+     "left untouched. Formatting twice changes nothing. With --check nothing is\n"
+     "written: the paths that would change are printed and the exit code is 1 if\n"
+     "there are any. --diff prints a unified diff of each change instead (exit 1\n"
+     "when there is one). Standard input is formatted to standard output.",
+     "kwo fmt --check examples/", kBatch | kCheck | kDiff, 0},
 };
 
 struct OptionInfo {
@@ -85,7 +95,7 @@ struct OptionInfo {
 
 const OptionInfo kOptionHelp[] = {
     {kTo, "--to FORMAT", "html, markdown (md), lml, lml-compact, lml-conservative,\n"
-                         "                      lml-moderate, lml-aggressive or json"},
+                         "                      lml-moderate, lml-aggressive, json or kwo"},
     {kJson, "--json", "print the library's JSON results"},
     {kSarif, "--sarif", "print a SARIF 2.1.0 log (for code-scanning upload)"},
     {kFailOn, "--fail-on LEVEL", "low, medium, high (default) or critical; none never fails"},
@@ -95,6 +105,7 @@ const OptionInfo kOptionHelp[] = {
     {kFrom, "--from KIND", "markdown, html or skill-md"},
     {kStripChrome, "--strip-chrome", "keep only an HTML page's main content"},
     {kCheck, "--check", "change nothing; exit 1 when a file would change"},
+    {kDiff, "--diff", "change nothing; print a unified diff of each change"},
     {kForce, "--force", "overwrite existing key files"},
     {kOutput, "-o, --output PATH", "write to a file, or for several inputs to a directory"},
     {kJobs, "-j, --jobs N", "files processed in parallel (default: the core count)"},
@@ -120,13 +131,14 @@ std::optional<Opt> option_bit(std::string_view name) {
         {"--sarif", kSarif},   {"--fail-on", kFailOn},      {"--min-confidence", kMinConfidence},
         {"--key", kKey},       {"--signature", kSignature}, {"--force", kForce},
         {"--check", kCheck},   {"--from", kFrom},           {"--strip-chrome", kStripChrome},
+        {"--diff", kDiff},
     };
     for (const Name& n : kNames)
         if (n.text == name) return n.bit;
     return std::nullopt;
 }
 
-constexpr unsigned kFlags = kJson | kSarif | kForce | kCheck | kStripChrome;
+constexpr unsigned kFlags = kJson | kSarif | kForce | kCheck | kStripChrome | kDiff;
 
 bool parse_jobs(std::string_view text, unsigned& jobs) {
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), jobs);
@@ -146,7 +158,10 @@ std::string store_value(Options& o, Opt bit, const std::string& value) {
         case kJobs:
             if (!parse_jobs(value, o.jobs)) return "-j needs a whole number from 1 to 1024";
             break;
-        case kTo: o.to = value; break;
+        case kTo:
+            o.to = value;
+            o.to_given = true;
+            break;
         case kFailOn: o.fail_on = value; break;
         case kMinConfidence:
             if (!parse_confidence(value, o.min_confidence))
@@ -170,6 +185,7 @@ void store_flag(Options& o, Opt bit) {
     if (bit == kForce) o.force = true;
     if (bit == kCheck) o.check = true;
     if (bit == kStripChrome) o.strip_chrome = true;
+    if (bit == kDiff) o.diff = true;
 }
 
 Invocation usage_error(std::string message) {

@@ -24,6 +24,7 @@ enum Opt : unsigned {
     kCheck = 1u << 10,
     kFrom = 1u << 11,
     kStripChrome = 1u << 12,
+    kDiff = 1u << 13,
 };
 
 struct CommandInfo {
@@ -45,6 +46,7 @@ struct Options {
     std::optional<std::string> output;
     unsigned jobs = 0;  // 0: one per core
     std::string to = "html";
+    bool to_given = false;  // --to was on the command line
     bool json = false;
     bool sarif = false;
     std::string fail_on = "High";
@@ -53,6 +55,7 @@ struct Options {
     std::optional<std::string> signature;
     bool force = false;
     bool check = false;
+    bool diff = false;
     std::optional<std::string> from;
     bool strip_chrome = false;
 };

@@ -15,6 +15,7 @@ int run_analysis(const Options& options);  // lint, scan
 int run_keygen(const Options& options);
 int run_verify(const Options& options);
 int run_migrate(const Options& options);
+int run_fmt(const Options& options);
 
 // Signs the skill of each input with the key of --key; nothing when the key file
 // cannot be read (the error is printed).

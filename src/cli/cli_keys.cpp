@@ -83,9 +83,9 @@ std::optional<Work> signing_work(const Options& options) {
     if (!text) return std::nullopt;
     key->text = std::move(*text);
     const std::string key_path = *options.key;
-    Work work = [key, key_path](std::size_t, const Input&, const std::string& source) -> Outcome {
+    Work work = [key, key_path](std::size_t, const Input& input, const std::string& source) -> Outcome {
         std::string error;
-        auto doc = parse_source(source, error);
+        auto doc = load_document(input, source, error);
         const kwo_core::Block* skill = doc ? take_skill_block(*doc, error) : nullptr;
         if (!skill) return {"", error};
         auto signature = kwo_skill::sign_skill(*skill, key->text);
@@ -109,9 +109,9 @@ int run_verify(const Options& options) {
         return kExitError;
     }
     bool valid = false;
-    auto check = [&](std::size_t, const Input&, const std::string& source) -> Outcome {
+    auto check = [&](std::size_t, const Input& input, const std::string& source) -> Outcome {
         std::string error;
-        auto doc = parse_source(source, error);
+        auto doc = load_document(input, source, error);
         const kwo_core::Block* skill = doc ? take_skill_block(*doc, error) : nullptr;
         if (!skill) return {"", error};
         auto verdict = kwo_skill::verify_skill(*skill, *signature, *public_key);

@@ -5,11 +5,8 @@
 #include "kwo_core/infer.hpp"
 #include "kwo_core/json_reader.hpp"
 #include "kwo_core/json_writer.hpp"
-#include "kwo_html/importer.hpp"
-#include "kwo_markdown/importer.hpp"
 #include "kwo_skill/export.hpp"
 #include "kwo_skill/hash.hpp"
-#include "kwo_skill/import.hpp"
 #include "python/formats.hpp"
 
 namespace kwo_cli {
@@ -28,15 +25,16 @@ std::string extension_of_format(std::string_view format) {
     if (format == "html") return ".html";
     if (format == "markdown" || format == "md") return ".md";
     if (format == "json") return ".json";
+    if (format == "kwo") return ".kwo";
     return ".lml";
 }
 
-// Parses the source and hands the document to `then`.
+// Reads the input's document (KWO source, JSON IR or an import) and hands it to `then`.
 template <class F>
 Work from_document(F then) {
-    return [then](std::size_t, const Input&, const std::string& source) -> Outcome {
+    return [then](std::size_t, const Input& input, const std::string& source) -> Outcome {
         std::string error;
-        auto doc = parse_source(source, error);
+        auto doc = load_document(input, source, error);
         if (!doc) return {"", error};
         return then(*doc);
     };
@@ -57,29 +55,16 @@ Outcome render_with(const vantrel_module::Renderer& renderer, const kwo_core::Do
     return {renderer(doc), ""};
 }
 
-std::optional<std::string> import_kind_of(std::string_view name) {
-    if (name == "SKILL.md") return "skill-md";
-    if (name.ends_with(".md") || name.ends_with(".markdown")) return "markdown";
-    if (name.ends_with(".html") || name.ends_with(".htm")) return "html";
-    return std::nullopt;
-}
-
-std::string_view file_name_of(std::string_view path) {
-    auto slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
-Outcome import_as(std::string_view kind, std::string_view source, bool strip_chrome) {
-    if (kind == "skill-md")
-        return {kwo_core::write_block_json(kwo_skill::import_skill_md(source).block), ""};
-    if (kind == "html")
-        return {kwo_core::write_document_json(kwo_html::import_html(source, strip_chrome).document),
-                ""};
-    return {kwo_core::write_document_json(kwo_markdown::import_markdown(source)), ""};
-}
-
-Transform import_transform(const Options& o) {
+// Imports write KWO source unless --to names another format.
+std::optional<Transform> import_transform(const Options& o) {
+    const std::string format = o.to_given ? o.to : "kwo";
+    const vantrel_module::Renderer* renderer = vantrel_module::find_renderer(format);
+    if (!renderer) {
+        print_error("Unknown format: " + format);
+        return std::nullopt;
+    }
     Transform t;
+    t.extension = extension_of_format(format);
     const std::optional<std::string> from = o.from;
     t.pick = [from](std::string_view name) {
         auto kind = import_kind_of(name);
@@ -87,11 +72,11 @@ Transform import_transform(const Options& o) {
     };
     t.walked_kind = !from ? "*.md, *.html or SKILL.md" : *from == "html" ? "*.html" :
                     *from == "skill-md" ? "SKILL.md" : "*.md";
-    t.work = [from, strip = o.strip_chrome](std::size_t, const Input& input,
-                                            const std::string& source) {
+    t.work = [from, strip = o.strip_chrome, r = *renderer](std::size_t, const Input& input,
+                                                           const std::string& source) {
         auto kind = from ? from : import_kind_of(file_name_of(input.path));
         if (!kind) return Outcome{"", "cannot tell Markdown, HTML or SKILL.md apart here; use --from"};
-        return import_as(*kind, source, strip);
+        return render_with(r, import_document(*kind, source, strip));
     };
     return t;
 }
@@ -140,7 +125,7 @@ std::optional<Transform> transform_of(const Options& o) {
         t.line_output = true;
         t.work = std::move(*work);
     } else if (name == "import") {
-        t = import_transform(o);
+        return import_transform(o);
     }
     return t;
 }

@@ -16,6 +16,7 @@ int run(const Options& options) {
     if (name == "keygen") return run_keygen(options);
     if (name == "verify") return run_verify(options);
     if (name == "migrate-syntax") return run_migrate(options);
+    if (name == "fmt") return run_fmt(options);
     return run_transform(options);
 }
 
