@@ -266,10 +266,30 @@ private:
     }
 
     void blocks(const Blocks& list, Layout layout, int depth) {
+        std::vector<char> raw_at = layout == Layout::Compact ? directive_lines(list) : std::vector<char>();
         for (std::size_t i = 0; i < list.size(); ++i) {
             if (i > 0 && layout == Layout::Loose) line("");
+            raw_at_ = layout == Layout::Loose || raw_at[i];
             block(list[i], layout, depth);
         }
+    }
+
+    // In compact text a paragraph that reads as an unknown directive takes the lines
+    // after it up to the next line beginning with "@": it may stand as written only
+    // when it is last, or when what follows begins with "@" too.
+    static std::vector<char> directive_lines(const Blocks& list) {
+        std::vector<char> raw(list.size(), 0);
+        bool next_at = true;  // after the last block nothing follows
+        for (std::size_t i = list.size(); i > 0; --i) {
+            const Block& b = list[i - 1];
+            if (const auto* p = std::get_if<Paragraph>(&b.kind)) {
+                raw[i - 1] = next_at && reads_as_unknown_directive(write_inlines(p->content));
+                next_at = raw[i - 1];
+            } else {
+                next_at = opens_with_directive(b);
+            }
+        }
+        return raw;
     }
 
     void block(const Block& b, Layout layout, int depth) {
@@ -306,8 +326,11 @@ private:
 
     void paragraph(const Paragraph& p) {
         std::string text = write_inlines(p.content);
-        // In a section body such a line would end the body: there it is escaped.
-        bool reference = reads_as_unknown_directive(text) && host_ != Host::SectionBody;
+        // In a section body such a line would end the body, and in list item children
+        // it would take the lines after it as its own: there it is escaped, unless
+        // nothing but such lines follow it.
+        bool reference = reads_as_unknown_directive(text) &&
+                         (host_ == Host::Plain || (host_ == Host::ItemChildren && raw_at_));
         if (reference) {
             // Read as an unknown directive, which keeps its own line only.
             for (char& c : text)
@@ -391,12 +414,19 @@ private:
             text.append(one_line(row[i]));
         }
         // A line that begins with "|" and holds "---" is a separator: such a row is
-        // written without the outer bars.
-        if (text.find("---") != std::string::npos && !text.empty() && text[0] != '|') {
-            line(ends_body(text) ? escaped(text) : text);
-        } else {
-            line("| " + text + " |");
+        // written without the outer bars, or, when its first cell is empty, with each
+        // "---" broken by an escape.
+        if (text.find("---") == std::string::npos) return line("| " + text + " |");
+        if (!starts_with_space(text) && !begins_with(text, "|")) {
+            // A space in front keeps «@» and «#key:» off the first column; the row is trimmed.
+            return line(begins_with(text, "@") || begins_with(text, "#") ? " " + text : text);
         }
+        std::string broken;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (begins_with(std::string_view(text).substr(i), "---")) broken.append("-\\");
+            broken.push_back(text[i]);
+        }
+        line("| " + broken + " |");
     }
 
     template <class Media>
@@ -538,6 +568,7 @@ private:
     // space of every line; a section body ends at a line beginning with "@".
     enum class Host { Plain, ItemChildren, SectionBody };
     Host host_ = Host::Plain;
+    bool raw_at_ = true;  // a paragraph here may begin with "@" as written
 };
 
 }  // namespace
