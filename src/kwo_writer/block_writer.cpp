@@ -341,8 +341,9 @@ private:
             // An empty line would end the paragraph; the line feed it stood for reads
             // as a space anyway.
             if (piece.empty()) continue;
-            // List item children lose their indentation, which then stays escaped.
-            bool guard = first ? !reference && (opens_other_block(piece) || (host_ == Host::ItemChildren && starts_with_space(piece)))
+            // In compact text leading white space would be lost (list item children) or
+            // continue a list item before it (section bodies): it stays escaped.
+            bool guard = first ? !reference && (opens_other_block(piece) || (host_ != Host::Plain && starts_with_space(piece)))
                                : ends_paragraph(piece);
             line(guard ? escaped(piece) : std::string(piece));
             first = false;
