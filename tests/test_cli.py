@@ -79,7 +79,7 @@ def skill_file(tmp_path):
 # ---- help and usage ------------------------------------------------------------------
 
 COMMANDS = ["parse", "compile", "render", "lint", "scan", "infer", "hash", "keygen", "sign",
-            "verify", "export-skill-md", "import", "migrate-syntax"]
+            "verify", "export-skill-md", "import", "migrate-syntax", "fmt"]
 
 
 def test_general_help_lists_every_command():
@@ -157,22 +157,31 @@ IMPORTS = [
     ("page.html", "<html><nav>menu</nav><main><p>Body</p></main></html>", ["--strip-chrome"],
      lambda s: vantrel.clean_html(s)),
     ("SKILL.md", "---\nname: deploy\n---\n# Deploy\n\n## Steps\n1. Build\n", [],
-     lambda s: vantrel.import_skill_md(s)),
+     lambda s: skill_document(vantrel.import_skill_md(s))),
     ("page.txt", "<p>Body</p>", ["--from", "html"], lambda s: vantrel.import_html(s)),
 ]
+
+
+def skill_document(block_json):
+    """The JSON IR of a document holding the one block a SKILL.md import gives."""
+    return vantrel.render(json.dumps({"metadata": {}, "blocks": [json.loads(block_json)]}), "json")
 
 
 @pytest.mark.parametrize("name, text, args, expected", IMPORTS)
 def test_import_guesses_the_kind_from_the_file_name(tmp_path, name, text, args, expected):
     (tmp_path / name).write_text(text, encoding="utf-8")
-    result = kwo("import", *args, tmp_path / name)
+    result = kwo("import", "--to", "json", *args, tmp_path / name)
     assert result.returncode == 0, result.stderr
     assert result.stdout == newline_terminated(expected(text))
+    # Without --to the import is written as KWO source of the same document.
+    as_kwo = kwo("import", *args, tmp_path / name)
+    assert as_kwo.returncode == 0, as_kwo.stderr
+    assert as_kwo.stdout == vantrel.render(expected(text), "kwo")
 
 
 def test_import_from_stdin_needs_from():
     assert "--from" in one_error_line(kwo("import", "-", stdin="# x\n"))
-    result = kwo("import", "--from", "markdown", "-", stdin="# x\n")
+    result = kwo("import", "--from", "markdown", "--to", "json", "-", stdin="# x\n")
     assert result.stdout == newline_terminated(vantrel.import_markdown("# x\n"))
 
 

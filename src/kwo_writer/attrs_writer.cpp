@@ -18,10 +18,12 @@ bool looks_quoted(std::string_view text) {
 }
 
 // "," splits an attribute list and "]" ends it: neither has a spelling inside one,
-// so they are left out (a limit of the syntax).
+// so they are left out (a limit of the syntax); a line feed becomes a space.
 void append_attr_text(std::string& out, std::string_view text) {
-    for (char c : text)
-        if (c != ',' && c != ']') out.push_back(c);
+    for (char c : text) {
+        if (c == '\n') out.push_back(' ');
+        else if (c != ',' && c != ']') out.push_back(c);
+    }
 }
 
 void append_value(std::string& out, std::string_view value) {

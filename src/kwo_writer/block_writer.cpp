@@ -41,6 +41,9 @@ static_assert(std::size(kCalloutWords) == std::size(kCalloutTypeNames));
 
 enum class Layout { Loose, Compact };
 
+// A metadata line: it ends a directive body and, once the header is over, reads as nothing.
+constexpr std::string_view kEndOfBody = "#_:";
+
 bool is_container(SkillBlockType type) {
     return type == SkillBlockType::Skill || type == SkillBlockType::Scenario ||
            type == SkillBlockType::ArtifactSkill;
@@ -61,15 +64,6 @@ std::vector<std::string_view> split_at_feeds(std::string_view text) {
 std::string escaped(std::string_view line) {
     std::string out = "\\";
     out.append(line);
-    return out;
-}
-
-// Skill text lines are trimmed: the backslash goes before the first visible character.
-std::string escaped_after_indent(std::string_view line) {
-    std::size_t lead = line.size() - trim_start(line).size();
-    std::string out(line.substr(0, lead));
-    out.push_back('\\');
-    out.append(line.substr(lead));
     return out;
 }
 
@@ -169,6 +163,12 @@ bool opens_with_directive(const Block& b) {
            !std::holds_alternative<ThematicBreak>(b.kind);
 }
 
+// A leaf ends at a line that begins with "@" after its indentation.
+bool ends_leaf(const Block& b) {
+    if (const auto* p = std::get_if<Paragraph>(&b.kind)) return begins_with(trim_start(write_inlines(p->content)), "@");
+    return opens_with_directive(b);
+}
+
 // Whether `next`, written on the line right after `prev` with no empty line between,
 // still reads as a block of its own (in a section body, where paragraphs never read
 // as directives).
@@ -208,6 +208,11 @@ bool fits_section_body(const Blocks& children) {
         }
         if (const auto* code = std::get_if<CodeBlock>(&child.kind)) {
             if (!fits_body(code->code)) return false;
+        }
+        // The blocks of a numbered item follow it in the same text, unindented.
+        if (const auto* list = std::get_if<List>(&child.kind); list && list->ordered) {
+            for (const ListItem& item : list->items)
+                if (!item.children.empty()) return false;
         }
         if (i > 0 && !stands_apart(children[i - 1], child)) return false;
     }
@@ -265,13 +270,36 @@ private:
         return feed == std::string::npos ? 0 : feed + 1;
     }
 
+    // A skill leaf runs to the next line that begins with "@": blocks after it that
+    // begin otherwise become its text, and are written as such.
     void blocks(const Blocks& list, Layout layout, int depth) {
         std::vector<char> raw_at = layout == Layout::Compact ? directive_lines(list) : std::vector<char>();
         for (std::size_t i = 0; i < list.size(); ++i) {
+            const Block& b = list[i];
+            if (in_leaf_ && !ends_leaf(b)) {
+                as_skill_text(b, false, depth);
+                continue;
+            }
             if (i > 0 && layout == Layout::Loose) line("");
             raw_at_ = layout == Layout::Loose || raw_at[i];
-            block(list[i], layout, depth);
+            block(b, layout, depth);
+            // A section may end with its children written after it, a leaf among them.
+            if (!std::holds_alternative<Section>(b.kind)) {
+                const auto* skill = std::get_if<SkillBlock>(&b.kind);
+                in_leaf_ = skill && !is_container(skill->skill_type);
+            }
         }
+    }
+
+    // A block where only skill text can stand: a paragraph's text, and the source of
+    // any other block as literal text, become text lines.
+    void as_skill_text(const Block& b, bool container, int depth) {
+        if (const auto* p = std::get_if<Paragraph>(&b.kind)) return skill_content(p->content, container);
+        BlockWriter inner;
+        inner.block(b, Layout::Loose, depth + 1);
+        Inlines literal;
+        literal.emplace_back(Text{inner.take()});
+        skill_text(write_inlines(literal), container);
     }
 
     // In compact text a paragraph that reads as an unknown directive takes the lines
@@ -317,11 +345,13 @@ private:
     void nested(std::string_view prefix, const Blocks& children, Layout layout, int depth) {
         std::size_t kept = prefix_.size();
         Host outer = host_;
+        in_leaf_ = false;
         if (depth < kMaxBlockDepth) prefix_.append(prefix);
         host_ = prefix == "  " ? Host::ItemChildren : prefix.empty() ? Host::SectionBody : Host::Plain;
         blocks(children, layout, depth + 1);
         prefix_.resize(kept);
         host_ = outer;
+        in_leaf_ = false;  // the nested text ends with the block that holds it
     }
 
     void paragraph(const Paragraph& p) {
@@ -353,16 +383,34 @@ private:
     // Directive body lines joined with line feeds: each must stay a body line.
     void body(const Inlines& content) {
         if (content.empty()) return;
-        std::string text = write_inlines(content);
+        std::vector<std::string> lines = body_lines(write_inlines(content));
+        // An escape before a line that opens with a mark (a reference, say) breaks the
+        // mark: when that would lose text, the content is written as literal text.
+        if (!keeps_text(join(lines, "\n"), content)) lines = body_lines(write_literal(content));
+        for (const std::string& text : lines) line(text);
+    }
+
+    static std::vector<std::string> body_lines(const std::string& text) {
+        std::vector<std::string> lines;
         std::vector<std::string_view> pieces = split_at_feeds(text);
         for (std::size_t i = 0; i < pieces.size(); ++i) {
             // An empty line would end the body: a lone backslash keeps its line feed.
             if (pieces[i].empty()) {
-                if (i + 1 < pieces.size()) line("\\");
+                if (i + 1 < pieces.size()) lines.emplace_back("\\");
                 continue;
             }
-            line(ends_body(pieces[i]) ? escaped(pieces[i]) : std::string(pieces[i]));
+            lines.push_back(ends_body(pieces[i]) ? escaped(pieces[i]) : std::string(pieces[i]));
         }
+        return lines;
+    }
+
+    static std::string join(const std::vector<std::string>& lines, std::string_view separator) {
+        std::string out;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (i > 0) out.append(separator);
+            out.append(lines[i]);
+        }
+        return out;
     }
 
     void directive_line(std::string_view name, const Attrs& attrs, const std::optional<Inlines>& title) {
@@ -375,8 +423,12 @@ private:
 
     void section(const Section& s, Layout layout, int depth) {
         directive_line("section", s.attrs, s.title);
-        if (fits_section_body(s.children)) return nested("", s.children, Layout::Compact, depth);
-        // Children a section body cannot hold follow it instead.
+        in_leaf_ = false;
+        if (!s.children.empty() && fits_section_body(s.children))
+            return nested("", s.children, Layout::Compact, depth);
+        // Children a section body cannot hold follow it instead; in list item children
+        // a metadata line keeps them out of the body.
+        if (host_ == Host::ItemChildren) line(kEndOfBody);
         if (layout == Layout::Loose && !s.children.empty()) line("");
         blocks(s.children, layout, depth);
     }
@@ -412,7 +464,14 @@ private:
         std::string text;
         for (std::size_t i = 0; i < row.size(); ++i) {
             if (i > 0) text.append(" | ");
-            text.append(one_line(row[i]));
+            std::string cell = one_line(row[i]);
+            if (cell.find('|') != std::string::npos) {
+                // Every "|" splits a cell: the cell's source is kept as literal text.
+                Inlines literal;
+                literal.emplace_back(Text{std::move(cell)});
+                cell = one_line(literal);
+            }
+            text.append(cell);
         }
         // A line that begins with "|" and holds "---" is a separator: such a row is
         // written without the outer bars, or, when its first cell is empty, with each
@@ -450,6 +509,10 @@ private:
         append_attr_list(text, m.attrs.id, entries);
         if (m.caption && !m.caption->empty()) text.append(": ").append(one_line(*m.caption));
         line(text);
+        // A media directive drops the lines after it up to an empty line, a line that
+        // begins with "@" or a metadata line. List item children have no empty line, so
+        // a metadata line ends it there; after the header such a line reads as nothing.
+        if (host_ == Host::ItemChildren) line(kEndOfBody);
     }
 
     void code_block(const CodeBlock& c) {
@@ -520,19 +583,14 @@ private:
     void skill(const SkillBlock& s, int depth) {
         directive_line(kSkillWords[static_cast<std::size_t>(s.skill_type)], s.attrs, s.title);
         bool container = is_container(s.skill_type);
-        skill_text(write_inlines(s.content), container);
+        skill_content(s.content, container);
         for (const Block& child : s.children) {
             if (const auto* nested_skill = std::get_if<SkillBlock>(&child.kind);
-                nested_skill && depth < kMaxBlockDepth) {
+                nested_skill && container && depth < kMaxBlockDepth) {
                 skill(*nested_skill, depth + 1);
-            } else if (const auto* p = std::get_if<Paragraph>(&child.kind)) {
-                // Other blocks have no place in a skill block: a paragraph's text, and
-                // the source of any other block, become text lines of it.
-                skill_text(write_inlines(p->content), container);
             } else {
-                BlockWriter inner;
-                inner.block(child, Layout::Loose, depth + 1);
-                skill_text(inner.take(), container);
+                // Other blocks have no place in a skill block, and a leaf holds none.
+                as_skill_text(child, container, depth);
             }
         }
         if (container) line("@/" + std::string(kSkillWords[static_cast<std::size_t>(s.skill_type)]));
@@ -541,26 +599,42 @@ private:
     // Text lines of a skill block are trimmed and empty ones dropped; a line that would
     // read as a skill directive or a closing line is escaped.
     void skill_text(std::string_view text, bool container) {
+        for (const std::string& piece : skill_lines(text, container)) line(piece);
+    }
+
+    void skill_content(const Inlines& content, bool container) {
+        std::vector<std::string> lines = skill_lines(write_inlines(content), container);
+        std::string joined;
+        for (const std::string& piece : lines) {
+            if (!joined.empty()) joined.push_back('\n');
+            joined.append(trim(piece));
+        }
+        if (!keeps_text(joined, content)) lines = skill_lines(write_literal(content), container);
+        for (const std::string& piece : lines) line(piece);
+    }
+
+    static std::vector<std::string> skill_lines(std::string_view text, bool container) {
+        std::vector<std::string> lines;
         std::vector<std::string_view> pieces = split_at_feeds(text);
         for (std::size_t i = 0; i < pieces.size(); ++i) {
             std::string_view piece = pieces[i];
             // Empty lines are dropped: a lone backslash keeps the line feed.
             if (is_blank(piece)) {
-                if (i + 1 < pieces.size()) line("\\");
+                if (i + 1 < pieces.size()) lines.emplace_back("\\");
                 continue;
             }
             if (starts_with_space(piece)) {
                 // The line is trimmed: leading white space of the text stays escaped.
-                line(escaped(piece));
+                lines.push_back(escaped(piece));
                 continue;
             }
-            std::string_view head = piece;
-            bool guard = head[0] == '@';
-            if (guard && container && !begins_with(head, "@/")) {
-                guard = kwo_parser::is_skill_block_type(kwo_parser::read_directive_name(head)).has_value();
+            bool guard = piece[0] == '@';
+            if (guard && container && !begins_with(piece, "@/")) {
+                guard = kwo_parser::is_skill_block_type(kwo_parser::read_directive_name(piece)).has_value();
             }
-            line(guard ? escaped_after_indent(piece) : std::string(piece));
+            lines.push_back(guard ? escaped(piece) : std::string(piece));
         }
+        return lines;
     }
 
     std::string out_;
@@ -569,7 +643,8 @@ private:
     // space of every line; a section body ends at a line beginning with "@".
     enum class Host { Plain, ItemChildren, SectionBody };
     Host host_ = Host::Plain;
-    bool raw_at_ = true;  // a paragraph here may begin with "@" as written
+    bool raw_at_ = true;    // a paragraph here may begin with "@" as written
+    bool in_leaf_ = false;  // the last line written belongs to a skill leaf
 };
 
 }  // namespace

@@ -50,20 +50,62 @@ public:
     }
 
 private:
-    void write_nested(std::string_view open, const Inlines& content, std::string_view close, int depth) {
+    // Strong, emphasis, footnote and link text: the marks around the content. Where
+    // the content holds the closing mark itself (the parser finds closers by plain
+    // search), or an opening star would join the closing run of a strong right before
+    // it, the marks have no spelling: the content is written without them, and a
+    // link's address follows as text, so that no text is lost.
+    void write_nested(std::string_view open, const Inlines& content, std::string_view close,
+                      const std::string* url, int depth) {
+        std::size_t start = out_.size();
+        bool after_star = open[0] == '*' && start > 0 && start == raw_star_end_;
         out_.append(open);
+        std::size_t inner = out_.size();
+        std::size_t inner_end;
         if (depth >= kMaxInlineDepth) {
             write_text(inlines_to_text(content, TextStyle::Plain), false, nullptr, -1);
+            inner_end = out_.size();
         } else if (open == "**") {
             // Stars that end strong content join the closing run, which the parser
             // splits as "**" pairs and a last "*": written as they are, they read back so.
             std::size_t run = trailing_star_run(content);
             write_range(Inlines(content.begin(), content.end() - static_cast<std::ptrdiff_t>(run)), depth + 1);
+            inner_end = out_.size();
             for (std::size_t i = content.size() - run; i < content.size(); ++i) out_.append(std::get<Text>(content[i]).text);
         } else {
             write_range(content, depth + 1);
+            inner_end = out_.size();
         }
         out_.append(close);
+        bool closes_early;
+        if (open == "**") {
+            // The parser takes the last two stars of the run that holds the first "**".
+            std::size_t found = out_.find("**", inner);
+            std::size_t run_end = found;
+            while (run_end < out_.size() && out_[run_end] == '*') ++run_end;
+            closes_early = run_end != out_.size();
+        } else {
+            std::string_view written = std::string_view(out_).substr(inner, inner_end - inner);
+            closes_early = written.find(open == "[" ? std::string_view("]") : open) != std::string_view::npos;
+        }
+        if (open == "*" && content.empty()) closes_early = true;  // "**" would open strong
+        if (url && url->find(')') != std::string::npos) closes_early = true;
+        if (after_star || closes_early) {
+            out_.resize(start);
+            write_range(content, std::min(depth + 1, kMaxInlineDepth));
+            if (url) write_text("(" + *url + ")", true, nullptr, -1);
+            return;
+        }
+        if (url) out_.append(*url).push_back(')');
+        if (open == "**") raw_star_end_ = out_.size();
+    }
+
+    // Code, images and references whose text holds their own closing mark are written
+    // as literal text.
+    void write_verbatim(std::string_view open, std::string_view body, std::string_view close, char closer) {
+        std::string whole = std::string(open) + std::string(body) + std::string(close);
+        if (body.find(closer) != std::string_view::npos) return write_text(whole, true, nullptr, -1);
+        out_.append(whole);
     }
 
     // How many text nodes at the end are "**" pairs and a last "*".
@@ -83,20 +125,22 @@ private:
             [&](const auto& n) {
                 using T = std::decay_t<decltype(n)>;
                 if constexpr (std::is_same_v<T, Emphasis>) {
-                    write_nested("*", n.content, "*", depth);
+                    write_nested("*", n.content, "*", nullptr, depth);
                 } else if constexpr (std::is_same_v<T, Strong>) {
-                    write_nested("**", n.content, "**", depth);
+                    write_nested("**", n.content, "**", nullptr, depth);
                 } else if constexpr (std::is_same_v<T, Footnote>) {
-                    write_nested("~", n.content, "~", depth);
+                    write_nested("~", n.content, "~", nullptr, depth);
                 } else if constexpr (std::is_same_v<T, Link>) {
-                    write_nested("[", n.text, "](", depth);
-                    out_.append(n.url).push_back(')');
+                    write_nested("[", n.text, "](", &n.url, depth);
                 } else if constexpr (std::is_same_v<T, InlineCode>) {
-                    out_.append("`").append(n.code).push_back('`');
+                    write_verbatim("`", n.code, "`", '`');
                 } else if constexpr (std::is_same_v<T, Image>) {
-                    out_.append("![").append(n.alt).append("](").append(n.src).push_back(')');
+                    bool fits = n.alt.find(']') == std::string::npos && n.src.find(')') == std::string::npos;
+                    std::string whole = "![" + n.alt + "](" + n.src + ")";
+                    if (fits) out_.append(whole);
+                    else write_text(whole, true, nullptr, -1);
                 } else if constexpr (std::is_same_v<T, Reference>) {
-                    out_.append("@ref[").append(n.target).push_back(']');
+                    write_verbatim("@ref[", n.target, "]", ']');
                 } else if constexpr (std::is_same_v<T, SoftBreak> || std::is_same_v<T, HardBreak>) {
                     out_.push_back('\n');
                 }
@@ -131,6 +175,7 @@ private:
     std::string& out_;
     int raw_depth_;
     bool nested_stars_;
+    std::size_t raw_star_end_ = std::string::npos;  // just past the last strong written
 };
 
 bool has_run_opener(const Inlines& list, int depth) {
@@ -183,6 +228,44 @@ bool same_inlines(const Inlines& a, const Inlines& b) {
     return true;
 }
 
+namespace {
+
+// The characters of text, code, addresses and targets that are not white space, in order.
+void append_visible(std::string& out, const Inlines& list, int depth) {
+    auto add = [&](std::string_view text) {
+        for (char c : text)
+            if (c != ' ' && c != '\n' && c != '\t' && c != '\r') out.push_back(c);
+    };
+    for (const Inline& node : list) {
+        std::visit(
+            [&](const auto& n) {
+                using T = std::decay_t<decltype(n)>;
+                if constexpr (std::is_same_v<T, Text>) add(n.text);
+                else if constexpr (std::is_same_v<T, InlineCode>) add(n.code);
+                else if constexpr (std::is_same_v<T, Image>) add(n.alt), add(n.src);
+                else if constexpr (std::is_same_v<T, Reference>) add(n.target);
+                else if constexpr (std::is_same_v<T, Link>) {
+                    if (depth < kMaxInlineDepth) append_visible(out, n.text, depth + 1);
+                    add(n.url);
+                } else if constexpr (std::is_same_v<T, Emphasis> || std::is_same_v<T, Strong> ||
+                                     std::is_same_v<T, Footnote>) {
+                    if (depth < kMaxInlineDepth) append_visible(out, n.content, depth + 1);
+                }
+            },
+            static_cast<const InlineVariant&>(node));
+    }
+}
+
+bool only_text(const Inlines& list) {
+    for (const Inline& node : list)
+        if (!std::holds_alternative<Text>(node) && !std::holds_alternative<SoftBreak>(node) &&
+            !std::holds_alternative<HardBreak>(node))
+            return false;
+    return true;
+}
+
+}  // namespace
+
 std::string write_inlines(const Inlines& inlines) {
     // Text that begins with an opener the parser left incomplete is written as is when
     // the parser reads that back unchanged; otherwise every mark is escaped.
@@ -199,7 +282,31 @@ std::string write_inlines(const Inlines& inlines) {
             if (same_inlines(kwo_parser::parse_inlines(raw, budget), inlines)) return raw;
         }
     }
-    return write_with(inlines, -1);
+    std::string out = write_with(inlines, -1);
+    if (only_text(inlines)) return out;  // escaped text always reads back as its text
+    // Marks nested in ways the syntax cannot spell may still mix; if that would lose
+    // any text, the content is written as literal text instead.
+    kwo_parser::NestingBudget budget;
+    Inlines back = kwo_parser::parse_inlines(out, budget);
+    if (same_inlines(back, inlines)) return out;
+    std::string want, got;
+    append_visible(want, inlines, 0);
+    append_visible(got, back, 0);
+    return want == got ? out : write_literal(inlines);
+}
+
+std::string write_literal(const Inlines& inlines) {
+    Inlines literal;
+    literal.emplace_back(Text{inlines_to_text(inlines, TextStyle::Markdown)});
+    return write_with(literal, -1);
+}
+
+bool keeps_text(std::string_view source, const Inlines& inlines) {
+    kwo_parser::NestingBudget budget;
+    std::string want, got;
+    append_visible(want, inlines, 0);
+    append_visible(got, kwo_parser::parse_inlines(source, budget), 0);
+    return want == got;
 }
 
 }  // namespace kwo_writer

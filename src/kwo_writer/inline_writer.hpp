@@ -12,6 +12,14 @@ namespace kwo_writer {
 // a line feed becomes where the syntax has no room for one.
 std::string write_inlines(const kwo_core::Inlines& inlines);
 
+// The inlines as literal text: their Markdown-style text, every mark escaped. For
+// content the syntax cannot spell at all; no text is lost.
+std::string write_literal(const kwo_core::Inlines& inlines);
+
+// Whether `source` reads back as inlines holding all the text of `inlines` (white
+// space aside), whatever their marks.
+bool keeps_text(std::string_view source, const kwo_core::Inlines& inlines);
+
 // Whether two inline lists hold the same nodes.
 bool same_inlines(const kwo_core::Inlines& a, const kwo_core::Inlines& b);
 
