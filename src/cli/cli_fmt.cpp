@@ -3,7 +3,7 @@
 
 #include "cli_commands.hpp"
 #include "cli_diff.hpp"
-#include "kwo_writer/writer.hpp"
+#include "kwo_api/api.hpp"
 
 namespace kwo_cli {
 
@@ -48,11 +48,10 @@ int run_fmt(const Options& options) {
     }
     std::vector<std::string> sources(inputs->size());
     auto format = [&](std::size_t i, const Input&, const std::string& source) -> Outcome {
-        std::string error;
-        auto doc = parse_source(source, error);
-        if (!doc) return {"", error};
+        auto formatted = kwo_api::format_source(source);
+        if (!formatted.is_ok()) return {"", std::move(formatted.error().message)};
         sources[i] = source;  // each worker fills its own slot
-        return {kwo_writer::render_kwo(*doc), ""};
+        return {std::move(formatted.value()), ""};
     };
     auto outcomes = process_inputs(options, *inputs, format);
     if (!outcomes) return kExitError;

@@ -1,6 +1,6 @@
 #pragma once
 // What every `kwo` command shares: exit codes, messages on standard error, the
-// parallel read-and-process step, and the library calls that start from source.
+// parallel read-and-process step.
 #include <functional>
 #include <optional>
 #include <string>
@@ -9,7 +9,6 @@
 
 #include "cli_args.hpp"
 #include "cli_files.hpp"
-#include "kwo_core/ast.hpp"
 
 namespace kwo_cli {
 
@@ -43,21 +42,8 @@ std::optional<std::vector<Input>> gather_inputs(const Options& options, const Fi
                                                 std::string_view walked_kind);
 
 bool is_kwo_file(std::string_view name);
-
-// The import kind of a file name: "skill-md" for SKILL.md, "markdown" for *.md and
-// *.markdown, "html" for *.html and *.htm; nothing for any other name.
-std::optional<std::string> import_kind_of(std::string_view name);
+// The last component of a path.
 std::string_view file_name_of(std::string_view path);
-// The imported document; a SKILL.md import is a document holding its skill block.
-kwo_core::Document import_document(std::string_view kind, std::string_view source, bool strip_chrome);
-// The document an input holds, by its file name: *.json is JSON IR, the import kinds
-// are imported, anything else (standard input too) is KWO source.
-std::optional<kwo_core::Document> load_document(const Input& input, std::string_view source, std::string& error);
-
-// Parses KWO source; on failure sets `error` to the library's "Parse error: ..." text.
-std::optional<kwo_core::Document> parse_source(std::string_view source, std::string& error);
-// The first top-level @skill block, or nothing with `error` "No @skill block found".
-const kwo_core::Block* take_skill_block(const kwo_core::Document& doc, std::string& error);
 
 // Adds a line feed unless the text already ends with one.
 std::string with_final_newline(std::string text);

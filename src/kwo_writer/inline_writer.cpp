@@ -63,7 +63,9 @@ private:
         std::size_t inner = out_.size();
         std::size_t inner_end;
         if (depth >= kMaxInlineDepth) {
-            write_text(inlines_to_text(content, TextStyle::Plain), false, nullptr, -1);
+            std::string plain;
+            append_inlines_text(plain, content, TextStyle::Plain);
+            write_text(plain, false, nullptr, -1);
             inner_end = out_.size();
         } else if (open == "**") {
             // Stars that end strong content join the closing run, which the parser
@@ -297,7 +299,9 @@ std::string write_inlines(const Inlines& inlines) {
 
 std::string write_literal(const Inlines& inlines) {
     Inlines literal;
-    literal.emplace_back(Text{inlines_to_text(inlines, TextStyle::Markdown)});
+    std::string text;
+    append_inlines_text(text, inlines, TextStyle::Markdown);
+    literal.emplace_back(Text{std::move(text)});
     return write_with(literal, -1);
 }
 
