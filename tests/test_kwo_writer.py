@@ -394,3 +394,58 @@ def test_any_tree_keeps_its_text_and_formats_to_a_fixed_point(metadata, blocks):
     assert_text_kept(ir, vantrel.parse(written))
     formatted = vantrel.compile(written, "kwo")
     assert vantrel.compile(formatted, "kwo") == formatted
+
+
+# ---- the corpus, imported and written as KWO ----------------------------------------
+
+from shared_corpus import corpus_files, needs_corpus  # noqa: E402
+from test_cli import kwo  # noqa: E402
+
+
+def imported(path, mode):
+    text = path.read_text(encoding="utf-8", errors="replace")
+    if mode == "skill-md":
+        block_json = json.loads(vantrel.import_skill_md(text))
+        return json.dumps({"metadata": {}, "blocks": [block_json]})
+    if mode == "markdown":
+        return vantrel.import_markdown(text)
+    return vantrel.import_html(text, mode == "html-main")
+
+
+CORPUS_CASES = (
+    [(p, "markdown") for p in corpus_files("markdown")]
+    + [(p, "skill-md") for p in corpus_files("skill-md") + corpus_files("skill-md-adversarial")]
+    + [(p, mode) for p in corpus_files("", "**/*.html") for mode in ("html", "html-main")]
+)
+
+
+@needs_corpus
+@pytest.mark.parametrize("path, mode", CORPUS_CASES, ids=lambda v: getattr(v, "name", v))
+def test_corpus_imports_write_as_kwo_that_reads_back(path, mode):
+    ir = imported(path, mode)
+    written = vantrel.render(ir, "kwo")
+    assert_text_kept(ir, vantrel.parse(written))
+    formatted = vantrel.compile(written, "kwo")
+    assert vantrel.compile(formatted, "kwo") == formatted
+
+
+@needs_corpus
+def test_lint_and_scan_run_on_every_corpus_file_and_its_kwo(tmp_path):
+    """Each file as it is (imported by its name) and as the KWO the import writes."""
+    originals, written = [], []
+    for i, (path, mode) in enumerate(CORPUS_CASES):
+        name = {"skill-md": "SKILL.md", "markdown": "page.md"}.get(mode, "page.html")
+        folder = tmp_path / "in" / str(i)
+        folder.mkdir(parents=True)
+        (folder / name).write_text(path.read_text(encoding="utf-8", errors="replace"), encoding="utf-8")
+        if mode != "html-main":
+            originals.append(folder / name)
+        out = tmp_path / "kwo" / f"{i}.kwo"
+        out.parent.mkdir(exist_ok=True)
+        out.write_text(vantrel.render(imported(path, mode), "kwo"), encoding="utf-8")
+        written.append(out)
+    for command in ("lint", "scan"):
+        for files in (originals, written):
+            result = kwo(command, "--json", *files)
+            assert result.returncode in (0, 1), result.stderr
+            assert len(json.loads(result.stdout)) == len(files)

@@ -537,6 +537,8 @@ private:
         line(opening);
         if (!c.code.empty()) {
             for (std::string_view piece : split_at_feeds(c.code)) {
+                // An empty line would end a list item: there empty code lines are left out.
+                if (host_ == Host::ItemChildren && is_blank(piece)) continue;
                 // No spelling for a fence line inside code: a backslash keeps it code.
                 line(kwo_parser::closes_fence(piece) ? escaped(piece) : std::string(piece));
             }
