@@ -118,7 +118,7 @@ def test_usage_errors_exit_2_with_one_line(args):
 # ---- every command gives the module's result ------------------------------------------
 
 FORMATS = ["html", "markdown", "md", "lml", "lml-compact", "lml-conservative", "lml-moderate",
-           "lml-aggressive", "json"]
+           "lml-aggressive", "json", "kwo"]
 
 SOURCE_COMMANDS = [
     (["parse"], lambda s: vantrel.parse(s)),

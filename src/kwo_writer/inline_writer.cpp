@@ -1,5 +1,6 @@
 #include "inline_writer.hpp"
 
+#include <optional>
 #include <type_traits>
 #include <variant>
 
@@ -37,9 +38,16 @@ public:
     InlineWriter(std::string& out, int raw_depth, bool nested_stars)
         : out_(out), raw_depth_(raw_depth), nested_stars_(nested_stars) {}
 
-    void write_range(const Inlines& list, int depth) {
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            const Inline* next = i + 1 < list.size() ? &list[i + 1] : nullptr;
+    void write_range(const Inlines& list, int depth) { write_range(list, list.size(), depth); }
+
+    // The first `count` nodes of `list`.
+    // An attempt that writes run openers as they stood gives up at the first mark it
+    // cannot spell: the parser would not read that back unchanged anyway.
+    bool gave_up() const { return gave_up_; }
+
+    void write_range(const Inlines& list, std::size_t count, int depth) {
+        for (std::size_t i = 0; i < count && !gave_up_; ++i) {
+            const Inline* next = i + 1 < count ? &list[i + 1] : nullptr;
             bool after_text = i > 0 && std::holds_alternative<Text>(list[i - 1]);
             if (const auto* text = std::get_if<Text>(&list[i])) {
                 write_text(text->text, after_text, next, depth);
@@ -71,7 +79,7 @@ private:
             // Stars that end strong content join the closing run, which the parser
             // splits as "**" pairs and a last "*": written as they are, they read back so.
             std::size_t run = trailing_star_run(content);
-            write_range(Inlines(content.begin(), content.end() - static_cast<std::ptrdiff_t>(run)), depth + 1);
+            write_range(content, content.size() - run, depth + 1);
             inner_end = out_.size();
             for (std::size_t i = content.size() - run; i < content.size(); ++i) out_.append(std::get<Text>(content[i]).text);
         } else {
@@ -81,11 +89,11 @@ private:
         out_.append(close);
         bool closes_early;
         if (open == "**") {
-            // The parser takes the last two stars of the run that holds the first "**".
+            // The parser takes the last two stars of the run that holds the first "**":
+            // that run must be the one that ends the text written so far.
             std::size_t found = out_.find("**", inner);
-            std::size_t run_end = found;
-            while (run_end < out_.size() && out_[run_end] == '*') ++run_end;
-            closes_early = run_end != out_.size();
+            std::size_t before_run = last_non_star();
+            closes_early = found == std::string::npos || (before_run != std::string::npos && found < before_run);
         } else {
             std::string_view written = std::string_view(out_).substr(inner, inner_end - inner);
             closes_early = written.find(open == "[" ? std::string_view("]") : open) != std::string_view::npos;
@@ -93,8 +101,15 @@ private:
         if (open == "*" && content.empty()) closes_early = true;  // "**" would open strong
         if (url && url->find(')') != std::string::npos) closes_early = true;
         if (after_star || closes_early) {
-            out_.resize(start);
-            write_range(content, std::min(depth + 1, kMaxInlineDepth));
+            if (raw_depth_ >= 0) {
+                gave_up_ = true;
+                return;
+            }
+            // The content as written stays, without the marks around it.
+            out_.resize(out_.size() - close.size());
+            out_.erase(start, open.size());
+            star_scan_ = 0;  // positions moved
+            last_non_star_ = std::string::npos;
             if (url) write_text("(" + *url + ")", true, nullptr, -1);
             return;
         }
@@ -108,6 +123,18 @@ private:
         std::string whole = std::string(open) + std::string(body) + std::string(close);
         if (body.find(closer) != std::string_view::npos) return write_text(whole, true, nullptr, -1);
         out_.append(whole);
+    }
+
+    // The position of the last byte written that is not a star; each byte is looked
+    // at once, however many strong marks ask.
+    std::size_t last_non_star() {
+        if (star_scan_ > out_.size()) {
+            star_scan_ = 0;
+            last_non_star_ = std::string::npos;
+        }
+        for (; star_scan_ < out_.size(); ++star_scan_)
+            if (out_[star_scan_] != '*') last_non_star_ = star_scan_;
+        return last_non_star_;
     }
 
     // How many text nodes at the end are "**" pairs and a last "*".
@@ -178,6 +205,9 @@ private:
     int raw_depth_;
     bool nested_stars_;
     std::size_t raw_star_end_ = std::string::npos;  // just past the last strong written
+    bool gave_up_ = false;
+    std::size_t star_scan_ = 0;                     // out_ is scanned for stars up to here
+    std::size_t last_non_star_ = std::string::npos;
 };
 
 bool has_run_opener(const Inlines& list, int depth) {
@@ -198,10 +228,17 @@ bool has_run_opener(const Inlines& list, int depth) {
     return false;
 }
 
-std::string write_with(const Inlines& inlines, int raw_depth, bool nested_stars = true) {
+// Empty when an attempt with run openers gave up.
+std::optional<std::string> attempt_with(const Inlines& inlines, int raw_depth, bool nested_stars) {
     std::string out;
-    InlineWriter(out, raw_depth, nested_stars).write_range(inlines, 0);
+    InlineWriter writer(out, raw_depth, nested_stars);
+    writer.write_range(inlines, 0);
+    if (writer.gave_up()) return std::nullopt;
     return out;
+}
+
+std::string write_with(const Inlines& inlines, int raw_depth) {
+    return *attempt_with(inlines, raw_depth, true);
 }
 
 bool same_node(const Inline& a, const Inline& b) {
@@ -279,9 +316,10 @@ std::string write_inlines(const Inlines& inlines) {
             bool nested_stars;
         };
         for (Attempt attempt : {Attempt{kMaxInlineDepth, true}, Attempt{kMaxInlineDepth, false}, Attempt{0, true}}) {
-            std::string raw = write_with(inlines, attempt.raw_depth, attempt.nested_stars);
+            auto raw = attempt_with(inlines, attempt.raw_depth, attempt.nested_stars);
+            if (!raw) continue;
             kwo_parser::NestingBudget budget;
-            if (same_inlines(kwo_parser::parse_inlines(raw, budget), inlines)) return raw;
+            if (same_inlines(kwo_parser::parse_inlines(*raw, budget), inlines)) return *raw;
         }
     }
     std::string out = write_with(inlines, -1);
