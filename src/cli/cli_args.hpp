@@ -28,7 +28,8 @@ enum Opt : unsigned {
     kCheck = 1u << 10,
     kFrom = 1u << 11,
     kStripChrome = 1u << 12,
-    kDiff = 1u << 13,
+    kLegacy = 1u << 13,
+    kDiff = 1u << 14,
 };
 
 struct CommandInfo {
@@ -63,6 +64,7 @@ struct Options {
     bool diff = false;
     const kwo_api::ImportFormat* from = nullptr;  // null: guessed from each file name
     bool strip_chrome = false;
+    bool legacy = false;
 };
 
 // What the command line asked for: run a command, print help or the version, or

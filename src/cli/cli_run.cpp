@@ -19,7 +19,8 @@ Outcome run_guarded(const Work& work, std::size_t index, const Input& input) {
         auto source = read_text_file(input, error);
         if (!source) return {"", error};
         Outcome outcome = work(index, input, *source);
-        if (!outcome.error.empty()) outcome.error = input.display + ": " + outcome.error;
+        if (!outcome.error.empty() && !outcome.error_names_file)
+            outcome.error = input.display + ": " + outcome.error;
         return outcome;
     } catch (const std::bad_alloc&) {
         return {"", input.display + ": out of memory"};
@@ -63,11 +64,6 @@ std::optional<std::vector<Input>> gather_inputs(const Options& options, const Fi
 }
 
 bool is_kwo_file(std::string_view name) { return name.ends_with(".kwo"); }
-
-std::string_view file_name_of(std::string_view path) {
-    auto slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
 
 std::string with_final_newline(std::string text) {
     if (!text.ends_with('\n')) text += '\n';

@@ -24,6 +24,7 @@ bool write_stdout(std::string_view text);
 struct Outcome {
     std::string text;
     std::string error;
+    bool error_names_file = false;  // the error already starts with the file it is about
 };
 
 // Runs on a worker thread for input number `index`.
@@ -42,8 +43,6 @@ std::optional<std::vector<Input>> gather_inputs(const Options& options, const Fi
                                                 std::string_view walked_kind);
 
 bool is_kwo_file(std::string_view name);
-// The last component of a path.
-std::string_view file_name_of(std::string_view path);
 
 // Adds a line feed unless the text already ends with one.
 std::string with_final_newline(std::string text);

@@ -118,15 +118,6 @@ int run_export_skill_md(const Options& options) {
     return run_transform(options, t);
 }
 
-int run_sign(const Options& options) {
-    auto work = signing_work(options);
-    if (!work) return kExitError;
-    Transform t;
-    t.extension = ".sig";
-    t.line_output = true;
-    t.work = std::move(*work);
-    return run_transform(options, t);
-}
 
 // Imports are written as KWO source unless --to names another format.
 int run_import(const Options& options) {

@@ -15,6 +15,7 @@
 #include "kwo_skill/import.hpp"
 #include "kwo_skill/sign.hpp"
 #include "kwo_writer/writer.hpp"
+#include "steps.hpp"
 
 namespace kwo_api {
 
@@ -22,20 +23,6 @@ namespace {
 
 using kwo_core::Block;
 using kwo_core::Document;
-
-template <class T>
-Result<T> fail(ErrorKind kind, std::string message) {
-    return Result<T>::err(Error{kind, std::move(message)});
-}
-
-// Parses the source and hands the document to `then`, which returns a Result.
-template <class F>
-auto with_document(std::string_view source, F then) -> decltype(then(std::declval<Document&>())) {
-    using R = decltype(then(std::declval<Document&>()));
-    auto doc = parse_document(source);
-    if (!doc.is_ok()) return R::err(std::move(doc.error()));
-    return then(doc.value());
-}
 
 // Hands the first top-level @skill block of the document to `then`.
 template <class F>

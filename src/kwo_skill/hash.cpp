@@ -1,12 +1,10 @@
 #include "hash.hpp"
 
-#include <openssl/evp.h>
-
-#include <stdexcept>
 #include <variant>
-#include <vector>
 
+#include "../kwo_core/cursor.hpp"
 #include "../kwo_core/unicode.hpp"
+#include "digest.hpp"
 #include "inline_walk.hpp"
 
 namespace kwo_skill {
@@ -22,18 +20,19 @@ using kwo_core::SkillBlock;
 // its src, all with nothing between.
 struct CanonicalStyle : TextStyleBase {
     using TextStyleBase::open;
-    const Inlines* open(std::string& out, const kwo_core::InlineCode& n) const { out += n.code; return nullptr; }
-    const Inlines* open(std::string&, const kwo_core::Link& n) const { return &n.text; }
-    const Inlines* open(std::string& out, const kwo_core::Image& n) const {
+    using TextStyleBase::close;
+    bool open(std::string& out, const kwo_core::InlineCode& n) const { out += n.code; return false; }
+    bool open(std::string&, const kwo_core::Link&) const { return true; }
+    bool open(std::string& out, const kwo_core::Image& n) const {
         out += n.alt;
         out += n.src;
-        return nullptr;
+        return false;
     }
     void close(std::string& out, const kwo_core::Link& n) const { out += n.url; }
 };
 
 void append_canonical_inlines(std::string& text, const Inlines& inlines) {
-    walk_inlines(text, inlines, CanonicalStyle{});
+    kwo_core::append_styled_inlines(text, inlines, CanonicalStyle{});
 }
 
 // The type word, the attribute pairs but "hash", a line feed and the content.
@@ -50,26 +49,15 @@ void append_skill_head(std::string& text, const SkillBlock& skill) {
     append_canonical_inlines(text, skill.content);
 }
 
-// Appends a line feed and the canonical text of each child, depth first, with an
-// explicit stack: skill trees may nest deeper than the call stack allows.
+// Appends a line feed for each child, depth first, and the canonical text of each skill
+// block; only skill blocks are entered.
 void append_children(std::string& text, const SkillBlock& parent) {
-    struct Frame {
-        const Block* next;
-        const Block* end;
-    };
-    std::vector<Frame> stack{{parent.children.data(), parent.children.data() + parent.children.size()}};
-    while (!stack.empty()) {
-        Frame& top = stack.back();
-        if (top.next == top.end) {
-            stack.pop_back();
-            continue;
-        }
-        const Block& child = *top.next++;
+    for (kwo_core::BlockCursor cursor(parent.children); cursor.next();) {
+        if (!cursor.entering()) continue;
         text += '\n';
-        if (auto* skill = std::get_if<SkillBlock>(&child.kind)) {
-            append_skill_head(text, *skill);
-            stack.push_back({skill->children.data(), skill->children.data() + skill->children.size()});
-        }
+        auto* skill = std::get_if<SkillBlock>(&cursor.node().block->kind);
+        if (skill) append_skill_head(text, *skill);
+        else cursor.skip_subtree();
     }
 }
 
@@ -83,21 +71,6 @@ void fold_crlf(std::string& text) {
     text.resize(write);
 }
 
-std::string sha256_hex(std::string_view bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr) != 1)
-        throw std::runtime_error("SHA-256 digest failed");
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out = "sha256:";
-    out.reserve(7 + 2 * size);
-    for (unsigned int i = 0; i < size; ++i) {
-        out += kHex[digest[i] >> 4];
-        out += kHex[digest[i] & 15];
-    }
-    return out;
-}
-
 }  // namespace
 
 std::string compute_skill_hash(const Block& block) {
@@ -107,7 +80,7 @@ std::string compute_skill_hash(const Block& block) {
         append_children(text, *skill);
     }
     fold_crlf(text);
-    return sha256_hex(kwo_core::trim(text));
+    return sha256_hex("sha256:", kwo_core::trim(text));
 }
 
 }  // namespace kwo_skill

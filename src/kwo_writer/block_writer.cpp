@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "../kwo_core/type_table.hpp"
 #include "../kwo_core/unicode.hpp"
 #include "../kwo_parser/block.hpp"
 #include "../kwo_parser/directive_line.hpp"
@@ -26,28 +27,12 @@ using kwo_parser::begins_with;
 // keeps no deeper structure, and the writer's recursion stays bounded.
 constexpr int kMaxBlockDepth = 300;
 
-constexpr std::string_view kSkillWords[] = {
-    "skill", "step", "verify", "precondition", "output_contract", "decision", "tool", "fallback",
-    "red_flag", "example", "scenario", "artifact_skill", "input_schema", "template", "binding",
-    "generate", "export"};
-static_assert(std::size(kSkillWords) == std::size(kSkillBlockTypeNames));
-constexpr std::string_view kSemanticWords[] = {
-    "claim", "evidence", "definition", "theorem", "assumption", "result", "conclusion",
-    "requirement", "recommendation"};
-static_assert(std::size(kSemanticWords) == std::size(kSemanticBlockTypeNames));
-// The "type" attribute value of each callout type; any other value reads as a note.
-constexpr std::string_view kCalloutWords[] = {"note", "warning", "info", "tip"};
-static_assert(std::size(kCalloutWords) == std::size(kCalloutTypeNames));
-
 enum class Layout { Loose, Compact };
 
 // A metadata line: it ends a directive body and, once the header is over, reads as nothing.
 constexpr std::string_view kEndOfBody = "#_:";
 
-bool is_container(SkillBlockType type) {
-    return type == SkillBlockType::Skill || type == SkillBlockType::Scenario ||
-           type == SkillBlockType::ArtifactSkill;
-}
+bool is_container(SkillBlockType type) { return row_of(type).container; }
 
 std::vector<std::string_view> split_at_feeds(std::string_view text) {
     std::vector<std::string_view> lines;
@@ -131,8 +116,8 @@ bool is_known_directive(std::string_view name) {
     static constexpr std::string_view kOthers[] = {"section", "callout", "table", "figure", "audio", "video", "code"};
     for (std::string_view word : kOthers)
         if (word == name) return true;
-    for (std::string_view word : kSemanticWords)
-        if (word == name) return true;
+    for (const auto& row : kSemanticTypes)
+        if (row.source == name) return true;
     return kwo_parser::is_skill_block_type(name).has_value();
 }
 
@@ -434,14 +419,14 @@ private:
     }
 
     void semantic(const SemanticBlock& s) {
-        directive_line(kSemanticWords[static_cast<std::size_t>(s.block_type)], s.attrs, s.title);
+        directive_line(row_of(s.block_type).source, s.attrs, s.title);
         body(s.content);
     }
 
     void callout(const Callout& c) {
         // The type is read from the "type" attribute.
         Attrs attrs = c.attrs;
-        std::string_view word = kCalloutWords[static_cast<std::size_t>(c.callout_type)];
+        std::string_view word = row_of(c.callout_type).source;
         auto current = attrs.get("type");
         bool reads_as_type = current == word || (c.callout_type == CalloutType::Note &&
                                                  current != "warning" && current != "info" && current != "tip");
@@ -583,7 +568,7 @@ private:
     }
 
     void skill(const SkillBlock& s, int depth) {
-        directive_line(kSkillWords[static_cast<std::size_t>(s.skill_type)], s.attrs, s.title);
+        directive_line(row_of(s.skill_type).source, s.attrs, s.title);
         bool container = is_container(s.skill_type);
         skill_content(s.content, container);
         for (const Block& child : s.children) {
@@ -595,7 +580,7 @@ private:
                 as_skill_text(child, container, depth);
             }
         }
-        if (container) line("@/" + std::string(kSkillWords[static_cast<std::size_t>(s.skill_type)]));
+        if (container) line("@/" + std::string(row_of(s.skill_type).source));
     }
 
     // Text lines of a skill block are trimmed and empty ones dropped; a line that would

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "kwo_api/api.hpp"
+#include "kwo_api/signing.hpp"
 #include "binding.hpp"
 
 namespace vantrel_module {
@@ -98,6 +99,18 @@ PyObject* do_verify_skill(const Args& a) {
     return PyBool_FromLong(verdict.value() ? 1 : 0);
 }
 
+PyObject* do_hash_skill_full(const Args& a) { return text_or_raise(kwo_api::hash_skill_full(a.str[0])); }
+
+PyObject* do_sign_skill_full(const Args& a) {
+    return text_or_raise(kwo_api::sign_skill_full(a.str[0], a.str[1]));
+}
+
+PyObject* do_verify_skill_full(const Args& a) {
+    auto verdict = kwo_api::verify_skill_full(a.str[0], a.str[1], a.str[2]);
+    if (!verdict.is_ok()) return raise_value_error(verdict.error());
+    return PyBool_FromLong(verdict.value() ? 1 : 0);
+}
+
 PyObject* do_generate_keypair() {
     auto [private_key, public_key] = kwo_api::generate_keypair();
     PyObject* first = new_str(private_key);
@@ -122,6 +135,11 @@ constexpr Param kInfer[] = {{"source", ParamType::Str, false, false, 0.0},
                             {"min_confidence", ParamType::Float, true, false, 0.5}};
 constexpr Param kSign[] = {{"source", ParamType::Str, false, false, 0.0},
                            {"private_key_b64", ParamType::Str, false, false, 0.0}};
+constexpr Param kSignFull[] = {{"source", ParamType::Str, false, false, 0.0},
+                               {"private_key", ParamType::Str, false, false, 0.0}};
+constexpr Param kVerifyFull[] = {{"source", ParamType::Str, false, false, 0.0},
+                                 {"signature", ParamType::Str, false, false, 0.0},
+                                 {"public_key", ParamType::Str, false, false, 0.0}};
 constexpr Param kVerify[] = {{"source", ParamType::Str, false, false, 0.0},
                              {"signature_b64", ParamType::Str, false, false, 0.0},
                              {"public_key_b64", ParamType::Str, false, false, 0.0}};
@@ -191,6 +209,20 @@ const FunctionDef kFunctions[] = {
      "verify_skill(source, signature_b64, public_key_b64)\n--\n\nVerify a skill's Ed25519 "
      "signature. Returns True if valid.",
      do_verify_skill},
+    // Beside the sixteen (not in __all__): the full form covers everything an agent reads.
+    {sig("hash_skill_full", kSource),
+     "hash_skill_full(source)\n--\n\nCompute the SHA-256 hash of a skill's full canonical form "
+     "(kwo-skill-full-v1):\nevery title, id, attribute, block and inline of the skill.",
+     do_hash_skill_full},
+    {sig("sign_skill_full", kSignFull),
+     "sign_skill_full(source, private_key)\n--\n\nSign a skill's full hash with an Ed25519 "
+     "private key (a key file's text or\nBase64 of the seed). Returns base64 signature.",
+     do_sign_skill_full},
+    {sig("verify_skill_full", kVerifyFull),
+     "verify_skill_full(source, signature, public_key)\n--\n\nVerify a signature of a skill's "
+     "full hash (Base64, or a signature file's text)\nwith a public key (a key file's text or "
+     "Base64). Returns True if valid.",
+     do_verify_skill_full},
 };
 
 template <std::size_t I>
@@ -226,7 +258,13 @@ PyMethodDef kMethods[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
-static_assert(std::size(kFunctions) == 15);
+// Added as attributes only: __all__ names the sixteen functions of kMethods.
+PyMethodDef kExtraMethods[] = {
+    method<15>(), method<16>(), method<17>(),
+    {nullptr, nullptr, 0, nullptr},
+};
+
+static_assert(std::size(kFunctions) == 18);
 
 constexpr const char* kModuleDoc =
     "Vantrel Python module \u2014 quality layer for Agent Skills.\n"
@@ -264,7 +302,8 @@ bool add_functions(PyObject* module) {
         ok = name && PyList_Append(names, name) == 0;
         Py_XDECREF(name);
     }
-    ok = ok && PyModule_AddObjectRef(module, "__all__", names) == 0;
+    ok = ok && PyModule_AddObjectRef(module, "__all__", names) == 0 &&
+         PyModule_AddFunctions(module, kExtraMethods) == 0;
     Py_DECREF(names);
     return ok;
 }

@@ -186,7 +186,9 @@ void test_trim_and_lower() {
 
 void run_markdown_tests();  // test_markdown.cpp
 void run_analysis_tests();  // test_analysis.cpp
+void run_skill_tests();     // test_skill.cpp
 void run_api_tests();       // test_api.cpp
+void run_cursor_tests();    // test_cursor.cpp
 
 int main() {
     test_demo_layout();
@@ -201,7 +203,9 @@ int main() {
     test_trim_and_lower();
     run_markdown_tests();
     run_analysis_tests();
+    run_skill_tests();
     run_api_tests();
+    run_cursor_tests();
     if (int failures = kwo_test::failure_count()) {
         std::fprintf(stderr, "%d failure(s)\n", failures);
         return 1;
