@@ -273,13 +273,14 @@ body_paragraph = BODY_INLINES.map(lambda c: {"type": "Paragraph", "content": c})
 code_lines = st.lists(st.one_of(PLAIN, st.just(""), st.just("@at"), st.just("#k: v"),
                                 st.just("  indented")), min_size=0, max_size=4).map("\n".join)
 fence = st.builds(lambda lang, c: codeblock(c, lang), st.none() | SAFE, code_lines)
-body_fence = st.builds(lambda lang, c: codeblock(c, lang), st.none() | SAFE,
-                       st.lists(PLAIN, max_size=3).map("\n".join))
+# Lines a directive body holds: none is a metadata line.
+BODY_CODE = st.lists(PLAIN.filter(lambda line: not line.startswith("#")), max_size=3).map("\n".join)
+body_fence = st.builds(lambda lang, c: codeblock(c, lang), st.none() | SAFE, BODY_CODE)
 code_directive = st.builds(
     lambda lang, a, c: {"type": "CodeBlock", "lang": lang,
                         "attrs": {"id": a["id"], "pairs": {**a["pairs"], **({"lang": lang} if lang else {})}},
                         "code": c},
-    st.none() | SAFE, PLAIN_ATTRS.filter(lambda a: a["id"] or a["pairs"]), st.lists(PLAIN, max_size=3).map("\n".join))
+    st.none() | SAFE, PLAIN_ATTRS.filter(lambda a: a["id"] or a["pairs"]), BODY_CODE)
 simple_list = st.builds(lambda items, o: lst(*[item(c) for c in items], ordered=o),
                         st.lists(st.one_of(BODY_INLINES, st.just([])), min_size=1, max_size=3), st.booleans())
 bullets = st.lists(st.tuples(st.one_of(INLINES, st.just([])),
