@@ -10,7 +10,7 @@ LEVELS = 100_000
 FIFTY_MB = 50 * 1024 * 1024
 MILLION = 1_000_000
 FORMATS = ["html", "markdown", "md", "lml", "lml-compact", "lml-conservative",
-           "lml-moderate", "lml-aggressive", "json", "kwo"]
+           "lml-moderate", "lml-aggressive", "json", "commonmark", "skill-md", "kwo"]
 
 
 @dataclass(frozen=True)
@@ -99,6 +99,8 @@ CASES = [
     Case("markdown-emphasis", "markdown", lambda: nested("*", "x", "*")),
     Case("markdown-links", "markdown", lambda: nested("[", "x", "](u)")),
     Case("markdown-million-stars", "markdown", lambda: "*a " * MILLION),
+    Case("markdown-inline-html", "markdown", lambda: "x " + "<b><i>" * LEVELS + "inner", keeps="inner"),
+    Case("markdown-html-divs", "markdown", lambda: nested("<div>", "inner", "</div>"), keeps="inner", huge=True),
     Case("markdown-50mb", "markdown", lambda: skill_md_fifty_mb(), huge=True),
     # HTML: elements
     # (tree construction scans the open elements, so each of these takes half a minute)

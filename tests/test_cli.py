@@ -79,7 +79,7 @@ def skill_file(tmp_path):
 # ---- help and usage ------------------------------------------------------------------
 
 COMMANDS = ["parse", "compile", "render", "lint", "scan", "infer", "hash", "keygen", "sign",
-            "verify", "export-skill-md", "import", "migrate-syntax", "fmt"]
+            "verify", "export-skill-md", "import", "preview", "migrate-syntax", "fmt"]
 
 
 def test_general_help_lists_every_command():
@@ -118,7 +118,7 @@ def test_usage_errors_exit_2_with_one_line(args):
 # ---- every command gives the module's result ------------------------------------------
 
 FORMATS = ["html", "markdown", "md", "lml", "lml-compact", "lml-conservative", "lml-moderate",
-           "lml-aggressive", "json", "kwo"]
+           "lml-aggressive", "json", "commonmark", "skill-md", "kwo"]
 
 SOURCE_COMMANDS = [
     (["parse"], lambda s: vantrel.parse(s)),

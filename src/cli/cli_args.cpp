@@ -16,8 +16,9 @@ const CommandInfo kCommands[] = {
      "Parses each KWO document and writes its JSON IR.", "kwo parse examples/deploy-service.kwo",
      kBatch, 0, run_parse},
     {"compile", "KWO source to HTML, Markdown, LML or JSON IR", "PATH...",
-     "Parses each KWO document and renders it in FORMAT (default html).",
-     "kwo compile --to lml-compact -o out/ examples/", kBatch | kTo, 0, run_compile},
+     "Parses each KWO document and renders it in FORMAT (default html).\n"
+     "--standalone with html writes the themed, self-contained page.",
+     "kwo compile --to lml-compact -o out/ examples/", kBatch | kTo | kStandalone, 0, run_compile},
     {"render", "JSON IR to HTML, Markdown, LML or JSON IR", "PATH...",
      "Reads each JSON IR document and renders it in FORMAT (default html).\n"
      "Directories are walked for *.json files.",
@@ -86,6 +87,12 @@ const CommandInfo kCommands[] = {
      "--strip-chrome keeps only the main content of an HTML page.",
      "kwo import --from html --strip-chrome page.html", kBatch | kTo | kFrom | kStripChrome, 0,
      run_import},
+    {"preview", "serve themed pages that reload on change", "PATH",
+     "Serves the themed pages of a KWO file or folder on 127.0.0.1 (a free port unless\n"
+     "--port is given), with lint and scan findings beside the text, and reloads the\n"
+     "browser when the file changes. Prints the address, then serves until interrupted.\n"
+     "Only files inside the folder given are served.",
+     "kwo preview --port 8000 examples/", kPort, 1, run_preview},
     {"migrate-syntax", "rewrite legacy v1 source (@end) to v2 in place", "PATH...",
      "Rewrites each file in place, atomically (a temporary file in the same folder,\n"
      "then a rename; the file mode is kept), and prints the paths it rewrote. Files\n"
@@ -111,7 +118,8 @@ struct OptionInfo {
 
 const OptionInfo kOptionHelp[] = {
     {kTo, "--to FORMAT", "html, markdown (md), lml, lml-compact, lml-conservative,\n"
-                         "                      lml-moderate, lml-aggressive, json or kwo"},
+                         "                      lml-moderate, lml-aggressive, json, html-standalone,\n"
+                         "                      commonmark, skill-md or kwo"},
     {kJson, "--json", "print the library's JSON results"},
     {kSarif, "--sarif", "print a SARIF 2.1.0 log (for code-scanning upload)"},
     {kFailOn, "--fail-on LEVEL", "low, medium, high (default) or critical; none never fails"},
@@ -121,6 +129,8 @@ const OptionInfo kOptionHelp[] = {
     {kLegacy, "--legacy", "legacy Base64 signatures of the content hash (weaker)"},
     {kFrom, "--from KIND", "markdown, html or skill-md"},
     {kStripChrome, "--strip-chrome", "keep only an HTML page's main content"},
+    {kPort, "--port N", "the port to listen on (default: a free one)"},
+    {kStandalone, "--standalone", "the themed page (html-standalone) for --to html"},
     {kCheck, "--check", "change nothing; exit 1 when a file would change"},
     {kDiff, "--diff", "change nothing; print a unified diff of each change"},
     {kForce, "--force", "overwrite existing key files"},
@@ -149,6 +159,7 @@ std::optional<Opt> option_bit(std::string_view name) {
         {"--key", kKey},       {"--signature", kSignature}, {"--force", kForce},
         {"--check", kCheck},   {"--from", kFrom},           {"--strip-chrome", kStripChrome},
         {"--legacy", kLegacy},
+        {"--standalone", kStandalone}, {"--port", kPort},
         {"--diff", kDiff},
     };
     for (const Name& n : kNames)
@@ -156,12 +167,14 @@ std::optional<Opt> option_bit(std::string_view name) {
     return std::nullopt;
 }
 
-constexpr unsigned kFlags = kJson | kSarif | kForce | kCheck | kStripChrome | kLegacy | kDiff;
+constexpr unsigned kFlags = kJson | kSarif | kForce | kCheck | kStripChrome | kLegacy | kStandalone | kDiff;
 
-bool parse_jobs(std::string_view text, unsigned& jobs) {
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), jobs);
-    return ec == std::errc() && end == text.data() + text.size() && jobs >= 1 && jobs <= 1024;
+bool parse_number(std::string_view text, unsigned& value, unsigned low, unsigned high) {
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size() && value >= low && value <= high;
 }
+
+bool parse_jobs(std::string_view text, unsigned& jobs) { return parse_number(text, jobs, 1, 1024); }
 
 bool parse_confidence(const std::string& text, double& value) {
     char* end = nullptr;
@@ -179,6 +192,11 @@ std::string store_value(Options& o, Opt bit, const std::string& value) {
         case kTo:
             o.to = value;
             o.to_given = true;
+            break;
+        case kPort:
+            if (unsigned port = 0; !parse_number(value, port, 1, 65535))
+                return "--port needs a whole number from 1 to 65535";
+            o.port = value;
             break;
         case kFailOn: o.fail_on = value; break;
         case kMinConfidence:
@@ -204,6 +222,7 @@ void store_flag(Options& o, Opt bit) {
     if (bit == kDiff) o.diff = true;
     if (bit == kStripChrome) o.strip_chrome = true;
     if (bit == kLegacy) o.legacy = true;
+    if (bit == kStandalone) o.standalone = true;
 }
 
 Invocation usage_error(std::string message) {

@@ -29,7 +29,9 @@ enum Opt : unsigned {
     kFrom = 1u << 11,
     kStripChrome = 1u << 12,
     kLegacy = 1u << 13,
-    kDiff = 1u << 14,
+    kStandalone = 1u << 14,
+    kPort = 1u << 15,
+    kDiff = 1u << 16,
 };
 
 struct CommandInfo {
@@ -53,6 +55,7 @@ struct Options {
     unsigned jobs = 0;  // 0: one per core
     std::string to = "html";
     bool to_given = false;  // --to was on the command line
+    std::string port;  // preview: the port, empty for a free one
     bool json = false;
     bool sarif = false;
     std::string fail_on = "High";
@@ -65,6 +68,7 @@ struct Options {
     const kwo_api::ImportFormat* from = nullptr;  // null: guessed from each file name
     bool strip_chrome = false;
     bool legacy = false;
+    bool standalone = false;  // the themed, self-contained page of --to html
 };
 
 // What the command line asked for: run a command, print help or the version, or

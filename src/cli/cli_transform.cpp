@@ -62,7 +62,11 @@ int run_transform(const Options& options, const Transform& transform) {
 // renderer and the extension of output files.
 template <class Op>
 int run_in_format(const Options& options, Transform t, Op operation) {
-    const kwo_api::Format* format = kwo_api::find_format(options.to);
+    if (options.standalone && options.to != "html" && options.to != "html-standalone") {
+        print_error("--standalone needs --to html, not '" + options.to + "'");
+        return kExitError;
+    }
+    const kwo_api::Format* format = kwo_api::find_format(options.standalone ? "html-standalone" : options.to);
     if (!format) {
         print_error(kwo_api::unknown_format(options.to).message);
         return kExitError;

@@ -121,7 +121,7 @@ struct MarkdownEventStream::Impl {
         switch (type) {
             case CMARK_NODE_TEXT: event.tag = EventTag::Text; break;
             case CMARK_NODE_CODE: event.tag = EventTag::InlineCode; break;
-            case CMARK_NODE_HTML_INLINE:
+            case CMARK_NODE_HTML_INLINE: event.tag = EventTag::HtmlInline; break;
             case CMARK_NODE_HTML_BLOCK: event.tag = EventTag::Html; break;
             case CMARK_NODE_SOFTBREAK: event.tag = EventTag::SoftBreak; return true;
             case CMARK_NODE_LINEBREAK: event.tag = EventTag::HardBreak; return true;

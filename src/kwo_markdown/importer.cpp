@@ -11,6 +11,7 @@
 
 #include "../kwo_core/text.hpp"
 #include "import_events.hpp"
+#include "import_html.hpp"
 
 namespace kwo_markdown {
 
@@ -37,6 +38,7 @@ struct BlockBuilder {
     std::optional<std::string> lang;    // CodeBlock
     bool ordered = false;               // List
     std::string url;                    // Link (links and images)
+    std::string html_tag;               // set when an inline HTML tag opened it
     Inlines inlines;
     Blocks children;
     std::vector<ListItem> items;
@@ -75,7 +77,10 @@ private:
         return event.in_tight_item && !stack_.empty() && stack_.back().kind == BuilderKind::Item;
     }
     void push_block_container(BuilderKind kind, const MarkdownEvent& event);
-    void push_inline_container(BuilderKind kind, const MarkdownEvent& event);
+    BlockBuilder& push_inline_container(BuilderKind kind, const MarkdownEvent& event);
+    void inline_html(std::string_view html);
+    void close_top(const MarkdownEvent& event);
+    void close_html_containers();
     void finish_heading(BlockBuilder&& b, BlockBuilder& parent);
     void finish_builder(BlockBuilder&& b, BlockBuilder& parent, const MarkdownEvent& event);
 
@@ -94,13 +99,47 @@ void TreeBuilder::push_block_container(BuilderKind kind, const MarkdownEvent& ev
     push(kind).ordered = event.ordered;
 }
 
-void TreeBuilder::push_inline_container(BuilderKind kind, const MarkdownEvent& event) {
-    if (open_inline_containers_ >= kMaxInlineNesting) {
-        push(BuilderKind::Container);
-        return;
-    }
+BlockBuilder& TreeBuilder::push_inline_container(BuilderKind kind, const MarkdownEvent& event) {
+    if (open_inline_containers_ >= kMaxInlineNesting) return push(BuilderKind::Container);
     ++open_inline_containers_;
-    push(kind).url = event.text;
+    BlockBuilder& b = push(kind);
+    b.url = event.text;
+    return b;
+}
+
+// An opening tag of emphasis, strong or a link opens that container until its
+// closing tag or the end of the container around; another tag stands for what it
+// holds.
+void TreeBuilder::inline_html(std::string_view html) {
+    InlineTag tag = read_inline_tag(html);
+    switch (tag.action) {
+        case InlineTagAction::None: break;
+        case InlineTagAction::Insert: append_all(stack_.back().inlines, std::move(tag.inlines)); break;
+        case InlineTagAction::Open: {
+            constexpr BuilderKind kKinds[] = {BuilderKind::Emphasis, BuilderKind::Strong, BuilderKind::Link};
+            MarkdownEvent open;
+            open.tag = EventTag::Link;
+            open.text = tag.url;
+            BlockBuilder& b = push_inline_container(kKinds[static_cast<int>(tag.kind)], open);
+            b.url = std::move(tag.url);
+            b.html_tag = std::move(tag.name);
+            break;
+        }
+        case InlineTagAction::Close:
+            if (stack_.size() > 1 && stack_.back().html_tag == tag.name) {
+                MarkdownEvent close;
+                close.tag = EventTag::Link;
+                close_top(close);
+            }
+            break;
+    }
+}
+
+// Containers opened by inline HTML tags end with the container around them.
+void TreeBuilder::close_html_containers() {
+    MarkdownEvent close;
+    close.tag = EventTag::Link;
+    while (stack_.size() > 1 && !stack_.back().html_tag.empty()) close_top(close);
 }
 
 void TreeBuilder::start(const MarkdownEvent& event) {
@@ -135,10 +174,11 @@ void TreeBuilder::start(const MarkdownEvent& event) {
 }
 
 void TreeBuilder::leaf(const MarkdownEvent& event) {
-    if (event.tag == EventTag::Html) return;  // raw HTML leaves nothing
     if (stack_.empty()) throw std::logic_error("stack empty");
     BlockBuilder& top = stack_.back();
     switch (event.tag) {
+        case EventTag::Html: append_all(top.children, html_block_content(event.text)); break;
+        case EventTag::HtmlInline: inline_html(event.text); break;
         case EventTag::Text:
             if (top.kind == BuilderKind::CodeBlock) top.text += event.text;
             else top.inlines.emplace_back(Text{std::string(event.text)});
@@ -152,7 +192,12 @@ void TreeBuilder::leaf(const MarkdownEvent& event) {
 }
 
 void TreeBuilder::end(const MarkdownEvent& event) {
+    close_html_containers();
     if (event.tag == EventTag::Paragraph && paragraph_is_transparent(event)) return;
+    close_top(event);
+}
+
+void TreeBuilder::close_top(const MarkdownEvent& event) {
     if (stack_.empty()) throw std::logic_error("stack underflow");
     BlockBuilder b = std::move(stack_.back());
     stack_.pop_back();

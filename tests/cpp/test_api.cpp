@@ -66,6 +66,8 @@ void test_format_tables() {
     check_eq(std::string(kwo_api::find_format("md")->extension), ".md", "md extension");
     check_eq(std::string(kwo_api::find_format("lml-moderate")->extension), ".lml", "lml extension");
     check_eq(std::string(kwo_api::find_format("json")->extension), ".json", "json extension");
+    check_eq(std::string(kwo_api::find_format("commonmark")->extension), ".md", "commonmark extension");
+    check_eq(std::string(kwo_api::find_format("skill-md")->extension), ".md", "skill-md extension");
     check_eq(std::string(kwo_api::find_format("kwo")->extension), ".kwo", "kwo extension");
     using kwo_api::ImportKind;
     const auto kind_of = [](std::string_view name) {
