@@ -10,7 +10,7 @@ LEVELS = 100_000
 FIFTY_MB = 50 * 1024 * 1024
 MILLION = 1_000_000
 FORMATS = ["html", "markdown", "md", "lml", "lml-compact", "lml-conservative",
-           "lml-moderate", "lml-aggressive", "json", "commonmark", "skill-md"]
+           "lml-moderate", "lml-aggressive", "json", "commonmark", "skill-md", "kwo"]
 
 
 @dataclass(frozen=True)

@@ -87,8 +87,8 @@ int run_analysis(const Options& options, Analysis kind) {
     auto inputs = gather_inputs(options, is_kwo_file, "*.kwo");
     if (!inputs) return kExitError;
     std::vector<FileReport> reports(inputs->size());
-    auto analyse_one = [&](std::size_t i, const Input&, const std::string& source) {
-        auto doc = kwo_api::parse_document(source);
+    auto analyse_one = [&](std::size_t i, const Input& input, const std::string& source) {
+        auto doc = kwo_api::read_named(file_name_of(input.path), source);
         if (!doc.is_ok()) return Outcome{"", std::move(doc.error().message)};
         // each worker fills its own slot
         reports[i] = analyse(kind, doc.value(), source, options.json);

@@ -89,12 +89,14 @@ const CommandInfo kCommands[] = {
     {"export-skill-md", "the skill as a SKILL.md file", "PATH...",
      "Exports the first top-level @skill block as SKILL.md Markdown.",
      "kwo export-skill-md -o SKILL.md examples/deploy-service.kwo", kBatch, 0, run_export_skill_md},
-    {"import", "Markdown, HTML or SKILL.md to JSON IR", "PATH...",
-     "Imports each file as JSON IR. --from is guessed from the file name when\n"
-     "omitted: SKILL.md is skill-md, *.md markdown, *.html and *.htm html; it is\n"
-     "required for standard input. Directories are walked for files of that kind.\n"
+    {"import", "Markdown, HTML or SKILL.md to KWO source", "PATH...",
+     "Imports each file and writes it as KWO source (--to json writes the JSON IR,\n"
+     "any other format renders it). A SKILL.md file gives a document holding its\n"
+     "skill block. --from is guessed from the file name when omitted: SKILL.md is\n"
+     "skill-md, *.md markdown, *.html and *.htm html; it is required for standard\n"
+     "input. Directories are walked for files of that kind.\n"
      "--strip-chrome keeps only the main content of an HTML page.",
-     "kwo import --from html --strip-chrome page.html", kBatch | kFrom | kStripChrome, 0,
+     "kwo import --from html --strip-chrome page.html", kBatch | kTo | kFrom | kStripChrome, 0,
      run_import},
     {"preview", "serve themed pages that reload on change", "PATH",
      "Serves the themed pages of a KWO file or folder on 127.0.0.1 (a free port unless\n"
@@ -109,6 +111,14 @@ const CommandInfo kCommands[] = {
      "paths that would change are printed and the exit code is 1 if there are any.\n"
      "Standard input is migrated to standard output (or to -o FILE).",
      "kwo migrate-syntax --check skills/", kBatch | kCheck, 0, run_migrate},
+    {"fmt", "rewrite KWO source in the canonical layout, in place", "PATH...",
+     "Rewrites each file in the canonical layout of the KWO writer, in place and\n"
+     "atomically, and prints the paths it rewrote; files already in that layout are\n"
+     "left untouched. Formatting twice changes nothing. With --check nothing is\n"
+     "written: the paths that would change are printed and the exit code is 1 if\n"
+     "there are any. --diff prints a unified diff of each change instead (exit 1\n"
+     "when there is one). Standard input is formatted to standard output.",
+     "kwo fmt --check examples/", kBatch | kCheck | kDiff, 0, run_fmt},
 };
 
 struct OptionInfo {
@@ -120,7 +130,7 @@ struct OptionInfo {
 const OptionInfo kOptionHelp[] = {
     {kTo, "--to FORMAT", "html, markdown (md), lml, lml-compact, lml-conservative,\n"
                          "                      lml-moderate, lml-aggressive, json, html-standalone,\n"
-                         "                      commonmark or skill-md"},
+                         "                      commonmark, skill-md or kwo"},
     {kJson, "--json", "print the library's JSON results"},
     {kSarif, "--sarif", "print a SARIF 2.1.0 log (for code-scanning upload)"},
     {kFailOn, "--fail-on LEVEL", "low, medium, high (default) or critical; none never fails"},
@@ -138,6 +148,7 @@ const OptionInfo kOptionHelp[] = {
     {kPort, "--port N", "the port to listen on (default: a free one)"},
     {kStandalone, "--standalone", "the themed page (html-standalone) for --to html"},
     {kCheck, "--check", "change nothing; exit 1 when a file would change"},
+    {kDiff, "--diff", "change nothing; print a unified diff of each change"},
     {kForce, "--force", "overwrite existing key files"},
     {kOutput, "-o, --output PATH", "write to a file, or for several inputs to a directory"},
     {kJobs, "-j, --jobs N", "files processed in parallel (default: the core count)"},
@@ -167,13 +178,14 @@ std::optional<Opt> option_bit(std::string_view name) {
         {"--standalone", kStandalone}, {"--port", kPort},
         {"--basic", kBasic},   {"--baseline", kBaseline},   {"--write-baseline", kWriteBaseline},
         {"--allow-host", kAllowHost}, {"--allow-installer", kAllowInstaller},
+        {"--diff", kDiff},
     };
     for (const Name& n : kNames)
         if (n.text == name) return n.bit;
     return std::nullopt;
 }
 
-constexpr unsigned kFlags = kJson | kSarif | kForce | kCheck | kStripChrome | kLegacy | kStandalone | kBasic;
+constexpr unsigned kFlags = kJson | kSarif | kForce | kCheck | kStripChrome | kLegacy | kStandalone | kBasic | kDiff;
 
 bool parse_number(std::string_view text, unsigned& value, unsigned low, unsigned high) {
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -195,7 +207,10 @@ std::string store_value(Options& o, Opt bit, const std::string& value) {
         case kJobs:
             if (!parse_jobs(value, o.jobs)) return "-j needs a whole number from 1 to 1024";
             break;
-        case kTo: o.to = value; break;
+        case kTo:
+            o.to = value;
+            o.to_given = true;
+            break;
         case kPort:
             if (unsigned port = 0; !parse_number(value, port, 1, 65535))
                 return "--port needs a whole number from 1 to 65535";
@@ -233,6 +248,7 @@ void store_flag(Options& o, Opt bit) {
     if (bit == kSarif) o.sarif = true;
     if (bit == kForce) o.force = true;
     if (bit == kCheck) o.check = true;
+    if (bit == kDiff) o.diff = true;
     if (bit == kStripChrome) o.strip_chrome = true;
     if (bit == kLegacy) o.legacy = true;
     if (bit == kStandalone) o.standalone = true;
@@ -337,9 +353,12 @@ std::string general_help() {
         "kwo: the KWO toolkit on the command line.\n\n"
         "usage: kwo COMMAND [options] PATH...\n\n"
         "PATH is a file, a directory (walked for *.kwo files) or - for standard input.\n"
+        "lint, scan, infer, hash and export-skill-md read any file they can import,\n"
+        "told by its name: *.json is JSON IR; SKILL.md, *.md, *.markdown, *.html and\n"
+        "*.htm are imported first; anything else is KWO source.\n"
         "Several files run in parallel (-j N); -o writes to a file, or for several\n"
         "inputs to a directory. Exit codes: 0 success, 1 a check failed (lint, scan,\n"
-        "verify, migrate-syntax --check), 2 an error (bad input or usage).\n\n"
+        "verify, migrate-syntax --check, fmt --check), 2 an error (bad input or usage).\n\n"
         "Commands:\n";
     for (const CommandInfo& c : kCommands) {
         std::string name(c.name);

@@ -36,6 +36,7 @@ enum Opt : unsigned {
     kWriteBaseline = 1u << 18,
     kAllowHost = 1u << 19,
     kAllowInstaller = 1u << 20,
+    kDiff = 1u << 21,
 };
 
 struct CommandInfo {
@@ -58,6 +59,7 @@ struct Options {
     std::optional<std::string> output;
     unsigned jobs = 0;  // 0: one per core
     std::string to = "html";
+    bool to_given = false;  // --to was on the command line
     std::string port;  // preview: the port, empty for a free one
     bool json = false;
     bool sarif = false;
@@ -67,6 +69,7 @@ struct Options {
     std::optional<std::string> signature;
     bool force = false;
     bool check = false;
+    bool diff = false;
     const kwo_api::ImportFormat* from = nullptr;  // null: guessed from each file name
     bool strip_chrome = false;
     bool legacy = false;

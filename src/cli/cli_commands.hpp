@@ -27,6 +27,7 @@ int run_keygen(const Options& options);
 int run_verify(const Options& options);
 int run_migrate(const Options& options);
 int run_preview(const Options& options);
+int run_fmt(const Options& options);
 
 // Writes one output per input: to standard output, to the -o file, or for several
 // inputs into the -o directory as NAME + `extension`. Line outputs (a hash, a

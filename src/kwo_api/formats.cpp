@@ -7,6 +7,7 @@
 #include "kwo_markdown/commonmark.hpp"
 #include "kwo_markdown/emitter.hpp"
 #include "kwo_skill/export.hpp"
+#include "kwo_writer/writer.hpp"
 
 namespace kwo_api {
 
@@ -25,6 +26,7 @@ const Format kFormats[] = {
     {"json", &kwo_core::write_document_json, ".json"},
     {"skill-md", &kwo_skill::render_skill_md, ".md"},
     {"commonmark", &kwo_markdown::render_commonmark, ".md"},
+    {"kwo", &kwo_writer::render_kwo, ".kwo"},
 };
 
 const ImportFormat kImportFormats[] = {
