@@ -211,7 +211,7 @@ def test_a_leading_byte_order_mark_is_dropped(tmp_path, args, expected):
 
 def test_a_byte_order_mark_is_dropped_from_imports_and_keys(tmp_path, skill_file):
     (tmp_path / "page.html").write_text(BOM + "<title>T</title><p>x</p>", encoding="utf-8")
-    assert kwo("import", tmp_path / "page.html").stdout == newline_terminated(
+    assert kwo("import", "--to", "json", tmp_path / "page.html").stdout == newline_terminated(
         vantrel.import_html("<title>T</title><p>x</p>"))
     key = tmp_path / "k"
     kwo("keygen", key)
