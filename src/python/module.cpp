@@ -17,6 +17,7 @@
 #include "../kwo_core/lint.hpp"
 #include "../kwo_core/scan.hpp"
 #include "../kwo_html/emitter.hpp"
+#include "../kwo_html/extractor.hpp"
 #include "../kwo_html/importer.hpp"
 #include "../kwo_lml/emitter.hpp"
 #include "../kwo_markdown/emitter.hpp"
@@ -152,6 +153,10 @@ PyObject* do_clean_html(const Args& a) {
     return new_str(kwo_core::write_document_json(result.document));
 }
 
+PyObject* do_extract(const Args& a) {
+    return new_str(kwo_core::write_document_json(kwo_html::extract_main_content(a.str[0])));
+}
+
 PyObject* do_hash_skill(const Args& a) {
     auto doc = parse_source(a.str[0]);
     if (!doc) return nullptr;
@@ -272,6 +277,11 @@ const FunctionDef kFunctions[] = {
      "verify_skill(source, signature_b64, public_key_b64)\n--\n\nVerify a skill's Ed25519 "
      "signature. Returns True if valid.",
      do_verify_skill},
+    {sig("extract", kSource),
+     "extract(source)\n--\n\nThe main content of an HTML page (the story, without navigation,\n"
+     "comments, side panels, forms and widgets) as KWO JSON IR, with the page's title,\n"
+     "author, date, summary, language, address and site name in its metadata.",
+     do_extract},
 };
 
 template <std::size_t I>
@@ -307,7 +317,13 @@ PyMethodDef kMethods[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
-static_assert(std::size(kFunctions) == 15);
+static_assert(std::size(kFunctions) == 16);
+
+// Functions added beside the sixteen of `__all__`: module attributes, not listed there.
+PyMethodDef kExtraMethods[] = {
+    method<15>(),
+    {nullptr, nullptr, 0, nullptr},
+};
 
 constexpr const char* kModuleDoc =
     "Vantrel Python module \u2014 quality layer for Agent Skills.\n"
@@ -346,6 +362,7 @@ bool add_functions(PyObject* module) {
         Py_XDECREF(name);
     }
     ok = ok && PyModule_AddObjectRef(module, "__all__", names) == 0;
+    ok = ok && PyModule_AddFunctions(module, kExtraMethods) == 0;
     Py_DECREF(names);
     return ok;
 }

@@ -1,0 +1,46 @@
+#pragma once
+// What the main-content extractor knows about elements before it reads any
+// text: the role of each tag, what class and id names hint at, and whether an
+// element is hidden from readers.
+#include <cstdint>
+
+#include "dom.hpp"
+
+namespace kwo_html::extract {
+
+// The part a tag plays in the extractor.
+enum class TagRole : std::uint8_t {
+    Phrasing,   // inline content: text runs through it
+    Container,  // block container whose loose inline runs become paragraphs
+    Block,      // block content kept as it is (lists, tables, code, quotes, media)
+    Paragraph,  // a paragraph-like block whose text is scored
+    Heading,    // h1 to h6
+    Dropped,    // never content: scripts, styles, forms, controls, frames, embeds
+    Chrome,     // page chrome: navigation, menus
+    Other,      // anything else (unknown tags decide by their content)
+};
+
+TagRole tag_role(dom::Tag tag);
+
+// The score a candidate starts from, by tag: divisions up, list parts and
+// headings down.
+int tag_base_score(dom::Tag tag);
+
+// What an element's class and id names say.
+struct NameHints {
+    int weight = 0;           // +25 for content names, -25 for boilerplate names, summed
+    bool unlikely = false;    // names of comments, sidebars, footers ... and none of content
+    bool widget = false;      // share, social, cookie and newsletter widgets
+    bool byline = false;      // author and byline names
+};
+
+NameHints name_hints(const dom::Element& element);
+
+// Hidden by the hidden attribute, aria-hidden="true", or an inline style of
+// display:none or visibility:hidden.
+bool is_hidden(const dom::Element& element);
+
+// An ARIA role of page chrome or dialogs (menu, navigation, complementary, alert, dialog).
+bool has_chrome_role(const dom::Element& element);
+
+}  // namespace kwo_html::extract

@@ -1,0 +1,232 @@
+// Writes the chosen content as plain HTML that the importer reads as blocks.
+#include <string>
+
+#include "../kwo_core/unicode.hpp"
+#include "emit_escape.hpp"
+#include "extract_select.hpp"
+
+namespace kwo_html::extract {
+
+namespace {
+
+// Elements nested deeper than this below a chosen root are written as text.
+constexpr int kMaxWrittenDepth = 24;
+
+bool is_void(dom::Tag tag) {
+    switch (tag) {
+        case GUMBO_TAG_BR:
+        case GUMBO_TAG_IMG:
+        case GUMBO_TAG_HR:
+        case GUMBO_TAG_SOURCE:
+        case GUMBO_TAG_WBR: return true;
+        default: return false;
+    }
+}
+
+// Inline elements the importer gives a meaning; other inline elements are
+// written as spans.
+bool keeps_inline_name(dom::Tag tag) {
+    switch (tag) {
+        case GUMBO_TAG_A:
+        case GUMBO_TAG_B:
+        case GUMBO_TAG_STRONG:
+        case GUMBO_TAG_I:
+        case GUMBO_TAG_EM:
+        case GUMBO_TAG_CODE:
+        case GUMBO_TAG_BR:
+        case GUMBO_TAG_IMG:
+        case GUMBO_TAG_SUP:
+        case GUMBO_TAG_SUB:
+        case GUMBO_TAG_SOURCE: return true;
+        default: return false;
+    }
+}
+
+// The first URL of a srcset list.
+std::string_view first_srcset_url(std::string_view srcset) {
+    std::string_view s = kwo_core::trim(srcset);
+    std::size_t end = 0;
+    while (end < s.size() && s[end] != ' ' && s[end] != ',') ++end;
+    return s.substr(0, end);
+}
+
+// Lazy-loading pages keep the real address in a data attribute and a
+// placeholder (or nothing) in src.
+std::string_view image_source(const dom::Element& img) {
+    std::string_view src = img.attr("src").value_or(std::string_view());
+    if (!src.empty() && !src.starts_with("data:")) return src;
+    for (const char* name : {"data-src", "data-lazy-src", "data-original", "data-url",
+                             "data-hi-res-src"}) {
+        if (auto v = img.attr(name); v && !v->empty()) return *v;
+    }
+    for (const char* name : {"data-srcset", "srcset"}) {
+        if (auto v = img.attr(name); v && !first_srcset_url(*v).empty()) return first_srcset_url(*v);
+    }
+    return src;
+}
+
+class Writer {
+public:
+    explicit Writer(const PageTree& tree) : tree_(tree) {}
+
+    void write_root(std::uint32_t root) {
+        if (tree_[root].is_phrasing()) {
+            if (!has_content(root)) return;
+            out_ += "<p>";
+            write_node(root, 1);
+            out_ += "</p>";
+        } else {
+            write_element(root, 1);
+        }
+    }
+    std::string take() { return std::move(out_); }
+
+private:
+    bool has_content(std::uint32_t i) const;
+    void write_node(std::uint32_t i, int depth);
+    void write_element(std::uint32_t i, int depth);
+    void write_block_children(std::uint32_t i, int depth);
+    void write_flow_children(std::uint32_t i, int depth);
+    void open_tag(const PageNode& n, std::string_view name);
+    void write_attr(const char* name, std::string_view value);
+
+    const PageTree& tree_;
+    std::string out_;
+};
+
+bool Writer::has_content(std::uint32_t i) const {
+    const PageNode& n = tree_[i];
+    if (n.totals.images) return true;
+    if (n.totals.chars > 2) return true;
+    return !kwo_core::is_blank(tree_.text_of(i));
+}
+
+void Writer::write_attr(const char* name, std::string_view value) {
+    out_ += ' ';
+    out_ += name;
+    out_ += "=\"";
+    append_escaped_html(out_, value);
+    out_ += '"';
+}
+
+void Writer::open_tag(const PageNode& n, std::string_view name) {
+    out_ += '<';
+    out_ += name;
+    dom::Element el = n.element();
+    switch (n.tag) {
+        case GUMBO_TAG_A:
+            if (auto href = el.attr("href")) write_attr("href", *href);
+            break;
+        case GUMBO_TAG_IMG:
+            write_attr("src", image_source(el));
+            for (const char* a : {"alt", "width", "height"})
+                if (auto v = el.attr(a)) write_attr(a, *v);
+            break;
+        case GUMBO_TAG_CODE:
+        case GUMBO_TAG_PRE:
+            for (std::string_view c : el.classes())
+                if (c.starts_with("language-")) {
+                    write_attr("class", c);
+                    break;
+                }
+            break;
+        case GUMBO_TAG_VIDEO:
+        case GUMBO_TAG_AUDIO:
+        case GUMBO_TAG_SOURCE:
+            for (const char* a : {"src", "type", "poster", "width", "height"})
+                if (auto v = el.attr(a)) write_attr(a, *v);
+            break;
+        default: break;
+    }
+    out_ += '>';
+}
+
+void Writer::write_node(std::uint32_t i, int depth) {
+    const PageNode& n = tree_[i];
+    if (n.dropped) return;
+    if (!n.is_element) {
+        append_escaped_html(out_, n.node->v.text.text);
+        return;
+    }
+    write_element(i, depth);
+}
+
+void Writer::write_element(std::uint32_t i, int depth) {
+    const PageNode& n = tree_[i];
+    if (n.dropped) return;
+    if (depth > kMaxWrittenDepth) {
+        append_escaped_html(out_, tree_.text_of(i));
+        out_ += ' ';
+        return;
+    }
+    std::string_view name;
+    bool block_children = false;
+    if (n.is_phrasing()) {
+        name = keeps_inline_name(n.tag) ? gumbo_normalized_tagname(n.tag) : "span";
+    } else if (n.role == TagRole::Container || n.role == TagRole::Other) {
+        name = "div";
+        block_children = true;
+    } else if (n.tag == GUMBO_TAG_BLOCKQUOTE) {
+        name = "blockquote";
+        block_children = true;
+    } else {
+        name = gumbo_normalized_tagname(n.tag);
+    }
+    open_tag(n, name);
+    if (is_void(n.tag)) return;
+    // The parser drops a line feed right after <pre>: one more keeps the first.
+    if (n.tag == GUMBO_TAG_PRE) out_ += '\n';
+    if (block_children) write_block_children(i, depth + 1);
+    else write_flow_children(i, depth + 1);
+    out_ += "</";
+    out_ += name;
+    out_ += '>';
+}
+
+void Writer::write_flow_children(std::uint32_t i, int depth) {
+    tree_.for_each_child(i, [&](std::uint32_t c) { write_node(c, depth); });
+}
+
+// Runs of text and inline elements become paragraphs; a second line break in a
+// row ends the paragraph instead of breaking the line.
+void Writer::write_block_children(std::uint32_t i, int depth) {
+    bool in_paragraph = false;
+    bool break_pending = false;
+    auto close = [&] {
+        if (in_paragraph) out_ += "</p>";
+        in_paragraph = break_pending = false;
+    };
+    tree_.for_each_child(i, [&](std::uint32_t c) {
+        const PageNode& n = tree_[c];
+        if (!n.is_phrasing()) {
+            close();
+            write_element(c, depth);
+            return;
+        }
+        if (n.tag == GUMBO_TAG_BR && n.is_element) {
+            if (break_pending) close();
+            else if (in_paragraph) break_pending = true;
+            return;
+        }
+        if (!has_content(c)) {
+            if (in_paragraph && !n.is_element) out_ += ' ';
+            return;
+        }
+        if (break_pending) out_ += "<br>";
+        break_pending = false;
+        if (!in_paragraph) out_ += "<p>";
+        in_paragraph = true;
+        write_node(c, depth);
+    });
+    close();
+}
+
+}  // namespace
+
+std::string write_selection_html(const PageTree& tree, const Selection& selection) {
+    Writer writer(tree);
+    for (std::uint32_t root : selection.roots) writer.write_root(root);
+    return writer.take();
+}
+
+}  // namespace kwo_html::extract
