@@ -169,7 +169,7 @@ def main():
         print(f"\nworst {args.worst} dev pages for vantrel extract (P, R, F1):")
         for name in sorted(halves["dev"], key=lambda n: mine[n][2])[: args.worst]:
             p, r, f = mine[name]
-            others = "  ".join(f"{row.split()[0]} {per_page[row][name][2]:.2f}"
+            others = "  ".join(f"{row}: {per_page[row][name][2]:.2f}"
                                for row in per_page if row != "vantrel extract")
             print(f"  {name:40} {p:.2f} {r:.2f} {f:.2f}   {others}")
 

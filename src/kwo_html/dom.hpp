@@ -144,6 +144,22 @@ inline std::optional<Element> first_match(const Element& root, const Selector& s
     return first_match(root.raw(), sel);
 }
 
+// Every allocation of the tree builder comes from one arena, released with it
+// at once: no node-by-node free, and no walk over the tree at the end.
+class TreeArena {
+public:
+    TreeArena() = default;
+    TreeArena(const TreeArena&) = delete;
+    TreeArena& operator=(const TreeArena&) = delete;
+    ~TreeArena();
+    void* allocate(std::size_t size);  // null when memory runs out
+
+private:
+    std::vector<void*> chunks_;
+    char* next_ = nullptr;
+    std::size_t left_ = 0;
+};
+
 // A parsed page. Owns the tree; the source text must outlive it.
 class Document {
 public:
@@ -159,6 +175,7 @@ public:
     }
 
 private:
+    TreeArena arena_;
     GumboOptions options_;
     GumboOutput* output_;
 };
