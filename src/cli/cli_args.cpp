@@ -68,6 +68,12 @@ const CommandInfo kCommands[] = {
      "required for standard input. Directories are walked for files of that kind.\n"
      "--strip-chrome keeps only the main content of an HTML page.",
      "kwo import --from html --strip-chrome page.html", kBatch | kFrom | kStripChrome, 0},
+    {"extract", "the main content of web pages, with their metadata", "PATH...",
+     "Extracts the story of each HTML page (no navigation, comments, side panels,\n"
+     "forms or widgets) with its title, author, date, summary, language, address and\n"
+     "site name, and renders it in FORMAT (default html). Directories are walked for\n"
+     "*.html and *.htm files; - reads standard input.",
+     "kwo extract --to markdown -o articles/ pages/", kBatch | kTo, 0},
     {"migrate-syntax", "rewrite legacy v1 source (@end) to v2 in place", "PATH...",
      "Rewrites each file in place, atomically (a temporary file in the same folder,\n"
      "then a rename; the file mode is kept), and prints the paths it rewrote. Files\n"

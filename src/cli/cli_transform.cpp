@@ -5,6 +5,7 @@
 #include "kwo_core/infer.hpp"
 #include "kwo_core/json_reader.hpp"
 #include "kwo_core/json_writer.hpp"
+#include "kwo_html/extractor.hpp"
 #include "kwo_html/importer.hpp"
 #include "kwo_markdown/importer.hpp"
 #include "kwo_skill/export.hpp"
@@ -96,17 +97,29 @@ Transform import_transform(const Options& o) {
     return t;
 }
 
+Transform extract_transform(const vantrel_module::Renderer& renderer, std::string_view format) {
+    Transform t;
+    t.pick = [](std::string_view name) { return import_kind_of(name) == "html"; };
+    t.walked_kind = "*.html";
+    t.extension = extension_of_format(format);
+    t.work = [renderer](std::size_t, const Input&, const std::string& source) {
+        return render_with(renderer, kwo_html::extract_main_content(source));
+    };
+    return t;
+}
+
 // The transform of the command, or nothing when its options are unusable (the
 // error is printed).
 std::optional<Transform> transform_of(const Options& o) {
     const std::string_view name = o.command->name;
     Transform t;
-    if (name == "compile" || name == "render") {
+    if (name == "compile" || name == "render" || name == "extract") {
         const vantrel_module::Renderer* renderer = vantrel_module::find_renderer(o.to);
         if (!renderer) {
             print_error("Unknown format: " + o.to);
             return std::nullopt;
         }
+        if (name == "extract") return extract_transform(*renderer, o.to);
         t.extension = extension_of_format(o.to);
         if (name == "compile") {
             t.work = from_document([r = *renderer](auto& doc) { return render_with(r, doc); });

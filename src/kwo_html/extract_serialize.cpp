@@ -12,6 +12,10 @@ namespace {
 // Elements nested deeper than this below a chosen root are written as text.
 constexpr int kMaxWrittenDepth = 24;
 
+bool is_ascii_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
 bool is_void(dom::Tag tag) {
     switch (tag) {
         case GUMBO_TAG_BR:
@@ -89,10 +93,29 @@ private:
     void write_flow_children(std::uint32_t i, int depth);
     void open_tag(const PageNode& n, std::string_view name);
     void write_attr(const char* name, std::string_view value);
+    void write_text(std::string_view text);
 
     const PageTree& tree_;
     std::string out_;
+    int preformatted_ = 0;  // open pre elements
 };
+
+// Outside preformatted text every run of white space reads as one space.
+void Writer::write_text(std::string_view text) {
+    if (preformatted_) {
+        append_escaped_html(out_, text);
+        return;
+    }
+    std::size_t i = 0;
+    while (i < text.size()) {
+        std::size_t start = i;
+        while (i < text.size() && !is_ascii_space(text[i])) ++i;
+        append_escaped_html(out_, text.substr(start, i - start));
+        if (i == text.size()) break;
+        if (out_.empty() || out_.back() != ' ') out_ += ' ';
+        while (i < text.size() && is_ascii_space(text[i])) ++i;
+    }
+}
 
 bool Writer::has_content(std::uint32_t i) const {
     const PageNode& n = tree_[i];
@@ -145,7 +168,7 @@ void Writer::write_node(std::uint32_t i, int depth) {
     const PageNode& n = tree_[i];
     if (n.dropped) return;
     if (!n.is_element) {
-        append_escaped_html(out_, n.node->v.text.text);
+        write_text(n.node->v.text.text);
         return;
     }
     write_element(i, depth);
@@ -175,9 +198,11 @@ void Writer::write_element(std::uint32_t i, int depth) {
     open_tag(n, name);
     if (is_void(n.tag)) return;
     // The parser drops a line feed right after <pre>: one more keeps the first.
-    if (n.tag == GUMBO_TAG_PRE) out_ += '\n';
+    const bool pre = n.tag == GUMBO_TAG_PRE;
+    if (pre) out_ += '\n', ++preformatted_;
     if (block_children) write_block_children(i, depth + 1);
     else write_flow_children(i, depth + 1);
+    if (pre) --preformatted_;
     out_ += "</";
     out_ += name;
     out_ += '>';
