@@ -178,8 +178,11 @@ void Writer::write_element(std::uint32_t i, int depth) {
     const PageNode& n = tree_[i];
     if (n.dropped) return;
     if (depth > kMaxWrittenDepth) {
+        // A block's text stays a paragraph: text loose in a container is not read.
+        const bool block = !n.is_phrasing();
+        if (block) out_ += "<p>";
         append_escaped_html(out_, tree_.text_of(i));
-        out_ += ' ';
+        out_ += block ? "</p>" : " ";
         return;
     }
     std::string_view name;
