@@ -29,12 +29,16 @@ def stub_all():
     return None
 
 
+# Functions the module has beside the sixteen that `__all__` lists.
+EXTRA = ["extract"]
+
+
 def test_stub_lists_the_module_functions_in_order():
     assert stub_all() == list(vantrel.__all__)
-    assert sorted(stub_functions()) == sorted(vantrel.__all__)
+    assert sorted(stub_functions()) == sorted(vantrel.__all__ + EXTRA)
 
 
-@pytest.mark.parametrize("name", vantrel.__all__)
+@pytest.mark.parametrize("name", vantrel.__all__ + EXTRA)
 def test_stub_parameters_match_the_text_signature(name):
     runtime = inspect.signature(getattr(vantrel, name))
     node = stub_functions()[name]
