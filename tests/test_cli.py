@@ -79,7 +79,7 @@ def skill_file(tmp_path):
 # ---- help and usage ------------------------------------------------------------------
 
 COMMANDS = ["parse", "compile", "render", "lint", "scan", "infer", "hash", "keygen", "sign",
-            "verify", "export-skill-md", "import", "migrate-syntax"]
+            "verify", "export-skill-md", "import", "extract", "migrate-syntax"]
 
 
 def test_general_help_lists_every_command():
