@@ -4,6 +4,7 @@
 #include "extractor.hpp"
 
 #include "extract_metadata.hpp"
+#include "extract_prescan.hpp"
 #include "extract_select.hpp"
 #include "importer.hpp"
 
@@ -48,7 +49,8 @@ void set_if_any(kwo_core::StringMap& metadata, const char* key, std::string valu
 }  // namespace
 
 kwo_core::Document extract_main_content(std::string_view html) {
-    dom::Document page(html);
+    const std::string text = without_script_bodies(html);
+    dom::Document page(text);
     PageMetadata meta = read_metadata(page);
     kwo_core::Document doc = import_html(choose_article_html(page, meta.title), false).document;
     doc.metadata.clear();
