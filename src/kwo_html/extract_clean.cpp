@@ -2,9 +2,9 @@
 // article is dropped, judged by the subtree totals of the page array.
 #include <algorithm>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
-#include "../kwo_core/unicode.hpp"
 #include "extract_select.hpp"
 #include "import_reader.hpp"
 
@@ -40,15 +40,24 @@ std::vector<std::string> words_of(std::string_view text) {
     return words;
 }
 
+// The title's words; a title past this many bytes is read only that far.
+constexpr std::size_t kTitleMaxBytes = 2000;
+// Headings with more nodes than this are not compared with the title.
+constexpr std::uint32_t kTitleHeadingMaxNodes = 1000;
+
+using WordSet = std::unordered_set<std::string>;
+
+WordSet title_words(std::string_view title) {
+    std::vector<std::string> words = words_of(title.substr(0, kTitleMaxBytes));
+    return WordSet(words.begin(), words.end());
+}
+
 // The share of the heading's words, by length, that the title has too.
-float title_similarity(std::string_view title, std::string_view heading) {
-    std::vector<std::string> title_words = words_of(title);
-    std::vector<std::string> heading_words = words_of(heading);
+float title_similarity(const WordSet& title, std::string_view heading) {
     std::size_t total = 0, foreign = 0;
-    for (const std::string& w : heading_words) {
+    for (const std::string& w : words_of(heading)) {
         total += w.size() + 1;
-        if (std::find(title_words.begin(), title_words.end(), w) == title_words.end())
-            foreign += w.size() + 1;
+        if (!title.count(w)) foreign += w.size() + 1;
     }
     if (total == 0) return 0;
     return 1.0f - static_cast<float>(foreign) / static_cast<float>(total);
@@ -65,7 +74,7 @@ bool names_byline(const PageNode& n) {
 class Cleaner {
 public:
     Cleaner(PageTree& tree, const Rules& rules, std::string_view title)
-        : tree_(tree), rules_(rules), title_(title) {}
+        : tree_(tree), rules_(rules), title_(title_words(title)) {}
 
     // Characters the subtree of root keeps.
     std::uint32_t clean(std::uint32_t root);
@@ -73,26 +82,21 @@ public:
 private:
     bool drops(std::uint32_t i, const Context& context);
     bool drops_heading(std::uint32_t i);
-    bool is_empty(std::uint32_t i) const;
     bool drops_conditionally(std::uint32_t i, const Context& context) const;
 
     PageTree& tree_;
     const Rules& rules_;
-    std::string_view title_;
+    WordSet title_;
     bool title_heading_seen_ = false;
     bool byline_seen_ = false;
 };
 
-bool Cleaner::is_empty(std::uint32_t i) const {
-    const PageNode& n = tree_[i];
-    if (n.totals.images || n.totals.embeds || n.totals.chars > 2) return false;
-    return kwo_core::is_blank(tree_.text_of(i));
-}
-
 bool Cleaner::drops_heading(std::uint32_t i) {
     const PageNode& n = tree_[i];
     if (rules_.weight_names && n.hints.weight < 0) return true;
-    if (title_heading_seen_ || title_.empty() || n.totals.chars > kTitleHeadingMaxChars) return false;
+    if (title_heading_seen_ || title_.empty() || n.totals.chars > kTitleHeadingMaxChars ||
+        n.end - i > kTitleHeadingMaxNodes)
+        return false;
     if (title_similarity(title_, tree_.text_of(i)) <= kTitleSimilarity) return false;
     title_heading_seen_ = true;
     return true;
@@ -122,7 +126,7 @@ bool Cleaner::drops_conditionally(std::uint32_t i, const Context& context) const
     if (!is_list && weight < 25 && link_density > 0.2f) return true;
     if (weight >= 25 && link_density > 0.5f) return true;
     if ((t.embeds == 1 && t.chars < 75) || t.embeds > 1) return true;
-    return t.images == 0 && is_empty(i);
+    return n.is_blank();
 }
 
 bool Cleaner::drops(std::uint32_t i, const Context& context) {
@@ -135,7 +139,7 @@ bool Cleaner::drops(std::uint32_t i, const Context& context) {
     }
     const int level = heading_level(n.tag);
     if ((level == 1 || level == 2) && drops_heading(i)) return true;
-    if ((n.tag == GUMBO_TAG_P || level) && is_empty(i)) return true;
+    if ((n.tag == GUMBO_TAG_P || level) && n.is_blank()) return true;
     if (!rules_.clean_conditionally) return false;
     switch (n.tag) {
         case GUMBO_TAG_DIV:

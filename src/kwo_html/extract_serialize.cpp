@@ -117,12 +117,7 @@ void Writer::write_text(std::string_view text) {
     }
 }
 
-bool Writer::has_content(std::uint32_t i) const {
-    const PageNode& n = tree_[i];
-    if (n.totals.images) return true;
-    if (n.totals.chars > 2) return true;
-    return !kwo_core::is_blank(tree_.text_of(i));
-}
+bool Writer::has_content(std::uint32_t i) const { return !tree_[i].is_blank(); }
 
 void Writer::write_attr(const char* name, std::string_view value) {
     out_ += ' ';

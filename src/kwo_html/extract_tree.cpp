@@ -93,6 +93,7 @@ bool is_block_role(TagRole role) {
 
 void add_into(Totals& into, const Totals& t) {
     into.chars += t.chars;
+    into.letters += t.letters;
     into.commas += t.commas;
     into.link_chars += t.link_chars;
     into.heading_chars += t.heading_chars;
@@ -111,13 +112,15 @@ void add_into(Totals& into, const Totals& t) {
 
 }  // namespace
 
-std::uint32_t count_chars(std::string_view text) {
+std::uint32_t count_chars(std::string_view text, std::uint32_t& letters) {
     std::uint32_t n = 0;
+    letters = 0;
     bool in_space = false;
     for (unsigned char c : text) {
         if ((c & 0xC0) == 0x80) continue;  // continuation byte
         bool space = is_ascii_space(c);
         if (!space || !in_space) ++n;
+        if (!space) ++letters;
         in_space = space;
     }
     return n;
@@ -177,7 +180,7 @@ void PageTree::build(const GumboNode* document, const Rules& rules) {
             n->type == GUMBO_NODE_CDATA) {
             if (parent == kNoNode) continue;
             std::string_view text = n->v.text.text;
-            p.totals.chars = count_chars(text);
+            p.totals.chars = count_chars(text, p.totals.letters);
             p.totals.commas = count_commas(text);
             nodes_.push_back(p);
             continue;

@@ -26,6 +26,7 @@ struct Rules {
 // Totals over a subtree; dropped parts count only as inputs and embeds.
 struct Totals {
     std::uint32_t chars = 0;          // characters, each run of white space counting once
+    std::uint32_t letters = 0;        // characters that are not white space
     std::uint32_t commas = 0;
     float link_chars = 0;             // characters inside links (in-page links weigh 0.3)
     std::uint32_t heading_chars = 0;
@@ -63,6 +64,8 @@ struct PageNode {
         return !is_element || ((role == TagRole::Phrasing || role == TagRole::Other) &&
                                !totals.has_block);
     }
+    // Nothing a reader would see: no letters, images or embeds.
+    bool is_blank() const { return !totals.letters && !totals.images && !totals.embeds; }
     float link_density() const {
         return totals.chars ? totals.link_chars / static_cast<float>(totals.chars) : 0.0f;
     }
@@ -96,8 +99,9 @@ private:
     std::uint32_t body_ = kNoNode;
 };
 
-// Characters of a text, each run of ASCII white space counting once.
-std::uint32_t count_chars(std::string_view text);
+// Characters of a text, each run of ASCII white space counting once, and
+// the characters that are not white space.
+std::uint32_t count_chars(std::string_view text, std::uint32_t& letters);
 std::uint32_t count_commas(std::string_view text);
 
 }  // namespace kwo_html::extract
