@@ -7,8 +7,6 @@
 #include <new>
 
 #include "cli_batch.hpp"
-#include "kwo_core/error.hpp"
-#include "kwo_parser/parse.hpp"
 
 namespace kwo_cli {
 
@@ -65,22 +63,6 @@ std::optional<std::vector<Input>> gather_inputs(const Options& options, const Fi
 }
 
 bool is_kwo_file(std::string_view name) { return name.ends_with(".kwo"); }
-
-std::optional<kwo_core::Document> parse_source(std::string_view source, std::string& error) {
-    auto result = kwo_parser::parse(source);
-    if (result.is_ok()) return std::move(result.value());
-    error = "Parse error: " + kwo_core::error_list_text(result.error());
-    return std::nullopt;
-}
-
-const kwo_core::Block* take_skill_block(const kwo_core::Document& doc, std::string& error) {
-    for (const kwo_core::Block& block : doc.blocks) {
-        auto* skill = std::get_if<kwo_core::SkillBlock>(&block.kind);
-        if (skill && skill->skill_type == kwo_core::SkillBlockType::Skill) return &block;
-    }
-    error = "No @skill block found";
-    return nullptr;
-}
 
 std::string with_final_newline(std::string text) {
     if (!text.ends_with('\n')) text += '\n';

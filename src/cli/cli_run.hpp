@@ -1,6 +1,6 @@
 #pragma once
 // What every `kwo` command shares: exit codes, messages on standard error, the
-// parallel read-and-process step, and the library calls that start from source.
+// parallel read-and-process step.
 #include <functional>
 #include <optional>
 #include <string>
@@ -9,7 +9,6 @@
 
 #include "cli_args.hpp"
 #include "cli_files.hpp"
-#include "kwo_core/ast.hpp"
 
 namespace kwo_cli {
 
@@ -43,11 +42,6 @@ std::optional<std::vector<Input>> gather_inputs(const Options& options, const Fi
                                                 std::string_view walked_kind);
 
 bool is_kwo_file(std::string_view name);
-
-// Parses KWO source; on failure sets `error` to the library's "Parse error: ..." text.
-std::optional<kwo_core::Document> parse_source(std::string_view source, std::string& error);
-// The first top-level @skill block, or nothing with `error` "No @skill block found".
-const kwo_core::Block* take_skill_block(const kwo_core::Document& doc, std::string& error);
 
 // Adds a line feed unless the text already ends with one.
 std::string with_final_newline(std::string text);

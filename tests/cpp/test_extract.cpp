@@ -18,7 +18,7 @@ std::string tree_outline(std::string_view html) {
     kwo_html::dom::walk_descendants(page.node(), [&](kwo_html::dom::Node node, std::size_t depth) {
         out += std::to_string(depth);
         if (auto el = node.as_element()) {
-            out += "<" + el->local_name() + ">";
+            out += std::string("<") + gumbo_normalized_tagname(el->tag()) + ">";
             if (el->is(GUMBO_TAG_SCRIPT) || el->is(GUMBO_TAG_STYLE)) {
                 // JSON-LD stays whole; other bodies are not compared.
                 auto type = el->attr("type");
