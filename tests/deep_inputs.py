@@ -136,7 +136,8 @@ def entry_points(language, keys):
     if language == "html":
         # clean_html is import_html with chrome stripping; one call covers both, since
         # tree construction of 100,000 open elements alone takes half a minute.
-        return [("import_html", v.import_html), ("clean_html", v.clean_html)]
+        return [("import_html", v.import_html), ("clean_html", v.clean_html),
+                ("extract", v.extract)]
     return [("import_skill_md", v.import_skill_md)]
 
 

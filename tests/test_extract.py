@@ -286,13 +286,6 @@ def test_deep_pages_keep_their_text_on_a_small_stack(tag):
     assert "STORYDEEP" in ir_text(doc)
 
 
-@pytest.mark.huge
-def test_huge_deep_page():
-    html = "<div>" * 100_000 + "STORYDEEP"
-    doc = run_on_small_stack(lambda: json.loads(vantrel.extract(html)))
-    assert "STORYDEEP" in ir_text(doc)
-
-
 def test_extract_takes_a_string():
     with pytest.raises(TypeError):
         vantrel.extract(b"<p>bytes</p>")
