@@ -208,6 +208,33 @@ def test_the_blocks_of_the_story_are_kept():
         assert word in text
 
 
+@pytest.mark.parametrize("body, kind", [
+    # the story in a cell of a layout table
+    (f"<table><tr><td>{LINKS}</td><td>{story()}</td></tr></table>", "Paragraph"),
+    # a cell with loose text chosen on its own
+    (f"<table><tr><td>{LINKS}</td><td>STORY0 {SENTENCE * 6}</td></tr></table>", "Paragraph"),
+    # text directly in a list, outside its items
+    (f"<article>{story()}<ul><i>STORYLOOSE in a list</i></ul></article>", "Paragraph"),
+    (f"<article>{story()}<ul><li>item</li>STORYLOOSE after it</ul></article>", "List"),
+    # a figure that holds a quote, not an image
+    (f"<article>{story()}<figure><blockquote>STORYLOOSE quoted</blockquote>"
+     "<figcaption>who</figcaption></figure></article>", "BlockQuote"),
+])
+def test_text_outside_the_expected_places_is_kept(body, kind):
+    doc = extract(page(body))
+    text = ir_text(doc)
+    assert "STORY0" in text
+    if "STORYLOOSE" in body:
+        assert "STORYLOOSE" in text
+    assert kind in block_types(doc)
+
+
+def test_a_data_table_stays_a_table():
+    rows = "".join(f"<tr><td>r{i}</td><td>{i}</td><td>x</td></tr>" for i in range(12))
+    doc = extract(page(f"<article>{story()}<table>{rows}</table></article>"))
+    assert "Table" in block_types(doc)
+
+
 def test_lazy_images_get_their_real_source():
     body = (f'<article>{story()}<p><img src="data:image/gif;base64,R0lGOD" '
             'data-src="/real.jpg" alt="photo"></p></article>')

@@ -1,5 +1,6 @@
 // Writes the chosen content as plain HTML that the importer reads as blocks.
 #include <string>
+#include <vector>
 
 #include "../kwo_core/unicode.hpp"
 #include "emit_escape.hpp"
@@ -11,6 +12,8 @@ namespace {
 
 // Elements nested deeper than this below a chosen root are written as text.
 constexpr int kMaxWrittenDepth = 24;
+// Cells of a layout table hold prose: this many characters each on average.
+constexpr std::uint32_t kProseCellChars = 100;
 
 bool is_ascii_space(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
@@ -42,6 +45,26 @@ bool keeps_inline_name(dom::Tag tag) {
         case GUMBO_TAG_SUP:
         case GUMBO_TAG_SUB:
         case GUMBO_TAG_SOURCE: return true;
+        default: return false;
+    }
+}
+
+// Elements the parser reads only inside a table, list or figure: chosen on
+// their own, they are written as divisions.
+bool needs_context(dom::Tag tag) {
+    switch (tag) {
+        case GUMBO_TAG_TD:
+        case GUMBO_TAG_TH:
+        case GUMBO_TAG_TR:
+        case GUMBO_TAG_TBODY:
+        case GUMBO_TAG_THEAD:
+        case GUMBO_TAG_TFOOT:
+        case GUMBO_TAG_CAPTION:
+        case GUMBO_TAG_LI:
+        case GUMBO_TAG_DT:
+        case GUMBO_TAG_DD:
+        case GUMBO_TAG_FIGCAPTION:
+        case GUMBO_TAG_SUMMARY: return true;
         default: return false;
     }
 }
@@ -80,7 +103,7 @@ public:
             write_node(root, 1);
             out_ += "</p>";
         } else {
-            write_element(root, 1);
+            write_element(root, 1, needs_context(tree_[root].tag));
         }
     }
     std::string take() { return std::move(out_); }
@@ -88,8 +111,13 @@ public:
 private:
     bool has_content(std::uint32_t i) const;
     void write_node(std::uint32_t i, int depth);
-    void write_element(std::uint32_t i, int depth);
+    // `as_division`: written as a division whatever the element is.
+    void write_element(std::uint32_t i, int depth, bool as_division = false);
     void write_block_children(std::uint32_t i, int depth);
+    void write_list_items(std::uint32_t i, int depth);
+    bool is_layout_part(const PageNode& n) const;
+    bool is_plain_figure(std::uint32_t i) const;
+    std::size_t list_items_of(std::uint32_t i) const;
     void write_flow_children(std::uint32_t i, int depth);
     void open_tag(const PageNode& n, std::string_view name);
     void write_attr(const char* name, std::string_view value);
@@ -98,7 +126,64 @@ private:
     const PageTree& tree_;
     std::string out_;
     int preformatted_ = 0;  // open pre elements
+    std::vector<bool> layout_tables_;  // for each open table: true when it only lays out
 };
+
+// A table that is not a data table and holds blocks, tables or prose in its
+// cells lays out the page: its parts are written as divisions, so its text reads as paragraphs.
+bool Writer::is_layout_part(const PageNode& n) const {
+    switch (n.tag) {
+        case GUMBO_TAG_TABLE:
+            return !n.is_data_table && (n.totals.block_cells > 0 || n.totals.tables > 1 ||
+                                        n.totals.chars > kProseCellChars * n.totals.cells);
+        case GUMBO_TAG_TBODY:
+        case GUMBO_TAG_THEAD:
+        case GUMBO_TAG_TFOOT:
+        case GUMBO_TAG_TR:
+        case GUMBO_TAG_TD:
+        case GUMBO_TAG_TH:
+        case GUMBO_TAG_CAPTION: return !layout_tables_.empty() && layout_tables_.back();
+        default: return false;
+    }
+}
+
+// A figure the importer reads whole: images and a caption, no other text.
+bool Writer::is_plain_figure(std::uint32_t i) const {
+    std::uint32_t caption_letters = 0;
+    tree_.for_each_child(i, [&](std::uint32_t c) {
+        if (tree_[c].tag == GUMBO_TAG_FIGCAPTION && tree_[c].is_element)
+            caption_letters += tree_[c].totals.letters;
+    });
+    const Totals& t = tree_[i].totals;
+    return t.images > 0 && t.letters == caption_letters && !t.tables;
+}
+
+std::size_t Writer::list_items_of(std::uint32_t i) const {
+    std::size_t n = 0;
+    tree_.for_each_child(i, [&](std::uint32_t c) {
+        n += tree_[c].is_element && tree_[c].tag == GUMBO_TAG_LI;
+    });
+    return n;
+}
+
+// Content of a list outside its items becomes items of its own.
+void Writer::write_list_items(std::uint32_t i, int depth) {
+    bool open_item = false;
+    tree_.for_each_child(i, [&](std::uint32_t c) {
+        const PageNode& n = tree_[c];
+        if (n.is_element && n.tag == GUMBO_TAG_LI) {
+            if (open_item) out_ += "</li>";
+            open_item = false;
+            write_element(c, depth);
+            return;
+        }
+        if (!open_item && !has_content(c)) return;
+        if (!open_item) out_ += "<li>";
+        open_item = true;
+        write_node(c, depth);
+    });
+    if (open_item) out_ += "</li>";
+}
 
 // Outside preformatted text every run of white space reads as one space.
 void Writer::write_text(std::string_view text) {
@@ -169,7 +254,7 @@ void Writer::write_node(std::uint32_t i, int depth) {
     write_element(i, depth);
 }
 
-void Writer::write_element(std::uint32_t i, int depth) {
+void Writer::write_element(std::uint32_t i, int depth, bool as_division) {
     const PageNode& n = tree_[i];
     if (n.dropped) return;
     if (depth > kMaxWrittenDepth) {
@@ -182,9 +267,14 @@ void Writer::write_element(std::uint32_t i, int depth) {
     }
     std::string_view name;
     bool block_children = false;
+    const bool is_list = n.tag == GUMBO_TAG_UL || n.tag == GUMBO_TAG_OL;
+    const bool layout = is_layout_part(n);
+    if (n.tag == GUMBO_TAG_TABLE) layout_tables_.push_back(layout);
     if (n.is_phrasing()) {
         name = keeps_inline_name(n.tag) ? gumbo_normalized_tagname(n.tag) : "span";
-    } else if (n.role == TagRole::Container || n.role == TagRole::Other) {
+    } else if (as_division || n.role == TagRole::Container || n.role == TagRole::Other || layout ||
+               (is_list && list_items_of(i) == 0) ||
+               (n.tag == GUMBO_TAG_FIGURE && !is_plain_figure(i))) {
         name = "div";
         block_children = true;
     } else if (n.tag == GUMBO_TAG_BLOCKQUOTE) {
@@ -199,8 +289,10 @@ void Writer::write_element(std::uint32_t i, int depth) {
     const bool pre = n.tag == GUMBO_TAG_PRE;
     if (pre) out_ += '\n', ++preformatted_;
     if (block_children) write_block_children(i, depth + 1);
+    else if (is_list) write_list_items(i, depth + 1);
     else write_flow_children(i, depth + 1);
     if (pre) --preformatted_;
+    if (n.tag == GUMBO_TAG_TABLE) layout_tables_.pop_back();
     out_ += "</";
     out_ += name;
     out_ += '>';

@@ -68,8 +68,8 @@ void finish_own_totals(PageNode& p) {
         case GUMBO_TAG_UL:
         case GUMBO_TAG_OL: t.list_chars = t.chars; break;
         case GUMBO_TAG_TR: ++t.rows; break;
-        case GUMBO_TAG_TD: ++t.cells; break;
-        case GUMBO_TAG_TH: ++t.cells, ++t.table_marks; break;
+        case GUMBO_TAG_TD: ++t.cells, t.block_cells += t.has_block; break;
+        case GUMBO_TAG_TH: ++t.cells, ++t.table_marks, t.block_cells += t.has_block; break;
         case GUMBO_TAG_THEAD:
         case GUMBO_TAG_TFOOT:
         case GUMBO_TAG_COL:
@@ -108,6 +108,7 @@ void add_into(Totals& into, const Totals& t) {
     into.rows += t.rows;
     into.cells += t.cells;
     into.table_marks += t.table_marks;
+    into.block_cells += t.block_cells;
 }
 
 }  // namespace

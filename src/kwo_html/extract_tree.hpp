@@ -41,6 +41,7 @@ struct Totals {
     std::uint32_t rows = 0;
     std::uint32_t cells = 0;
     std::uint32_t table_marks = 0;    // th, thead, tfoot, col, colgroup, caption
+    std::uint32_t block_cells = 0;    // table cells holding blocks
     bool has_block = false;           // a block-level element below
 };
 
