@@ -122,10 +122,15 @@ private:
     void open_tag(const PageNode& n, std::string_view name);
     void write_attr(const char* name, std::string_view value);
     void write_text(std::string_view text);
+    // A block's text ends at its last word.
+    void drop_trailing_space() {
+        if (!preformatted_ && !out_.empty() && out_.back() == ' ') out_.pop_back();
+    }
 
     const PageTree& tree_;
     std::string out_;
     int preformatted_ = 0;  // open pre elements
+    bool at_block_start_ = true;  // nothing but tags written since a block opened
     std::vector<bool> layout_tables_;  // for each open table: true when it only lays out
 };
 
@@ -195,9 +200,10 @@ void Writer::write_text(std::string_view text) {
     while (i < text.size()) {
         std::size_t start = i;
         while (i < text.size() && !is_ascii_space(text[i])) ++i;
+        if (i > start) at_block_start_ = false;
         append_escaped_html(out_, text.substr(start, i - start));
         if (i == text.size()) break;
-        if (out_.empty() || out_.back() != ' ') out_ += ' ';
+        if (!at_block_start_ && (out_.empty() || out_.back() != ' ')) out_ += ' ';
         while (i < text.size() && is_ascii_space(text[i])) ++i;
     }
 }
@@ -284,7 +290,11 @@ void Writer::write_element(std::uint32_t i, int depth, bool as_division) {
         name = gumbo_normalized_tagname(n.tag);
     }
     open_tag(n, name);
-    if (is_void(n.tag)) return;
+    if (is_void(n.tag)) {
+        if (n.tag == GUMBO_TAG_IMG || n.tag == GUMBO_TAG_BR) at_block_start_ = n.tag == GUMBO_TAG_BR;
+        return;
+    }
+    if (!n.is_phrasing()) at_block_start_ = true;
     // The parser drops a line feed right after <pre>: one more keeps the first.
     const bool pre = n.tag == GUMBO_TAG_PRE;
     if (pre) out_ += '\n', ++preformatted_;
@@ -293,6 +303,7 @@ void Writer::write_element(std::uint32_t i, int depth, bool as_division) {
     else write_flow_children(i, depth + 1);
     if (pre) --preformatted_;
     if (n.tag == GUMBO_TAG_TABLE) layout_tables_.pop_back();
+    if (!n.is_phrasing()) drop_trailing_space();
     out_ += "</";
     out_ += name;
     out_ += '>';
@@ -308,7 +319,7 @@ void Writer::write_block_children(std::uint32_t i, int depth) {
     bool in_paragraph = false;
     bool break_pending = false;
     auto close = [&] {
-        if (in_paragraph) out_ += "</p>";
+        if (in_paragraph) drop_trailing_space(), out_ += "</p>";
         in_paragraph = break_pending = false;
     };
     tree_.for_each_child(i, [&](std::uint32_t c) {
@@ -329,7 +340,7 @@ void Writer::write_block_children(std::uint32_t i, int depth) {
         }
         if (break_pending) out_ += "<br>";
         break_pending = false;
-        if (!in_paragraph) out_ += "<p>";
+        if (!in_paragraph) out_ += "<p>", at_block_start_ = true;
         in_paragraph = true;
         write_node(c, depth);
     });
