@@ -164,6 +164,13 @@ def test_hidden_elements_are_dropped(hidden):
     assert "STORY0" in text and "NOISEHIDDEN" not in text
 
 
+def test_a_page_hidden_whole_behind_a_dialog_still_gives_its_story():
+    body = (f'<div id="app" aria-hidden="true"><article>{story()}</article></div>'
+            '<div role="dialog"><p>NOISEDIALOG We value your privacy.</p><button>OK</button></div>')
+    text = text_of(page(body))
+    assert "STORY0" in text and "NOISEDIALOG" not in text
+
+
 @pytest.mark.parametrize("widget", [
     '<form><label>NOISEFORM name</label><input value="x"><button>NOISEBUTTON</button></form>',
     "<button>NOISEBUTTON share</button>",

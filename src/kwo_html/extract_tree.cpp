@@ -37,7 +37,7 @@ bool drops_element(const dom::Element& el, const PageNode& node, const Rules& ru
     // A side panel or a footer is never the story; a KWO callout is written as an aside.
     if (node.tag == GUMBO_TAG_ASIDE && !el.has_class("kwo-callout")) return true;
     if (node.tag == GUMBO_TAG_FOOTER) return true;
-    if (is_hidden(el) || has_chrome_role(el)) return true;
+    if ((rules.drop_hidden && is_hidden(el)) || has_chrome_role(el)) return true;
     return rules.strip_unlikely && node.hints.unlikely && !names_protected &&
            node.tag != GUMBO_TAG_BODY && node.tag != GUMBO_TAG_A;
 }

@@ -21,6 +21,7 @@ struct Rules {
     bool strip_unlikely = true;        // drop boxes whose names say comment, sidebar ...
     bool weight_names = true;          // class and id names move candidate scores
     bool clean_conditionally = true;   // drop link-heavy or list-heavy boxes inside the article
+    bool drop_hidden = true;           // drop what the page hides from readers
 };
 
 // Totals over a subtree; dropped parts count only as inputs and embeds.

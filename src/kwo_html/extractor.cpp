@@ -16,12 +16,17 @@ using namespace extract;
 
 // An article shorter than this is read again with the next, looser rules.
 constexpr std::uint32_t kMinArticleChars = 500;
+// The last rules read hidden elements too: a page saved while a dialog hid
+// everything else (aria-hidden on the whole page) still has its story. They
+// are tried only when all the others found next to nothing.
+constexpr std::uint32_t kMinVisibleChars = 25;
 
 constexpr Rules kAttempts[] = {
-    {true, true, true},
-    {false, true, true},
-    {false, false, true},
-    {false, false, false},
+    {true, true, true, true},
+    {false, true, true, true},
+    {false, false, true, true},
+    {false, false, false, true},
+    {false, false, false, false},
 };
 
 std::string choose_article_html(const dom::Document& page, std::string_view title) {
@@ -29,6 +34,7 @@ std::string choose_article_html(const dom::Document& page, std::string_view titl
     std::uint32_t best_chars = 0;
     bool first = true;
     for (const Rules& rules : kAttempts) {
+        if (!rules.drop_hidden && best_chars >= kMinVisibleChars) break;
         PageTree tree(page, rules);
         Selection selection = select_content(tree, rules);
         std::uint32_t kept = clean_selection(tree, selection, rules, title);
