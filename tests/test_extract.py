@@ -242,10 +242,18 @@ def test_a_data_table_stays_a_table():
     assert "Table" in block_types(doc)
 
 
-def test_lazy_images_get_their_real_source():
-    body = (f'<article>{story()}<p><img src="data:image/gif;base64,R0lGOD" '
-            'data-src="/real.jpg" alt="photo"></p></article>')
-    assert "/real.jpg" in text_of(page(body))
+@pytest.mark.parametrize("image, kept, dropped", [
+    ('<img src="data:image/gif;base64,R0lGOD" data-src="/real.jpg" alt="photo">', "/real.jpg",
+     "data:"),
+    ('<img data-srcset="/small.jpg 1x, /big.jpg 2x">', "/small.jpg", "/big.jpg"),
+    # the real image in a noscript after its placeholder
+    ('<img src="data:image/gif;base64,R0lGOD"><noscript><img src="/ns.jpg"></noscript>',
+     "/ns.jpg", "data:"),
+    ('<noscript><p>NOISENOSCRIPT</p><img src="/x.jpg"></noscript>', "STORY0", "NOISENOSCRIPT"),
+])
+def test_lazy_images_get_their_real_source(image, kept, dropped):
+    text = text_of(page(f"<article>{story()}<div>{image}</div></article>"))
+    assert kept in text and dropped not in text
 
 
 def test_the_heading_that_repeats_the_title_is_dropped():

@@ -1,10 +1,13 @@
-// Tag roles, class and id hints, and the hidden-element test of the extractor.
+// Tag roles, class and id hints, the hidden-element test and image addresses of
+// the extractor.
 #include "extract_hints.hpp"
 
 #include <array>
 #include <string>
 #include <string_view>
 #include <utility>
+
+#include "../kwo_core/unicode.hpp"
 
 namespace kwo_html::extract {
 
@@ -185,7 +188,37 @@ bool style_declares(std::string_view style, std::string_view property, std::stri
     return false;
 }
 
+// The first URL of a srcset list.
+std::string_view first_srcset_url(std::string_view srcset) {
+    std::string_view s = kwo_core::trim(srcset);
+    std::size_t end = 0;
+    while (end < s.size() && s[end] != ' ' && s[end] != ',') ++end;
+    return s.substr(0, end);
+}
+
 }  // namespace
+
+// Lazy-loading pages keep the real address in a data attribute and a
+// placeholder (or nothing) in src.
+std::string_view image_source(const dom::Element& img) {
+    std::string_view src = img.attr("src").value_or(std::string_view());
+    if (!src.empty() && !src.starts_with("data:")) return src;
+    for (const char* name : {"data-src", "data-lazy-src", "data-original", "data-url",
+                             "data-hi-res-src"}) {
+        if (auto v = img.attr(name); v && !v->empty()) return *v;
+    }
+    for (const char* name : {"data-srcset", "srcset"}) {
+        if (auto v = img.attr(name); v && !first_srcset_url(*v).empty()) return first_srcset_url(*v);
+    }
+    return src;
+}
+
+// No image at all, or a tiny inline placeholder a script was to replace.
+bool is_placeholder(std::string_view src) {
+    constexpr std::size_t kPlaceholderBytes = 256;
+    return src.empty() || (src.starts_with("data:") && src.size() < kPlaceholderBytes);
+}
+
 
 TagRole tag_role(dom::Tag tag) { return kTagInfos[static_cast<std::size_t>(tag)].role; }
 

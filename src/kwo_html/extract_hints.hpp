@@ -40,6 +40,12 @@ NameHints name_hints(const dom::Element& element);
 // display:none or visibility:hidden.
 bool is_hidden(const dom::Element& element);
 
+// The address an image shows: its src, or for a lazy-loading page the real
+// address kept in a data attribute or srcset while src holds a placeholder.
+std::string_view image_source(const dom::Element& img);
+// No address at all, or a tiny inline placeholder a script was to replace.
+bool is_placeholder(std::string_view src);
+
 // An ARIA role of page chrome or dialogs (menu, navigation, complementary, alert, dialog).
 bool has_chrome_role(const dom::Element& element);
 

@@ -69,29 +69,6 @@ bool needs_context(dom::Tag tag) {
     }
 }
 
-// The first URL of a srcset list.
-std::string_view first_srcset_url(std::string_view srcset) {
-    std::string_view s = kwo_core::trim(srcset);
-    std::size_t end = 0;
-    while (end < s.size() && s[end] != ' ' && s[end] != ',') ++end;
-    return s.substr(0, end);
-}
-
-// Lazy-loading pages keep the real address in a data attribute and a
-// placeholder (or nothing) in src.
-std::string_view image_source(const dom::Element& img) {
-    std::string_view src = img.attr("src").value_or(std::string_view());
-    if (!src.empty() && !src.starts_with("data:")) return src;
-    for (const char* name : {"data-src", "data-lazy-src", "data-original", "data-url",
-                             "data-hi-res-src"}) {
-        if (auto v = img.attr(name); v && !v->empty()) return *v;
-    }
-    for (const char* name : {"data-srcset", "srcset"}) {
-        if (auto v = img.attr(name); v && !first_srcset_url(*v).empty()) return first_srcset_url(*v);
-    }
-    return src;
-}
-
 class Writer {
 public:
     explicit Writer(const PageTree& tree) : tree_(tree) {}
@@ -271,6 +248,7 @@ void Writer::write_element(std::uint32_t i, int depth, bool as_division) {
         out_ += block ? "</p>" : " ";
         return;
     }
+    if (n.tag == GUMBO_TAG_IMG && is_placeholder(image_source(n.element()))) return;
     std::string_view name;
     bool block_children = false;
     const bool is_list = n.tag == GUMBO_TAG_UL || n.tag == GUMBO_TAG_OL;

@@ -27,6 +27,23 @@ bool is_embed(dom::Tag tag) {
     return tag == GUMBO_TAG_EMBED || tag == GUMBO_TAG_OBJECT || tag == GUMBO_TAG_IFRAME;
 }
 
+// Lazy-loading pages put the real image in a noscript element after its
+// placeholder. Such a noscript, holding one image and no text, is read as
+// that image; any other noscript is dropped.
+bool holds_only_an_image(const dom::Element& el) {
+    std::size_t images = 0;
+    for (std::size_t i = 0; i < el.child_count(); ++i) {
+        dom::Node child = el.child(i);
+        if (child.kind() == dom::NodeKind::Text) {
+            for (char c : child.text())
+                if (!is_ascii_space(static_cast<unsigned char>(c))) return false;
+        } else if (auto img = child.as_element()) {
+            if (!img->is(GUMBO_TAG_IMG) || ++images > 1) return false;
+        }
+    }
+    return images == 1;
+}
+
 bool drops_element(const dom::Element& el, const PageNode& node, const Rules& rules,
                    bool names_protected) {
     switch (node.role) {
@@ -57,7 +74,7 @@ void finish_own_totals(PageNode& p) {
     Totals& t = p.totals;
     switch (p.tag) {
         case GUMBO_TAG_P: ++t.paragraphs; break;
-        case GUMBO_TAG_IMG: ++t.images; break;
+        case GUMBO_TAG_IMG: t.images += !is_placeholder(image_source(p.element())); break;
         case GUMBO_TAG_LI: ++t.list_items; break;
         case GUMBO_TAG_A: {
             auto href = p.element().attr("href");
@@ -191,6 +208,7 @@ void PageTree::build(const GumboNode* document, const Rules& rules) {
         p.is_element = true;
         p.tag = el.tag();
         p.role = tag_role(p.tag);
+        if (p.tag == GUMBO_TAG_NOSCRIPT && holds_only_an_image(el)) p.role = TagRole::Phrasing;
         p.hints = name_hints(el);
         p.dropped = drops_element(el, p, rules, protecting > 0);
         if (p.tag == GUMBO_TAG_BODY && body_ == kNoNode) body_ = index;
