@@ -44,12 +44,10 @@ std::string format_reports(const Options& o, Analysis kind, const std::vector<In
 }
 
 // lint fails on any Error check; scan on a finding at or above --fail-on.
-bool check_failed(Analysis kind, int fail_rank, const std::vector<FileReport>& reports) {
+bool check_failed(int fail_rank, const std::vector<FileReport>& reports) {
     for (const FileReport& r : reports)
         for (const Finding& f : r.findings) {
-            if (kind == Analysis::Lint ? f.severity == "Error"
-                                       : scan_severity_rank(f.severity).value_or(0) >= fail_rank)
-                return true;
+            if (fails(f.severity, fail_rank)) return true;
         }
     return false;
 }
@@ -90,7 +88,7 @@ int run_analysis(const Options& options, Analysis kind) {
     auto outcomes = process_inputs(options, *inputs, analyse_one);
     if (!outcomes) return kExitError;
     if (!write_report(options, format_reports(options, kind, *inputs, reports))) return kExitError;
-    return check_failed(kind, *fail_rank, reports) ? kExitCheckFailed : kExitOk;
+    return check_failed(*fail_rank, reports) ? kExitCheckFailed : kExitOk;
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ std::vector<Finding> lint_findings(const kwo_core::Document& doc, const LineInde
         const kwo_core::DocLintResult& r = located.result;
         if (r.passed) continue;
         findings.push_back({std::string(kwo_core::doc_lint_check_name(r.check)),
-                            std::string(kwo_core::doc_lint_severity_name(r.severity)), r.message,
+                            r.severity, r.message,
                             r.block_id, block_line(doc, lines, located.block_index)});
     }
     return findings;
@@ -51,7 +51,7 @@ std::vector<Finding> scan_findings(const kwo_core::Document& doc, const LineInde
     std::vector<Finding> findings;
     for (const kwo_core::LocatedFinding& located : kwo_core::scan_document_located(doc)) {
         const kwo_core::SecurityFinding& f = located.finding;
-        findings.push_back({f.rule, std::string(kwo_core::severity_name(f.severity)), f.message,
+        findings.push_back({f.rule, f.severity, f.message,
                             f.block_id, block_line(doc, lines, located.block_index)});
     }
     return findings;
@@ -82,7 +82,7 @@ FileReport analyse(Analysis kind, const kwo_core::Document& doc, std::string_vie
 void append_text_report(std::string& out, std::string_view path, const FileReport& report) {
     for (const Finding& f : report.findings) {
         out.append(path);
-        out += ':' + std::to_string(f.line) + ": " + lower(f.severity) + ' ' + f.rule + ' ';
+        out += ':' + std::to_string(f.line) + ": " + lower(severity_name(f.severity)) + ' ' + f.rule + ' ';
         // A message quotes document text; keep the report one finding a line.
         for (char c : f.message) {
             if (c == '\n') out += "\\n";
@@ -99,6 +99,26 @@ std::optional<int> scan_severity_rank(std::string_view name) {
     for (int i = 0; i < 5; ++i)
         if (kRanks[i] == key) return i;
     return std::nullopt;
+}
+
+std::string_view severity_name(const FindingSeverity& severity) {
+    if (auto* lint = std::get_if<kwo_core::DocLintSeverity>(&severity))
+        return kwo_core::doc_lint_severity_name(*lint);
+    return kwo_core::severity_name(std::get<kwo_core::Severity>(severity));
+}
+
+bool fails(const FindingSeverity& severity, int fail_rank) {
+    if (auto* lint = std::get_if<kwo_core::DocLintSeverity>(&severity))
+        return *lint == kwo_core::DocLintSeverity::Error;
+    return static_cast<int>(std::get<kwo_core::Severity>(severity)) >= fail_rank;
+}
+
+std::string_view sarif_level(const FindingSeverity& severity) {
+    using kwo_core::Severity;
+    if (auto* lint = std::get_if<kwo_core::DocLintSeverity>(&severity))
+        return *lint == kwo_core::DocLintSeverity::Error ? "error" : "warning";
+    Severity scan = std::get<Severity>(severity);
+    return scan >= Severity::High ? "error" : scan == Severity::Medium ? "warning" : "note";
 }
 
 }  // namespace kwo_cli

@@ -4,18 +4,24 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "kwo_core/ast.hpp"
+#include "kwo_core/lint.hpp"
+#include "kwo_core/scan.hpp"
 
 namespace kwo_cli {
 
 enum class Analysis { Lint, Scan };
 
+// A lint check's severity or a scan finding's; named only where it is written out.
+using FindingSeverity = std::variant<kwo_core::DocLintSeverity, kwo_core::Severity>;
+
 // One failing lint check or one security finding.
 struct Finding {
     std::string rule;      // the lint check ("DuplicateIds") or the scan rule ("prompt-injection")
-    std::string severity;  // the library's text form ("Error", "Critical", ...)
+    FindingSeverity severity;
     std::string message;
     std::optional<std::string> block_id;
     std::size_t line = 1;  // first line of the top-level block holding it; 1 for the document
@@ -37,5 +43,13 @@ void append_text_report(std::string& out, std::string_view path, const FileRepor
 // The rank of a scan severity name (Info 0 ... Critical 4), any letter case;
 // nothing for an unknown name.
 std::optional<int> scan_severity_rank(std::string_view name);
+
+// The library's text form of a severity ("Error", "Critical", ...).
+std::string_view severity_name(const FindingSeverity& severity);
+// A lint Error fails a run; a scan finding fails it at or above rank `fail_rank`.
+bool fails(const FindingSeverity& severity, int fail_rank);
+// The SARIF level: lint Error "error", else "warning"; scan High and Critical "error",
+// Medium "warning", else "note".
+std::string_view sarif_level(const FindingSeverity& severity);
 
 }  // namespace kwo_cli

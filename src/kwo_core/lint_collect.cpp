@@ -3,6 +3,7 @@
 #include <array>
 
 #include "analysis_walk.hpp"
+#include "cursor.hpp"
 #include "lint.hpp"
 #include "unicode.hpp"
 
@@ -17,30 +18,6 @@ constexpr std::size_t kMaxTermBytes = 99;
 OptionalId id_of(const Attrs& attrs) {
     if (attrs.id) return std::string_view(*attrs.id);
     return std::nullopt;
-}
-
-// One unit of work of the collection pass: a block to visit, or the content of a list
-// item to scan (items interleave their own text with their child blocks).
-struct CollectWork {
-    const Block* block;
-    const Inlines* item_content;
-    std::size_t depth;
-    std::size_t top;
-};
-
-void push_blocks(std::vector<CollectWork>& stack, const Blocks& blocks, std::size_t depth,
-                 std::size_t top) {
-    for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) {
-        stack.push_back({&*it, nullptr, depth, top});
-    }
-}
-
-void push_list_items(std::vector<CollectWork>& stack, const List& list, std::size_t depth,
-                     std::size_t top) {
-    for (auto it = list.items.rbegin(); it != list.items.rend(); ++it) {
-        push_blocks(stack, it->children, depth, top);
-        stack.push_back({nullptr, &it->content, depth, top});
-    }
 }
 
 void record_id(const Attrs& attrs, LintCollections& into, std::size_t top) {
@@ -73,17 +50,12 @@ void record_media(const Attrs& attrs, const std::string& src, std::string_view k
     if (src.empty()) into.media.push_back({kind, id_of(attrs), top});
 }
 
-void collect_one_block(const CollectWork& work, LintCollections& into,
-                       std::vector<CollectWork>& stack) {
-    const Block& block = *work.block;
-    const std::size_t top = work.top;
+// What one block adds to the collections; `depth` counts the sections around it.
+void collect_one_block(const Block& block, std::size_t depth, std::size_t top, LintCollections& into) {
     if (auto* s = std::get_if<Section>(&block.kind)) {
         record_id(s->attrs, into, top);
         collect_refs_from_attrs(s->attrs, into.attr_refs, top);
-        if (work.depth >= 1 && s->children.empty()) {
-            into.empty_sections.push_back({id_of(s->attrs), top});
-        }
-        push_blocks(stack, s->children, work.depth + 1, top);
+        if (depth >= 1 && s->children.empty()) into.empty_sections.push_back({id_of(s->attrs), top});
     } else if (auto* p = std::get_if<Paragraph>(&block.kind)) {
         collect_inline_refs(p->content, into.references, into.empty_footnotes, top);
     } else if (auto* sb = std::get_if<SemanticBlock>(&block.kind)) {
@@ -108,15 +80,10 @@ void collect_one_block(const CollectWork& work, LintCollections& into,
         record_media(v->attrs, v->src, "Video", into, top);
     } else if (auto* code = std::get_if<CodeBlock>(&block.kind)) {
         record_id(code->attrs, into, top);  // a code block's refs are code, not links
-    } else if (auto* q = std::get_if<BlockQuote>(&block.kind)) {
-        push_blocks(stack, q->content, work.depth, top);
-    } else if (auto* l = std::get_if<List>(&block.kind)) {
-        push_list_items(stack, *l, work.depth, top);
     } else if (auto* sk = std::get_if<SkillBlock>(&block.kind)) {
         record_id(sk->attrs, into, top);
         collect_refs_from_attrs(sk->attrs, into.attr_refs, top);
         collect_inline_refs(sk->content, into.references, into.empty_footnotes, top);
-        push_blocks(stack, sk->children, work.depth, top);
     }
 }
 
@@ -132,7 +99,7 @@ std::optional<std::string> emphasised_term(const Inlines& content) {
 
 // The term before the first separator that leaves a short enough, non-blank lead.
 std::optional<std::string> separated_term(const Inlines& content) {
-    std::string text = inlines_to_plain_text(content);
+    std::string text = inlines_to_lint_text(content);
     std::string_view view = text;
     for (std::string_view separator : kTermSeparators) {
         std::size_t at = view.find(separator);
@@ -152,20 +119,19 @@ std::optional<std::string> definition_term(const Inlines& content) {
 
 void collect_block_info(const Blocks& blocks, LintCollections& into, std::size_t depth,
                         std::optional<std::size_t> top) {
-    std::vector<CollectWork> stack;
     // Top-level blocks each start their own subtree; nested lists share their owner's.
-    for (std::size_t i = blocks.size(); i-- > 0;) {
-        stack.push_back({&blocks[i], nullptr, depth, top.value_or(i)});
-    }
-    while (!stack.empty()) {
-        CollectWork work = stack.back();
-        stack.pop_back();
-        if (work.item_content) {
-            collect_inline_refs(*work.item_content, into.references, into.empty_footnotes,
-                                work.top);
-        } else {
-            collect_one_block(work, into, stack);
+    // A list item's own text comes before its child blocks.
+    for (BlockCursor cursor(blocks); cursor.next();) {
+        BlockTree::Node node = cursor.node();
+        bool section = node.block && std::holds_alternative<Section>(node.block->kind);
+        if (!cursor.entering()) {
+            depth -= section;
+            continue;
         }
+        std::size_t at = top.value_or(cursor.top_index());
+        if (node.item) collect_inline_refs(node.item->content, into.references, into.empty_footnotes, at);
+        else collect_one_block(*node.block, depth, at, into);
+        depth += section && cursor.is_container();
     }
 }
 
@@ -194,48 +160,19 @@ void collect_refs_from_attrs(const Attrs& attrs, std::vector<LintAttrRefEntry>& 
 
 void collect_definitions_and_claims(const Blocks& blocks, std::set<std::string>& definitions,
                                     std::vector<LintClaimContent>& claims) {
-    struct Work { const Block* block; std::size_t top; };
-    std::vector<Work> stack;
-    for (std::size_t i = blocks.size(); i-- > 0;) stack.push_back({&blocks[i], i});
-    auto push_children = [&](const Blocks& children, std::size_t top) {
-        for (auto it = children.rbegin(); it != children.rend(); ++it) {
-            stack.push_back({&*it, top});
-        }
-    };
-    while (!stack.empty()) {
-        Work work = stack.back();
-        stack.pop_back();
-        const BlockKind& kind = work.block->kind;
-        if (auto* s = std::get_if<Section>(&kind)) {
-            push_children(s->children, work.top);
-        } else if (auto* q = std::get_if<BlockQuote>(&kind)) {
-            push_children(q->content, work.top);
-        } else if (auto* sk = std::get_if<SkillBlock>(&kind)) {
-            push_children(sk->children, work.top);
-        } else if (auto* sb = std::get_if<SemanticBlock>(&kind)) {
+    for (BlockCursor cursor(blocks); cursor.next();) {
+        if (!cursor.entering()) continue;
+        const Block& block = *cursor.node().block;
+        if (std::holds_alternative<List>(block.kind)) {
+            cursor.skip_subtree();
+        } else if (auto* sb = std::get_if<SemanticBlock>(&block.kind)) {
             if (sb->block_type == SemanticBlockType::Claim) {
-                claims.push_back({id_of(sb->attrs), &sb->content, work.top});
+                claims.push_back({id_of(sb->attrs), &sb->content, cursor.top_index()});
             } else if (sb->block_type == SemanticBlockType::Definition) {
                 if (auto term = definition_term(sb->content)) definitions.insert(*std::move(term));
             }
         }
     }
-}
-
-std::string inlines_to_plain_text(const Inlines& inlines) {
-    std::string out;
-    walk_inlines(inlines, [&](const Inline& node) {
-        if (auto* t = std::get_if<Text>(&node)) {
-            out.append(t->text);
-        } else if (auto* c = std::get_if<InlineCode>(&node)) {
-            out.append(c->code);
-        } else if (std::holds_alternative<SoftBreak>(node) ||
-                   std::holds_alternative<HardBreak>(node)) {
-            out.push_back(' ');
-        }
-        return true;
-    });
-    return out;
 }
 
 }  // namespace kwo_core

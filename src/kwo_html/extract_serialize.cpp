@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "../kwo_core/depth_limits.hpp"
 #include "../kwo_core/unicode.hpp"
 #include "emit_escape.hpp"
 #include "extract_select.hpp"
@@ -10,8 +11,7 @@ namespace kwo_html::extract {
 
 namespace {
 
-// Elements nested deeper than this below a chosen root are written as text.
-constexpr int kMaxWrittenDepth = 24;
+using kwo_core::limits::kExtractWrittenDepth;
 // Cells of a layout table hold prose: this many characters each on average.
 constexpr std::uint32_t kProseCellChars = 100;
 
@@ -240,7 +240,7 @@ void Writer::write_node(std::uint32_t i, int depth) {
 void Writer::write_element(std::uint32_t i, int depth, bool as_division) {
     const PageNode& n = tree_[i];
     if (n.dropped) return;
-    if (depth > kMaxWrittenDepth) {
+    if (depth > kExtractWrittenDepth) {
         // A block's text stays a paragraph: text loose in a container is not read.
         const bool block = !n.is_phrasing();
         if (block) out_ += "<p>";

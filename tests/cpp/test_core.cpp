@@ -188,6 +188,7 @@ void run_markdown_tests();  // test_markdown.cpp
 void run_analysis_tests();  // test_analysis.cpp
 void run_api_tests();       // test_api.cpp
 void run_extract_tests();   // test_extract.cpp
+void run_cursor_tests();    // test_cursor.cpp
 
 int main() {
     test_demo_layout();
@@ -204,6 +205,7 @@ int main() {
     run_analysis_tests();
     run_api_tests();
     run_extract_tests();
+    run_cursor_tests();
     if (int failures = kwo_test::failure_count()) {
         std::fprintf(stderr, "%d failure(s)\n", failures);
         return 1;
