@@ -157,10 +157,6 @@ bool has_hid_name(std::string_view text) {
     return false;
 }
 
-void append_ascii_lower(std::string& out, std::string_view text) {
-    for (char c : text) out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 int weight_of(std::string_view names) {
     if (names.empty()) return 0;
     int weight = 0;

@@ -3,10 +3,24 @@
 // text: the role of each tag, what class and id names hint at, and whether an
 // element is hidden from readers.
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "dom.hpp"
 
 namespace kwo_html::extract {
+
+// ASCII letters lower-cased; every other byte as it is. Tag and attribute names,
+// class and id names and meta keys compare this way.
+inline char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+inline void append_ascii_lower(std::string& out, std::string_view text) {
+    for (char c : text) out += ascii_lower(c);
+}
+inline std::string ascii_lowered(std::string_view text) {
+    std::string out;
+    append_ascii_lower(out, text);
+    return out;
+}
 
 // The part a tag plays in the extractor.
 enum class TagRole : std::uint8_t {

@@ -9,6 +9,7 @@
 
 #include "../kwo_core/json_syntax.hpp"
 #include "../kwo_core/unicode.hpp"
+#include "extract_hints.hpp"
 
 namespace kwo_html::extract {
 
@@ -49,13 +50,6 @@ std::string collapse_space(std::string_view text) {
     return out;
 }
 
-std::string lower_ascii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 template <std::size_t N>
 bool is_one_of(std::string_view key, const std::string_view (&keys)[N]) {
     for (std::string_view k : keys)
@@ -75,7 +69,7 @@ bool has_token(std::string_view list, std::string_view token) {
         while (i < list.size() && list[i] == ' ') ++i;
         std::size_t start = i;
         while (i < list.size() && list[i] != ' ') ++i;
-        if (lower_ascii(list.substr(start, i - start)) == token) return true;
+        if (ascii_lowered(list.substr(start, i - start)) == token) return true;
     }
     return false;
 }
@@ -183,7 +177,7 @@ void read_meta(const dom::Element& el, Collected& c) {
             while (i < list.size() && list[i] == ' ') ++i;
             std::size_t start = i;
             while (i < list.size() && list[i] != ' ') ++i;
-            std::string key = lower_ascii(list.substr(start, i - start));
+            std::string key = ascii_lowered(list.substr(start, i - start));
             if (is_wanted_key(key)) c.meta.emplace(key, value);
         }
     }
@@ -209,7 +203,7 @@ Collected collect(const dom::Document& page) {
                     c.canonical = collapse_space(el->attr("href").value_or(""));
                 break;
             case GUMBO_TAG_SCRIPT:
-                if (auto type = el->attr("type"); type && lower_ascii(*type) == "application/ld+json")
+                if (auto type = el->attr("type"); type && ascii_lowered(*type) == "application/ld+json")
                     read_json_ld(el->descendant_text(), c);
                 return dom::Walk::SkipChildren;
             case GUMBO_TAG_STYLE:

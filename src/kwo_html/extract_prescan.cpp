@@ -13,6 +13,8 @@
 
 #include <cstring>
 
+#include "extract_hints.hpp"
+
 namespace kwo_html::extract {
 
 namespace {
@@ -21,12 +23,10 @@ bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' |
 
 bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool equals_lower(std::string_view text, std::size_t at, std::string_view word) {
     if (at + word.size() > text.size()) return false;
     for (std::size_t i = 0; i < word.size(); ++i)
-        if (lower(text[at + i]) != word[i]) return false;
+        if (ascii_lower(text[at + i]) != word[i]) return false;
     return true;
 }
 
@@ -49,9 +49,7 @@ enum class Body { Normal, RawText, RemovedRawText, Plaintext };
 Body body_of(std::string_view name, std::string_view tag_text) {
     if (name == "script") {
         // JSON-LD carries the page's metadata: it is kept.
-        std::string lowered;
-        for (char c : tag_text) lowered += lower(c);
-        return lowered.find("ld+json") != std::string::npos ? Body::RawText : Body::RemovedRawText;
+        return ascii_lowered(tag_text).find("ld+json") != std::string::npos ? Body::RawText : Body::RemovedRawText;
     }
     if (name == "style") return Body::RemovedRawText;
     if (name == "textarea" || name == "title" || name == "xmp" || name == "iframe" ||
@@ -70,7 +68,7 @@ std::size_t skip_tag(std::string_view html, std::size_t at, std::string& name, b
     if (html[i] == '/') ++i;
     name.clear();
     while (i < html.size() && !is_space(html[i]) && html[i] != '/' && html[i] != '>')
-        name += lower(html[i++]);
+        name += ascii_lower(html[i++]);
     enum { BeforeName, Name, AfterName, BeforeValue, Unquoted } state = BeforeName;
     self_closing = false;
     for (; i < html.size(); ++i) {
