@@ -44,6 +44,12 @@ done
 
 copy_into "$(seeds_of import_markdown)" "${markdown[@]}"
 copy_into "$(seeds_of import_html)" "${html[@]}"
+# The small extraction fixtures each exercise one rule; the large pages are in html/.
+d="$(seeds_of extract)"
+copy_into "$d" "${html[@]}"
+for f in "$corpus"/extraction/*/source.html; do
+  [ "$(stat -c %s "$f")" -lt 20000 ] && cp "$f" "$d/$(basename "$(dirname "$f")").html"
+done
 copy_into "$(seeds_of import_skill_md)" "${skill_md[@]}"
 "$seed_json" "$(seeds_of json_ir)" "${kwo_sources[@]}" "$corpus"/markdown/*.md "${skill_md[@]:0:6}" \
   "${html[@]:0:4}"

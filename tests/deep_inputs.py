@@ -145,7 +145,8 @@ def entry_points(language, keys):
         # clean_html is import_html with chrome stripping; one call covers both, since
         # tree construction of 100,000 open elements alone takes half a minute.
         return [("import_html", v.import_html), ("clean_html", v.clean_html),
-                ("audit html", lambda s: v.audit(s, "html"))]
+                ("audit html", lambda s: v.audit(s, "html")),
+                ("extract", v.extract)]
     return [("import_skill_md", v.import_skill_md), ("audit skill-md", lambda s: v.audit(s, "skill-md"))]
 
 

@@ -79,7 +79,7 @@ def skill_file(tmp_path):
 # ---- help and usage ------------------------------------------------------------------
 
 COMMANDS = ["parse", "compile", "render", "lint", "scan", "infer", "hash", "keygen", "sign",
-            "verify", "export-skill-md", "import", "preview", "migrate-syntax", "fmt"]
+            "verify", "export-skill-md", "import", "preview", "extract", "migrate-syntax", "fmt"]
 
 
 def test_general_help_lists_every_command():

@@ -104,6 +104,12 @@ const CommandInfo kCommands[] = {
      "browser when the file changes. Prints the address, then serves until interrupted.\n"
      "Only files inside the folder given are served.",
      "kwo preview --port 8000 examples/", kPort, 1, run_preview},
+    {"extract", "the main content of web pages, with their metadata", "PATH...",
+     "Extracts the story of each HTML page (no navigation, comments, side panels,\n"
+     "forms or widgets) with its title, author, date, summary, language, address and\n"
+     "site name, and renders it in FORMAT (default html). Directories are walked for\n"
+     "*.html and *.htm files; - reads standard input.",
+     "kwo extract --to markdown -o articles/ pages/", kBatch | kTo, 0, run_extract},
     {"migrate-syntax", "rewrite legacy v1 source (@end) to v2 in place", "PATH...",
      "Rewrites each file in place, atomically (a temporary file in the same folder,\n"
      "then a rename; the file mode is kept), and prints the paths it rewrote. Files\n"

@@ -18,6 +18,7 @@ int run_hash(const Options& options);
 int run_sign(const Options& options);
 int run_export_skill_md(const Options& options);
 int run_import(const Options& options);
+int run_extract(const Options& options);
 // One report for all inputs.
 int run_lint(const Options& options);
 int run_scan(const Options& options);   // scan --basic

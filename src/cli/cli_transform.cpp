@@ -150,6 +150,18 @@ int run_import(const Options& options) {
     return run_transform(options, t);
 }
 
+int run_extract(const Options& options) {
+    Transform t;
+    t.pick = [](std::string_view name) {
+        const kwo_api::ImportFormat* kind = kwo_api::import_format_of_file(name);
+        return kind && kind->kind == kwo_api::ImportKind::Html;
+    };
+    t.walked_kind = "*.html";
+    return run_in_format(options, std::move(t), [](std::string_view s, const kwo_api::Format& f) {
+        return kwo_api::Result<std::string>::ok(kwo_api::extract(s, f));
+    });
+}
+
 namespace {
 
 // The file each output goes to; nothing (errors printed) when two collide or the

@@ -6,6 +6,7 @@
 #include "kwo_core/json_writer.hpp"
 #include "kwo_core/lint.hpp"
 #include "kwo_core/scan.hpp"
+#include "kwo_html/extractor.hpp"
 #include "kwo_html/importer.hpp"
 #include "kwo_markdown/importer.hpp"
 #include "kwo_parser/migrate.hpp"
@@ -92,6 +93,14 @@ Result<std::string> render(std::string_view json, const Format& format) {
     auto doc = read_json_ir(json);
     if (!doc.is_ok()) return Result<std::string>::err(std::move(doc.error()));
     return ok(format.render(doc.value()));
+}
+
+std::string extract(std::string_view html) {
+    return kwo_core::write_document_json(kwo_html::extract_main_content(html));
+}
+
+std::string extract(std::string_view html, const Format& format) {
+    return format.render(kwo_html::extract_main_content(html));
 }
 
 std::string import_as(ImportKind kind, std::string_view source, bool strip_chrome) {

@@ -42,6 +42,11 @@ Result<kwo_core::Document> read_named(std::string_view file_name, std::string_vi
 // KWO source in the canonical layout of the KWO writer (`kwo fmt`).
 Result<std::string> format_source(std::string_view source);
 
+// The main content of an HTML page with the page's metadata: as JSON IR, or
+// rendered in a format.
+std::string extract(std::string_view html);
+std::string extract(std::string_view html, const Format& format);
+
 Result<std::string> lint(std::string_view source);  // the JSON report
 Result<std::string> scan(std::string_view source);  // the JSON report
 Result<std::string> infer(std::string_view source, double min_confidence);  // enriched JSON IR

@@ -51,11 +51,19 @@ inline constexpr unsigned kHtmlActiveFormatting = 16;
 // row: wider tables keep this many columns, the rest of a row becoming its last cell.
 inline constexpr unsigned kMarkdownTableColumns = 128;
 
+// ---- the main-content extractor ----------------------------------------------------
+// The extractor hands the chosen content to the HTML importer as HTML it writes itself;
+// elements nested deeper than this below a chosen root are written as their text.
+inline constexpr int kExtractWrittenDepth = 24;
+
 // ---- relations -----------------------------------------------------------------------
 // Formatting elements open count towards the open elements as well.
 static_assert(kHtmlActiveFormatting < kHtmlOpenElements);
 
 static_assert(kParserFullStructure <= kParserNesting);
+
+// What the extractor writes, the HTML importer reads with its structure.
+static_assert(kExtractWrittenDepth <= static_cast<int>(kHtmlNesting));
 
 // The marker cap only spares the Markdown parser work: a document it keeps whole is
 // never deeper than the importer would keep anyway.

@@ -89,6 +89,8 @@ PyObject* do_clean_html(const Args& a) {
     return new_str(kwo_api::import_as(kwo_api::ImportKind::Html, a.str[0], true));
 }
 
+PyObject* do_extract(const Args& a) { return new_str(kwo_api::extract(a.str[0])); }
+
 PyObject* do_hash_skill(const Args& a) { return text_or_raise(kwo_api::hash_skill(a.str[0])); }
 
 PyObject* do_sign_skill(const Args& a) {
@@ -232,6 +234,11 @@ const FunctionDef kFunctions[] = {
      "\"markdown\", \"html\", \"json\"). Returns a JSON array of findings located by line\n"
      "and column in `text`.",
      do_audit},
+    {sig("extract", kSource),
+     "extract(source)\n--\n\nThe main content of an HTML page (the story, without navigation,\n"
+     "comments, side panels, forms and widgets) as KWO JSON IR, with the page's title,\n"
+     "author, date, summary, language, address and site name in its metadata.",
+     do_extract},
 };
 
 template <std::size_t I>
@@ -274,6 +281,13 @@ PyMethodDef kExtraMethods[] = {
 };
 
 static_assert(std::size(kFunctions) == 19);
+static_assert(std::size(kFunctions) == 16);
+
+// Functions added beside the sixteen of `__all__`: module attributes, not listed there.
+PyMethodDef kExtraMethods[] = {
+    method<15>(),
+    {nullptr, nullptr, 0, nullptr},
+};
 
 constexpr const char* kModuleDoc =
     "Vantrel Python module \u2014 quality layer for Agent Skills.\n"
@@ -313,6 +327,8 @@ bool add_functions(PyObject* module) {
     }
     ok = ok && PyModule_AddObjectRef(module, "__all__", names) == 0 &&
          PyModule_AddFunctions(module, kExtraMethods) == 0;
+    ok = ok && PyModule_AddObjectRef(module, "__all__", names) == 0;
+    ok = ok && PyModule_AddFunctions(module, kExtraMethods) == 0;
     Py_DECREF(names);
     return ok;
 }

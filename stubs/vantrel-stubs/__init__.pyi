@@ -58,6 +58,9 @@ def infer(source: str, min_confidence: float = 0.5) -> str:
 def clean_html(source: str) -> str:
     """Clean HTML by stripping chrome and importing to KWO JSON IR."""
 
+def extract(source: str) -> str:
+    """The main content of an HTML page as KWO JSON IR, with the page's metadata."""
+
 def hash_skill(source: str) -> str:
     """Compute the SHA-256 content hash of a skill."""
 

@@ -189,6 +189,7 @@ void run_analysis_tests();  // test_analysis.cpp
 void run_audit_tests();     // test_audit.cpp
 void run_skill_tests();     // test_skill.cpp
 void run_api_tests();       // test_api.cpp
+void run_extract_tests();   // test_extract.cpp
 void run_cursor_tests();    // test_cursor.cpp
 void run_depth_bound_tests();  // test_depth_bound.cpp
 
@@ -208,6 +209,7 @@ int main() {
     run_audit_tests();
     run_skill_tests();
     run_api_tests();
+    run_extract_tests();
     run_cursor_tests();
     run_depth_bound_tests();
     if (int failures = kwo_test::failure_count()) {
