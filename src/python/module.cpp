@@ -276,18 +276,11 @@ PyMethodDef kMethods[] = {
 
 // Added as attributes only: __all__ names the sixteen functions of kMethods.
 PyMethodDef kExtraMethods[] = {
-    method<15>(), method<16>(), method<17>(), method<18>(),
+    method<15>(), method<16>(), method<17>(), method<18>(), method<19>(),
     {nullptr, nullptr, 0, nullptr},
 };
 
-static_assert(std::size(kFunctions) == 19);
-static_assert(std::size(kFunctions) == 16);
-
-// Functions added beside the sixteen of `__all__`: module attributes, not listed there.
-PyMethodDef kExtraMethods[] = {
-    method<15>(),
-    {nullptr, nullptr, 0, nullptr},
-};
+static_assert(std::size(kFunctions) == 20);
 
 constexpr const char* kModuleDoc =
     "Vantrel Python module \u2014 quality layer for Agent Skills.\n"
