@@ -183,11 +183,30 @@ void read_meta(const dom::Element& el, Collected& c) {
     }
 }
 
+// Scripts hold no text of the page for the DOM readers; a JSON-LD script is the one
+// whose text is data, read here from the tree directly.
+bool read_json_ld_script(const GumboNode* n, Collected& c) {
+    if (n->type != GUMBO_NODE_ELEMENT || n->v.element.tag != GUMBO_TAG_SCRIPT) return false;
+    const GumboAttribute* type = gumbo_get_attribute(&n->v.element.attributes, "type");
+    if (!type || ascii_lowered(type->value) != "application/ld+json") return false;
+    std::string text;
+    const GumboVector& children = n->v.element.children;
+    for (unsigned i = 0; i < children.length; ++i) {
+        auto* child = static_cast<const GumboNode*>(children.data[i]);
+        if (child->type == GUMBO_NODE_TEXT || child->type == GUMBO_NODE_WHITESPACE ||
+            child->type == GUMBO_NODE_CDATA)
+            text += child->v.text.text;
+    }
+    read_json_ld(text, c);
+    return true;
+}
+
 Collected collect(const dom::Document& page) {
     Collected c;
     if (auto root = page.root())
         if (auto lang = root->attr("lang")) c.html_lang = collapse_space(*lang);
     dom::walk_descendants(page.node(), [&](dom::Node node, std::size_t) {
+        if (read_json_ld_script(node.raw(), c)) return dom::Walk::SkipChildren;
         auto el = node.as_element();
         if (!el) return dom::Walk::SkipChildren;
         switch (el->tag()) {
@@ -202,10 +221,6 @@ Collected collect(const dom::Document& page) {
                 if (auto rel = el->attr("rel"); rel && has_token(*rel, "canonical") && c.canonical.empty())
                     c.canonical = collapse_space(el->attr("href").value_or(""));
                 break;
-            case GUMBO_TAG_SCRIPT:
-                if (auto type = el->attr("type"); type && ascii_lowered(*type) == "application/ld+json")
-                    read_json_ld(el->descendant_text(), c);
-                return dom::Walk::SkipChildren;
             case GUMBO_TAG_STYLE:
             case GUMBO_TAG_TEMPLATE:
             case GUMBO_TAG_NOSCRIPT: return dom::Walk::SkipChildren;
