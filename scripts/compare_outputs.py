@@ -8,10 +8,10 @@ Use (from the project root):
 DIR holds the module and the kwo binary (a `scripts/dev-build.sh NAME` folder); without
 it the installed module and the kwo on PATH are used. Typical before/after check:
     scripts/dev-build.sh before   # on the old commit
-    scripts/compare_outputs.py /tmp/out-before --build build/dev-before
+    scripts/compare_outputs.py build/out-before --build build/dev-before
     scripts/dev-build.sh after    # on the new commit
-    scripts/compare_outputs.py /tmp/out-after --build build/dev-after
-    diff -r /tmp/out-before /tmp/out-after && echo identical
+    scripts/compare_outputs.py build/out-after --build build/dev-after
+    diff -r build/out-before build/out-after && echo identical
 """
 import argparse
 import hashlib
