@@ -44,6 +44,20 @@ done
 
 copy_into "$(seeds_of import_markdown)" "${markdown[@]}"
 copy_into "$(seeds_of import_html)" "${html[@]}"
+# The small extraction fixtures each exercise one rule; the large pages are in html/.
+d="$(seeds_of extract)"
+copy_into "$d" "${html[@]}"
+for f in "$corpus"/extraction/*/source.html; do
+  [ "$(stat -c %s "$f")" -lt 20000 ] && cp "$f" "$d/$(basename "$(dirname "$f")").html"
+done
 copy_into "$(seeds_of import_skill_md)" "${skill_md[@]}"
 "$seed_json" "$(seeds_of json_ir)" "${kwo_sources[@]}" "$corpus"/markdown/*.md "${skill_md[@]:0:6}" \
   "${html[@]:0:4}"
+
+# The audit: the first byte picks the format (0 KWO, 1 SKILL.md, 2 Markdown, 3 HTML, 4 JSON).
+d="$(seeds_of audit)"
+i=0
+for f in tests/audit_corpus/malicious/*.md tests/audit_corpus/benign/*.md "${skill_md[@]:0:8}"; do
+  { printf '%d' $((i % 5)); cat "$f"; } > "$d/seed-$i"
+  i=$((i + 1))
+done

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The whole pytest suite against an AddressSanitizer + UndefinedBehaviorSanitizer build
 # of the module and the kwo tool (gcc). Extra arguments go to pytest. Tests marked
-# `huge` are left out: 50 MB inputs and HTML nested 100,000 deep cost minutes each under
+# `huge` and `browser` are left out: 50 MB inputs and HTML nested 100,000 deep cost minutes each under
 # the sanitizers, and resident memory means nothing with the sanitizer's allocator (the
 # million-call leak run); the plain run covers them.
 set -euo pipefail
@@ -21,4 +21,4 @@ export PYTHONPATH="$build:$PWD/scripts/sanitize${PYTHONPATH:+:$PYTHONPATH}"
 export KWO_BIN="$build/kwo"
 # The installed module must not shadow the sanitizer build.
 "$python" -c "import sys, vantrel; sys.exit(not vantrel.__file__.startswith('$build/'))"
-"$python" -m pytest -q -p no:cacheprovider -m "not huge" "$@"
+"$python" -m pytest -q -p no:cacheprovider -m "not huge and not browser" "$@"

@@ -10,7 +10,7 @@ LEVELS = 100_000
 FIFTY_MB = 50 * 1024 * 1024
 MILLION = 1_000_000
 FORMATS = ["html", "markdown", "md", "lml", "lml-compact", "lml-conservative",
-           "lml-moderate", "lml-aggressive", "json"]
+           "lml-moderate", "lml-aggressive", "json", "commonmark", "skill-md", "kwo"]
 
 
 @dataclass(frozen=True)
@@ -99,6 +99,8 @@ CASES = [
     Case("markdown-emphasis", "markdown", lambda: nested("*", "x", "*")),
     Case("markdown-links", "markdown", lambda: nested("[", "x", "](u)")),
     Case("markdown-million-stars", "markdown", lambda: "*a " * MILLION),
+    Case("markdown-inline-html", "markdown", lambda: "x " + "<b><i>" * LEVELS + "inner", keeps="inner"),
+    Case("markdown-html-divs", "markdown", lambda: nested("<div>", "inner", "</div>"), keeps="inner", huge=True),
     Case("markdown-50mb", "markdown", lambda: skill_md_fifty_mb(), huge=True),
     # HTML: elements
     # (tree construction scans the open elements, so each of these takes half a minute)
@@ -132,16 +134,20 @@ def entry_points(language, keys):
                   lambda s: v.verify_skill_full(s, "A" * 86 + "==", public_key)),
                  ("render(parse)", lambda s: render_or_reject(v.parse(s), "html"))]
         calls += [(f"compile {f}", lambda s, f=f: v.compile(s, f)) for f in FORMATS]
-        return calls
+        return calls + [("audit kwo", v.audit)]
     if language == "json":
-        return [(f"render {f}", lambda s, f=f: render_or_reject(s, f)) for f in FORMATS]
+        return [(f"render {f}", lambda s, f=f: render_or_reject(s, f)) for f in FORMATS] + [
+            ("audit json", lambda s: v.audit(s, "json"))]
     if language == "markdown":
-        return [("import_markdown", v.import_markdown)]
+        return [("import_markdown", v.import_markdown),
+                ("audit markdown", lambda s: v.audit(s, "markdown"))]
     if language == "html":
         # clean_html is import_html with chrome stripping; one call covers both, since
         # tree construction of 100,000 open elements alone takes half a minute.
-        return [("import_html", v.import_html), ("clean_html", v.clean_html)]
-    return [("import_skill_md", v.import_skill_md)]
+        return [("import_html", v.import_html), ("clean_html", v.clean_html),
+                ("audit html", lambda s: v.audit(s, "html")),
+                ("extract", v.extract)]
+    return [("import_skill_md", v.import_skill_md), ("audit skill-md", lambda s: v.audit(s, "skill-md"))]
 
 
 def render_or_reject(json_ir, fmt):

@@ -24,5 +24,5 @@ def test_every_entry_point_survives(case, keys):
     for label, call in entry_points(case.language, keys):
         out = run_on_small_stack(lambda: call(text))
         assert isinstance(out, (str, bool)), label
-        if case.keeps:  # deep content is flattened, not dropped
+        if case.keeps and not label.startswith("audit"):  # deep content is flattened, not dropped
             assert case.keeps in out, label

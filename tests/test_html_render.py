@@ -155,12 +155,31 @@ def test_deeply_nested_inlines_render_completely():
 
 # ---- address safety ----------------------------------------------------------------
 
-UNSAFE = ["javascript:alert(1)", "  JavaScript:alert(1)", "java\tscript:alert(1)",
-          "\x01javascript:x", "VBScript:msgbox", "file:///etc/passwd",
-          "data:text/html,<script>alert(1)</script>", "data:image/svg+xml,<svg/>", "DATA:,x"]
-SAFE = ["https://example.com/a?b=c", "/relative/path", "#frag", "mailto:a@b.c",
-        "data:image/png;base64,iVBOR", "DATA:image/webp;base64,UklG", "data:image/gif,x",
-        "data:image/jpeg;base64,/9j", "javascript", "notes/file:1"]
+# Each address with what is written for it: the address itself, or nothing. Relative
+# addresses, http, https, mailto and data addresses of raster images pass; every other
+# scheme, in any case and with tabs, line breaks or controls inside, is written empty.
+# Entities in document text are text: their "&" is escaped, so they never form a scheme.
+ADDRESSES = [
+    ("https://example.com/a?b=c", True), ("HTTP://EXAMPLE.COM", True), ("hTtPs://x", True),
+    ("h\ttt\np://x", True), ("  https://x  ", True), ("mailto:a@b.c", True), ("MailTo:a@b.c", True),
+    ("/relative/path", True), ("page.html", True), ("//host.example/x", True), ("?q=1", True),
+    ("#frag", True), ("", True), ("javascript", True), ("notes/file:1", True),
+    ("java&#x73;cript:alert(1)", True), ("javascript&colon;alert(1)", True),
+    ("&#106;avascript:alert(1)", True), ("\u00a0javascript:x", True),
+    ("data:image/png;base64,iVBOR", True), ("DATA:image/webp;base64,UklG", True),
+    ("data:image/gif,x", True), ("data:image/jpeg;base64,/9j", True), ("data:IMAGE/PNG,x", True),
+    ("da\tta:image/png,x", True),
+    ("javascript:alert(1)", False), ("  JavaScript:alert(1)", False), ("java\tscript:alert(1)", False),
+    ("java\nscript:alert(1)", False), ("jav\r\nascript:x", False), ("\x01javascript:x", False),
+    ("JAVASCRIPT:x", False), ("VBScript:msgbox", False), ("file:///etc/passwd", False),
+    ("FILE:///etc/passwd", False), ("ms-msdt:/id PCWDiagnostic", False), ("MS-MSDT:x", False),
+    ("search-ms:query=x", False), ("Search-MS:x", False), ("view-source:https://x", False),
+    ("VIEW-SOURCE:x", False), ("jar:https://x!/", False), ("JAR:x", False), ("blob:https://x/1", False),
+    ("Blob:x", False), ("ftp://x", False), ("tel:123", False), ("c:\\path", False),
+    ("data:text/html,<script>alert(1)</script>", False), ("data:image/svg+xml,<svg/>", False),
+    ("DATA:,x", False), ("data:image/png+xml,<svg/>", False), ("data:image/pngx,x", False),
+    ("data:image/png ,x", False), ("data:;base64,x", False), ("data:image/jpeg2000,x", False),
+]
 
 
 def addresses(url):
@@ -177,16 +196,19 @@ def addresses(url):
     ]
 
 
-@pytest.mark.parametrize("url", UNSAFE)
-def test_script_bearing_addresses_are_written_empty(url):
-    for (block, _), (_, expected) in zip(addresses(url), addresses("")):
+@pytest.mark.parametrize("url, kept", ADDRESSES, ids=[repr(a) for a, _ in ADDRESSES])
+def test_addresses_in_every_position(url, kept):
+    for (block, _), (_, expected) in zip(addresses(url), addresses(url if kept else "")):
         assert body(block) == expected
 
 
-@pytest.mark.parametrize("url", SAFE)
-def test_other_addresses_are_kept(url):
-    for block, expected in addresses(url):
-        assert body(block) == expected
+@pytest.mark.parametrize("lang, written", [
+    ("py", ' class="language-py"'), ("python title", ' class="language-python"'),
+    ("x\ty", ' class="language-x"'), ("a\"b c", ' class="language-a&quot;b"'),
+    ("  ", ""), ("\nx", ' class="language-x"'),
+])
+def test_code_language_is_one_class_word(lang, written):
+    assert body(codeblock("x", lang=lang)) == f"<pre><code{written}>x</code></pre>\n"
 
 
 # ---- the page parses back as built ---------------------------------------------------

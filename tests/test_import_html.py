@@ -7,6 +7,8 @@ strings or short tuples, blocks become tuples named after their element.
 import collections
 import json
 import re
+import subprocess
+import sys
 
 import html5lib
 import pytest
@@ -157,8 +159,8 @@ def test_every_block_has_the_empty_span():
     ("<span>s<i>t</i></span>", [("p", ["s", ("i", ["t"])])]),
     ('<a href="/x">link</a>', [("p", ["link"])]),
     ('<img src="a.png" alt="A">', []),
-    ("<script>var a = 1 < 2;</script><style>p{}</style>", [("p", ["var a = 1 < 2;"]), ("p", ["p{}"])]),
-    ("<my-Widget>w</my-Widget><template><p>t</p></template>", [("p", ["w"]), ("p", ["t"])]),
+    ("<script>var a = 1 < 2;</script><style>p{}</style>", []),
+    ("<my-Widget>w</my-Widget><template><p>t</p></template>", [("p", ["w"])]),
     ("<hr><hr/>", [("hr",), ("hr",)]),
     ("<blockquote>loose<p>q</p><h2>in</h2><p>r</p></blockquote>",
      [("quote", [("p", ["q"]), sec("in", [("p", ["r"])])])]),
@@ -306,10 +308,39 @@ def test_kwo_inlines(inner, expected):
      '<aside class=" kwo-callout kwo-note"><p>c</p></aside><div><nav><p>inner</p></nav></div><p>p</p>',
      [("p", ["c"]), ("p", ["inner"]), ("p", ["p"])]),
     ("text<!-- c --><p></p><h2>T</h2><span>s</span><script>js()</script>",
-     [sec("T", [("p", ["s"]), ("p", ["js()"])])]),
+     [sec("T", [("p", ["s"])])]),
 ])
 def test_chrome_stripping(body, expected):
     assert blocks(f"<body>{body}</body>", strip=True) == expected
+
+
+# Scripts, styles, noscript fallbacks and templates contribute no text, wherever they stand.
+HIDDEN = ["<script>var s = '<p>x</p>';</script>", "<style>p { color: red }</style>",
+          "<noscript><b>Enable</b> JavaScript</noscript>", "<template><p>later</p></template>"]
+
+
+@pytest.mark.parametrize("hidden", HIDDEN, ids=["script", "style", "noscript", "template"])
+@pytest.mark.parametrize("page, expected", [
+    ("<body>{h}<p>a</p>{h}</body>", [("p", ["a"])]),
+    ("<body><p>a{h}b</p></body>", [("p", ["a", "b"])]),
+    ("<body><div>{h}<h2>T</h2>{h}<p>a</p></div></body>", [sec("T", [("p", ["a"])])]),
+    ("<body><ul><li>a{h}</li><li>{h}</li></ul></body>", [("ul", [(["a"], []), ([], [])])]),
+    ("<body><table><tr><td>a{h}</td></tr></table></body>", [("table", None, None, [], [[["a"]]])]),
+    ("<body><pre><code>a{h}b</code></pre></body>", [("pre", None, "ab")]),
+    ("<body><p><b>a{h}</b><code>c{h}</code></p></body>", [("p", [("b", ["a"]), ("code", "c")])]),
+    ("<body>{h}<nav>n</nav><article>{h}<p>a</p></article></body>", [("p", ["a"])]),
+])
+def test_hidden_elements_contribute_no_text(hidden, page, expected):
+    html = page.replace("{h}", hidden)
+    assert blocks(html) == expected
+    assert blocks(html, strip=True) == expected
+    assert [compact(b) for b in json.loads(vantrel.clean_html(html))["blocks"]] == expected
+
+
+def test_hidden_elements_hide_their_selectors():
+    html = ("<body><template><article><p>t</p></article></template><noscript><main>n</main></noscript>"
+            "<div><h1>A</h1><p>a</p></div></body>")
+    assert blocks(html, strip=True) == [sec("A", [("p", ["a"])])]
 
 
 def test_stripped_body_groups_headings_inside_kept_containers_on_their_own():
@@ -420,6 +451,31 @@ def test_nesting_past_the_cap_degrades_to_flat_text():
         depth, node = depth + 1, node["kind"]["content"][0]
     assert 10 < depth < 200
     assert compact(node) == ("p", ["a b"])
+
+
+# The tree builder takes svg and math elements named select, td or th for HTML ones when
+# it resets its insertion mode in a table, and then fails an assertion that aborts the
+# process; the importer leaves such tags out (a foreignObject in math or an mi in svg is
+# no way back to HTML). It fails another on character data at such a way back inside a
+# table, which the importer writes as text. Run in a child process, so that a regression
+# fails this test instead of ending the run.
+@pytest.mark.parametrize("page", [
+    "<table><th><svg><select><foreignObject><table></table></table>",
+    "<table><td><math><select><mi><table></table></table>",
+    "<table><math><td><mi><select></table>",
+    "<table><math><th><mi><template></template></table>",
+    "<table><svg><td><foreignObject><select></table>",
+    "<table><math><foreignObject><select><mi><select><td>",
+    "<math><desc><thead><annotation-xml encoding=text/html><select><select><th><tbody><section><select>"
+    "<select></body>",
+    "<table><svg><foreignObject><![CDATA[x]]> ",
+    "<table><math><mi><![CDATA[x]]> ",
+    "<table><svg><foreignObject><form><![CDATA[x]]> ",
+])
+def test_foreign_elements_named_like_table_parts_do_not_abort(page):
+    code = "import sys, vantrel; vantrel.import_html(sys.argv[1]); vantrel.clean_html(sys.argv[1])"
+    done = subprocess.run([sys.executable, "-c", code, page], capture_output=True, text=True, timeout=60)
+    assert done.returncode == 0, done.stderr
 
 
 @pytest.mark.parametrize("junk", [

@@ -1,5 +1,6 @@
 """Markdown import: the JSON IR that import_markdown builds from Markdown text."""
 import json
+import re
 
 import pytest
 from hypothesis import given, settings, strategies as st
@@ -109,11 +110,42 @@ def test_lists(source, expected):
     ("> a\n>\n> > b", [quote(para("a"), quote(para("b")))]),
     ("> a\nlazy", [quote(para("a", SOFT, "lazy"))]),
     ("a\n\n---\n\nb", [para("a"), HR, para("b")]),
-    ("<div>\n*x*\n</div>\n\nafter", [para("after")]),
+    ("<div>\n*x*\n</div>\n\nafter", [para("*x*"), para("after")]),
     ("<!-- c -->", []),
 ])
 def test_quotes_breaks_and_html_blocks(source, expected):
     assert kinds(source) == expected
+
+
+@pytest.mark.parametrize("source, expected", [
+    # Raw HTML is read by the HTML importer: blocks keep their text and structure.
+    ("<h3 name=\"q\">\nWhy?\n</h3>\n\nBecause.", [section("\nWhy?\n"), para("Because.")]),
+    ("<details><summary>Why?</summary>\n\nBecause.\n\n</details>", [para("Why?", "\n"), para("Because.")]),
+    ("<p>a <i>b</i></p>", [para("a ", em("b"))]),
+    # Inline tags open emphasis, strong and links until their closing tag or the
+    # end of the paragraph; images and breaks stand for themselves.
+    ("<em>a *b*</em> <a href=\"/u\">l</a>", [para(em("a ", em("b")), " ", link("/u", "l"))]),
+    ("<b>open\n\nnext", [para(strong("open")), para("next")]),
+    ("a</b> <img src=\"i.png\" alt=\"p\">x<br>y", [para("a", " ", image("p", "i.png"), "x", HARD, "y")]),
+    # Nothing that runs: script goes, unsafe addresses are not kept as links.
+    ("<script>alert(1)</script>\n\nok", [para("ok")]),
+])
+def test_raw_html_is_read_through_the_html_importer(source, expected):
+    assert kinds(source) == expected
+
+
+@needs_corpus
+def test_faq_in_html_headings_keeps_every_question():
+    (path,) = corpus_files("markdown", "ripgrep-faq.md")
+    text = path.read_text(encoding="utf-8")
+    titles = [
+        "".join(node.get("text", node.get("code", "")) for node in block["kind"]["title"]).strip()
+        for block in imp(text)["blocks"]
+        if block["kind"]["type"] == "Section"
+    ]
+    lines = text.splitlines()
+    questions = [re.sub(r"<[^>]+>", "", lines[n + 1].strip()) for n, line in enumerate(lines) if line.startswith("<h3")]
+    assert questions and all(q in titles for q in questions)
 
 
 def test_table_keeps_cells_and_drops_alignment():
@@ -136,7 +168,7 @@ def test_table_inside_a_list_item():
     ("![a *b*](i.png)", [image("a b", "i.png")]),
     ("![a `c` ![in](j)](i.png)", [image("a c in", "i.png")]),
     ("[![logo](l.png)](home)", [link("home", image("logo", "l.png"))]),
-    ("x <b>y</b> z", ["x ", "y", " z"]),
+    ("x <b>y</b> z", ["x ", strong("y"), " z"]),
     ("a\nb", ["a", SOFT, "b"]),
     ("a  \nb\\\nc", ["a", HARD, "b", HARD, "c"]),
     ("&amp; &copy; \\* &#0;", ["& © * \ufffd"]),

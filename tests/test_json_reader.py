@@ -244,6 +244,28 @@ def test_nesting_limit():
     assert error(text) == "recursion limit exceeded at line 1 column " + str(text.index("[" * 124) + 124)
 
 
+# Skipped members count towards the limit like every other value: `depth` is the level of
+# the skipped member's own value.
+SKIPPED_MEMBER = [
+    ("document", 2, lambda v: '{"metadata": {}, "blocks": [], "note": ' + v + "}"),
+    ("document, first", 2, lambda v: '{"note": ' + v + ', "metadata": {}, "blocks": []}'),
+    ("block", 4, lambda v: '{"metadata": {}, "blocks": [{"kind": {"type": "ThematicBreak"}, '
+                           + SPAN + ', "note": ' + v + "}]}"),
+    ("span", 5, lambda v: '{"metadata": {}, "blocks": [{"kind": {"type": "ThematicBreak"}, '
+                          '"span": {"start": 0, "end": 0, "note": ' + v + "}}]}"),
+]
+
+
+@pytest.mark.parametrize("where,depth,wrap", SKIPPED_MEMBER, ids=[c[0] for c in SKIPPED_MEMBER])
+@pytest.mark.parametrize("opening,closing", [("[", "]"), ('{"a": ', "}")], ids=["arrays", "objects"])
+def test_nesting_limit_counts_skipped_members(where, depth, wrap, opening, closing):
+    levels = 127 - depth + 1  # the deepest one at level 127
+    assert json.loads(read(wrap(opening * levels + "1" * (opening != "[") + closing * levels)))
+    text = wrap(opening * (levels + 1) + "1" * (opening != "[") + closing * (levels + 1))
+    deepest = text.index(opening * (levels + 1)) + len(opening) * levels + 1  # columns count from 1
+    assert error(text) == f"recursion limit exceeded at line 1 column {deepest}"
+
+
 def test_document_nested_200_levels_cannot_be_read():
     kind = {"type": "Paragraph", "content": []}
     for _ in range(200):

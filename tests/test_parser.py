@@ -174,6 +174,30 @@ def test_crlf_source_keeps_carriage_returns_where_lines_stay_raw():
     assert fence["span"] == {"start": 23, "end": 38}
 
 
+def without_spans_and_carriage_returns(value):
+    if isinstance(value, dict):
+        return {k: without_spans_and_carriage_returns(v) for k, v in value.items() if k != "span"}
+    if isinstance(value, list):
+        return [without_spans_and_carriage_returns(v) for v in value]
+    return value.replace("\r", "") if isinstance(value, str) else value
+
+
+@pytest.mark.parametrize("source", [
+    "> a\n>\n> b\n",
+    "> > a\n> >\n> > b\n>\n> c",
+    "- a\n-\n- b\n",
+    "> - a\n> -\n> - b\n",
+    "- a\n  -\n  - b\n",
+    "para\n-\nafter\n",
+    "para\n>\n> quoted\n",
+    "-\n  not a continuation\n",
+])
+def test_crlf_lone_marks_read_as_their_lf_twins(source):
+    lf = blocks(source)
+    crlf = blocks(source.replace("\n", "\r\n"))
+    assert without_spans_and_carriage_returns(crlf) == without_spans_and_carriage_returns(lf)
+
+
 @pytest.mark.parametrize("source, lang, code, end", [
     ("```python title\nx = 1\n\n  y\n```", "python title", "x = 1\n\n  y", 30),
     ("```\nnot closed\n\n@section: s", None, "not closed\n\n@section: s", 27),

@@ -11,7 +11,7 @@ LEGACY_ERROR = (
     "run 'kwo migrate-syntax <path>' to convert to v2\", span: Span { start: 0, end: 0 } }]"
 )
 FORMATS = ["html", "markdown", "md", "lml", "lml-compact", "lml-conservative",
-           "lml-moderate", "lml-aggressive", "json"]
+           "lml-moderate", "lml-aggressive", "json", "kwo"]
 
 MANY = settings(max_examples=2000, deadline=None,
                 suppress_health_check=[HealthCheck.too_slow, HealthCheck.data_too_large])

@@ -6,7 +6,7 @@ import pytest
 import vantrel
 
 FORMATS = ["html", "markdown", "md", "lml", "lml-compact", "lml-conservative", "lml-moderate",
-           "lml-aggressive", "json"]
+           "lml-aggressive", "json", "commonmark", "skill-md"]
 
 EXAMPLES = {p.stem: p.read_text(encoding="utf-8")
             for p in sorted((pathlib.Path(__file__).parent.parent / "examples").glob("*.kwo"))}

@@ -1,6 +1,7 @@
 """SKILL.md import and export."""
 import hashlib
 import json
+import re
 
 import pytest
 
@@ -102,7 +103,16 @@ def test_import_front_matter_boundaries(text, pairs, content):
     "section, expected",
     [
         ("3. a\n7. b\n\n9. c", [("1", ["a"]), ("2", ["b"]), ("3", ["c"])]),
-        ("Intro\n1. a\nStep 2. not numbered\n10.no space\n 2.  spaced ", [("1", ["a"]), ("2", [" spaced"])]),
+        (
+            "Intro\n1. a\nStep 2. not numbered\n10.no space\n 2.  spaced ",
+            [("1", ["a\nStep 2. not numbered\n10.no space"]), ("2", [" spaced"])],
+        ),
+        # Lines under a step belong to it: a nested list, fenced code with numbered
+        # lines in it, a bullet list.
+        (
+            "1. a\n   1. sub\n   - b\n2. c\n   ```\n   1. code\n   ```\n\n3. d",
+            [("1", ["a\n   1. sub\n   - b"]), ("2", ["c\n   ```\n   1. code\n   ```"]), ("3", ["d"])],
+        ),
         ("Just do it.\nThen stop.", [("1", ["Just do it.\nThen stop."])]),
         ("", [("1", [""])]),
     ],
@@ -133,13 +143,13 @@ def test_import_maps_headings_after_lower_casing(heading, skill_type):
         assert (child["type"], child["skill_type"]) == ("SkillBlock", skill_type)
 
 
-def test_import_keeps_bullets_of_a_recognised_section_or_its_whole_text():
+def test_import_keeps_the_whole_text_of_a_recognised_section():
     tools, verify, fallback = children(
         "## Tools\nUse these:\n- git\n* make  \n-no\n\n## Verify\nRun it.\nCheck it.\n## Fallback\n"
     )
     assert tools["title"] == [{"type": "Text", "text": "Tools"}]
     assert tools["attrs"] == {"id": None, "pairs": {}}
-    assert texts(tools["content"]) == ["git\nmake"]
+    assert texts(tools["content"]) == ["Use these:\n- git\n* make  \n-no"]
     assert texts(verify["content"]) == ["Run it.\nCheck it."]
     assert fallback["content"] == []
 
@@ -165,9 +175,15 @@ def test_import_is_line_oriented():
         "# T\npre\n##no space\n### Deeper\n## Notes\n# Not a title\n```\n## Fenced\n```\n"
     )
     assert texts(skill["content"]) == ["pre\n##no space\n### Deeper"]
-    notes, fenced = [c["kind"] for c in skill["children"]]
-    assert texts(notes["children"][0]["kind"]["content"]) == ["# Not a title\n```"]
-    assert texts(fenced["title"]) == ["Fenced"]
+    # Fenced code is never a heading.
+    (notes,) = [c["kind"] for c in skill["children"]]
+    assert texts(notes["children"][0]["kind"]["content"]) == ["# Not a title\n```\n## Fenced\n```"]
+
+
+def test_import_puts_text_before_the_first_step_in_front_of_the_steps():
+    lead, first = children("## Steps\nDo these in order:\n\n1. a\n")
+    assert lead == {"type": "Paragraph", "content": [{"type": "Text", "text": "Do these in order:"}]}
+    assert (first["skill_type"], texts(first["content"])) == ("Step", ["a"])
 
 
 def test_import_reads_crlf_like_lf():
@@ -176,6 +192,21 @@ def test_import_reads_crlf_like_lf():
 
 
 STEP_HEADINGS = {"steps", "procedure", "checklist", "instructions"}
+
+
+def unfenced_lines(text):
+    """The lines outside fenced code (``` or ~~~ runs of three or more)."""
+    fence = None
+    for line in text.splitlines():
+        mark = line.strip()
+        run = len(mark) - len(mark.lstrip(mark[:1])) if mark[:1] in ("`", "~") else 0
+        if fence is None and run >= 3:
+            fence = mark[:run]
+        elif fence is not None:
+            if mark.startswith(fence) and not mark.lstrip(fence[0]):
+                fence = None
+        else:
+            yield line
 
 
 def test_real_skill_files_are_there():
@@ -188,8 +219,8 @@ def test_import_reads_real_skill_files(path):
     skill = imported(text)
     assert skill["skill_type"] == "Skill"
     assert skill["attrs"]["pairs"]["name"]
-    headings = [line.strip()[3:].strip() for line in text.splitlines() if line.strip().startswith("## ")]
-    titled = [texts(c["kind"]["title"])[0] for c in skill["children"] if c["kind"]["title"]]
+    headings = [line.strip()[3:].strip() for line in unfenced_lines(text) if line.strip().startswith("## ")]
+    titled = [texts(c["kind"]["title"])[0] for c in skill["children"] if c["kind"].get("title")]
     assert titled == [h for h in headings if h.lower() not in STEP_HEADINGS]
 
 
@@ -220,23 +251,24 @@ Ship ![it](i.png).
 Tag @ref[release].
 @precondition
 @scenario
-@step: nested, never written
+@step: nested
 @/scenario
 @/skill
 """
     digest, full = vantrel.hash_skill(source), vantrel.hash_skill_full(source)
     assert vantrel.export_skill_md(source) == (
         "---\nname: deploy\ndescription: Ship the service\nversion: 3\n"
-        f"hash: {digest}\nfull_hash: {full}\n---\n\n# deploy\n\n"
+        f"hash: {digest}\nfull_hash: {full}\n---\n\n# Deploy\n\n"
         "Use `kwo` as [the guide](http://g) says.\n\n"
         "## Steps\n\n"
-        "1. Build it.\n"
-        "## Verification\n\nHealth answers.\n\n"
-        "2. Ship ![it](i.png).\n"
+        "1. First\nBuild it.\n"
+        "## Verification\n\nCheck\n\nHealth answers.\n\n"
+        "2. Second\nShip ![it](i.png).\n"
         "## Commands\n\n"
         "5. Tag release.\n"
         "## Prerequisites\n\n"
         "## Scenario\n\n"
+        "1. nested\n"
     )
 
 
@@ -257,9 +289,35 @@ def test_export_heads_each_kind_of_sub_block():
         for name, _ in EXPORT_HEADINGS
     )
     text = vantrel.export_skill_md("@skill\n" + body + "@/skill\n")
+    # Template text is literal: it stands in fenced code.
     assert text.split("# unnamed\n\n", 1)[1] == "".join(
-        f"## {heading}\n\n{name} text\n\n" for name, heading in EXPORT_HEADINGS
+        f"## {heading}\n\n" + (f"```\n{name} text\n```" if name == "template" else f"{name} text") + "\n\n"
+        for name, heading in EXPORT_HEADINGS
     )
+
+
+@pytest.mark.parametrize(
+    "source, expected",
+    [
+        # A title that names the same kind of part heads its section; any other
+        # title is the first line of the text.
+        ("@verify: Testing\nok\n", "## Testing\n\nok\n\n"),
+        ("@verify: Replica healthy\nok\n", "## Verification\n\nReplica healthy\n\nok\n\n"),
+        # Text that would read as a heading or as a new step keeps its place.
+        ("@fallback\n## not a heading\n", "## Fallback\n\n\\## not a heading\n\n"),
+        ("@step: Do\n1. sub\n", "## Steps\n\n1. Do\n   1. sub\n"),
+        # Template text in a fence longer than any backtick run in it.
+        ("@template\n## Report\n````x\n", "## Template\n\n`````\n## Report\n````x\n`````\n\n"),
+        # The parts of a container one level deeper.
+        (
+            "@scenario: Outage\n@example: Timeout\nslow\n@/scenario\n",
+            "## Scenario\n\nOutage\n\n### Examples\n\nTimeout\n\nslow\n\n",
+        ),
+    ],
+)
+def test_export_writes_every_text_of_the_skill(source, expected):
+    text = vantrel.export_skill_md("@skill\n" + source + "@/skill\n")
+    assert text.split("# unnamed\n\n", 1)[1] == expected
 
 
 @pytest.mark.parametrize(
@@ -328,3 +386,75 @@ Skipping the checks.
         ("Tool", ["kubectl"]),
         ("RedFlag", ["Skipping the checks."]),
     ]
+
+
+# ---- round trip ----------------------------------------------------------------
+
+NUMBERED = re.compile(r"^\d+\. ")
+
+
+def comparable(line):
+    """A line as the round trip must keep it: trimmed; a numbered line's number is
+    its position, which the import renumbers."""
+    return NUMBERED.sub("N. ", line.strip())
+
+
+def body_lines(text):
+    """The non-empty lines of a SKILL.md body (after the front matter)."""
+    body = text
+    if text.lstrip().startswith("---"):
+        rest = text.lstrip()[3:].lstrip("\r\n")
+        close = rest.find("\n---")
+        if close >= 0:
+            body = rest[close + 4:]
+    return [comparable(line) for line in body.splitlines() if line.strip()]
+
+
+def block_lines(block):
+    """The lines a re-imported skill holds, headings spelled as in SKILL.md."""
+    lines = []
+
+    def add(text, first_prefix=""):
+        for n, line in enumerate(text.splitlines()):
+            if line.strip():
+                lines.append(comparable((first_prefix if n == 0 else "") + line))
+
+    kind = block["kind"]
+    if kind.get("title"):
+        add("".join(texts(kind["title"])), "# ")
+    add("".join(texts(kind["content"])))
+    for child in kind["children"]:
+        c = child["kind"]
+        if c["type"] == "Paragraph":
+            add("".join(texts(c["content"])))
+        elif c.get("skill_type") == "Step":
+            add("".join(texts(c["content"])), "N. ")
+        else:
+            add("".join(texts(c["title"])), "## ")
+            inner = c["content"] if c["type"] == "SkillBlock" else [
+                node for p in c["children"] for node in p["kind"]["content"]
+            ]
+            add("".join(texts(inner)))
+    return lines
+
+
+def is_subsequence(wanted, held):
+    it = iter(held)
+    return all(line in it for line in wanted)
+
+
+@pytest.mark.parametrize("path", REAL_FILES, ids=lambda p: p.name)
+def test_skill_md_round_trip_keeps_every_line(path):
+    text = path.read_text(encoding="utf-8")
+    ir = {"metadata": {}, "blocks": [json.loads(vantrel.import_skill_md(text))]}
+    exported = vantrel.render(json.dumps(ir), "skill-md")
+    again = json.loads(vantrel.import_skill_md(exported))
+    # A steps section is headed "Steps" whatever its heading was.
+    wanted = [
+        "## Steps" if line[3:].strip().lower() in STEP_HEADINGS and line.startswith("## ") else line
+        for line in body_lines(text)
+    ]
+    held = block_lines(again) + ["## Steps"]
+    missing = [line for line in wanted if line not in held]
+    assert not missing
+    assert is_subsequence([w for w in wanted if w != "## Steps"], held)

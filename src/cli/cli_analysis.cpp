@@ -27,6 +27,8 @@ std::string json_by_path(const std::vector<Input>& inputs, const std::vector<Fil
     return out;
 }
 
+}  // namespace
+
 std::string format_reports(const Options& o, Analysis kind, const std::vector<Input>& inputs,
                            const std::vector<FileReport>& reports) {
     if (o.json)
@@ -43,16 +45,21 @@ std::string format_reports(const Options& o, Analysis kind, const std::vector<In
     return text;
 }
 
-// lint fails on any Error check; scan on a finding at or above --fail-on.
+// lint fails on any Error check; scan on an unsuppressed finding at or above --fail-on.
 bool check_failed(int fail_rank, const std::vector<FileReport>& reports) {
     for (const FileReport& r : reports)
         for (const Finding& f : r.findings) {
+            if (f.suppression_kind) continue;
             if (fails(f.severity, fail_rank)) return true;
         }
     return false;
 }
 
+namespace {
+
 constexpr int kNeverFail = 5;
+
+}  // namespace
 
 std::optional<int> fail_rank_of(const Options& o) {
     if (o.fail_on == "none" || o.fail_on == "None") return kNeverFail;
@@ -72,14 +79,16 @@ bool write_report(const Options& o, const std::string& text) {
     return false;
 }
 
+namespace {
+
 int run_analysis(const Options& options, Analysis kind) {
     const auto fail_rank = kind == Analysis::Scan ? fail_rank_of(options) : std::optional(0);
     if (!fail_rank) return kExitError;
     auto inputs = gather_inputs(options, is_kwo_file, "*.kwo");
     if (!inputs) return kExitError;
     std::vector<FileReport> reports(inputs->size());
-    auto analyse_one = [&](std::size_t i, const Input&, const std::string& source) {
-        auto doc = kwo_api::parse_document(source);
+    auto analyse_one = [&](std::size_t i, const Input& input, const std::string& source) {
+        auto doc = kwo_api::read_named(file_name_of(input.path), source);
         if (!doc.is_ok()) return Outcome{"", std::move(doc.error().message)};
         // each worker fills its own slot
         reports[i] = analyse(kind, doc.value(), source, options.json);

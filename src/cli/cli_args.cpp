@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "kwo_audit/audit.hpp"
+
 namespace kwo_cli {
 
 namespace {
@@ -16,8 +18,9 @@ const CommandInfo kCommands[] = {
      "Parses each KWO document and writes its JSON IR.", "kwo parse examples/deploy-service.kwo",
      kBatch, 0, run_parse},
     {"compile", "KWO source to HTML, Markdown, LML or JSON IR", "PATH...",
-     "Parses each KWO document and renders it in FORMAT (default html).",
-     "kwo compile --to lml-compact -o out/ examples/", kBatch | kTo, 0, run_compile},
+     "Parses each KWO document and renders it in FORMAT (default html).\n"
+     "--standalone with html writes the themed, self-contained page.",
+     "kwo compile --to lml-compact -o out/ examples/", kBatch | kTo | kStandalone, 0, run_compile},
     {"render", "JSON IR to HTML, Markdown, LML or JSON IR", "PATH...",
      "Reads each JSON IR document and renders it in FORMAT (default html).\n"
      "Directories are walked for *.json files.",
@@ -30,14 +33,23 @@ const CommandInfo kCommands[] = {
      "object keyed by path); --sarif prints a SARIF 2.1.0 log.\n"
      "Exits 1 when any check fails with severity Error.",
      "kwo lint --sarif -o lint.sarif examples/", kBatch | kJson | kSarif, 0, run_lint},
-    {"scan", "security scan (OWASP AST10 aligned)", "PATH...",
-     "Scans for hidden Unicode, prompt injection, dangerous tools, external fetches,\n"
-     "privilege escalation and data exfiltration; prints one finding a line:\n"
-     "  PATH:LINE: SEVERITY RULE MESSAGE\n"
+    {"scan", "security audit (or the basic OWASP AST10 scan)", "PATH...",
+     "Audits each skill (KWO, SKILL.md, Markdown, HTML or JSON IR; --from or the file\n"
+     "name decides) and prints one finding a line:\n"
+     "  PATH:LINE:COLUMN: SEVERITY RULE MESSAGE\n"
+     "Directories are walked for *.kwo, *.md, *.html and *.htm files. Findings covered\n"
+     "by a kwo-audit-allow marker or by the --baseline file are left out of the text\n"
+     "report and marked suppressed in --json and --sarif. --write-baseline FILE\n"
+     "records the current findings as accepted.\n"
+     "--basic runs the basic scan instead (KWO only, PATH:LINE: SEVERITY RULE MESSAGE).\n"
      "--json prints the library's JSON (for several files, an object keyed by path);\n"
      "--sarif prints a SARIF 2.1.0 log.\n"
-     "Exits 1 when a finding reaches the --fail-on severity (default High).",
-     "kwo scan --fail-on medium examples/", kBatch | kJson | kSarif | kFailOn, 0, run_scan},
+     "Exits 1 when an unsuppressed finding reaches the --fail-on severity (default High).",
+     "kwo scan --sarif -o audit.sarif skills/",
+     kBatch | kJson | kSarif | kFailOn | kBasic | kBaseline | kWriteBaseline | kAllowHost |
+         kAllowInstaller | kFrom,
+     0,
+     run_scan_command},
     {"infer", "annotate inferred semantic types, as JSON IR", "PATH...",
      "Runs pattern-based semantic inference and writes the enriched JSON IR.",
      "kwo infer --min-confidence 0.7 notes.kwo", kBatch | kMinConfidence, 0, run_infer},
@@ -77,13 +89,27 @@ const CommandInfo kCommands[] = {
     {"export-skill-md", "the skill as a SKILL.md file", "PATH...",
      "Exports the first top-level @skill block as SKILL.md Markdown.",
      "kwo export-skill-md -o SKILL.md examples/deploy-service.kwo", kBatch, 0, run_export_skill_md},
-    {"import", "Markdown, HTML or SKILL.md to JSON IR", "PATH...",
-     "Imports each file as JSON IR. --from is guessed from the file name when\n"
-     "omitted: SKILL.md is skill-md, *.md markdown, *.html and *.htm html; it is\n"
-     "required for standard input. Directories are walked for files of that kind.\n"
+    {"import", "Markdown, HTML or SKILL.md to KWO source", "PATH...",
+     "Imports each file and writes it as KWO source (--to json writes the JSON IR,\n"
+     "any other format renders it). A SKILL.md file gives a document holding its\n"
+     "skill block. --from is guessed from the file name when omitted: SKILL.md is\n"
+     "skill-md, *.md markdown, *.html and *.htm html; it is required for standard\n"
+     "input. Directories are walked for files of that kind.\n"
      "--strip-chrome keeps only the main content of an HTML page.",
-     "kwo import --from html --strip-chrome page.html", kBatch | kFrom | kStripChrome, 0,
+     "kwo import --from html --strip-chrome page.html", kBatch | kTo | kFrom | kStripChrome, 0,
      run_import},
+    {"preview", "serve themed pages that reload on change", "PATH",
+     "Serves the themed pages of a KWO file or folder on 127.0.0.1 (a free port unless\n"
+     "--port is given), with lint and scan findings beside the text, and reloads the\n"
+     "browser when the file changes. Prints the address, then serves until interrupted.\n"
+     "Only files inside the folder given are served.",
+     "kwo preview --port 8000 examples/", kPort, 1, run_preview},
+    {"extract", "the main content of web pages, with their metadata", "PATH...",
+     "Extracts the story of each HTML page (no navigation, comments, side panels,\n"
+     "forms or widgets) with its title, author, date, summary, language, address and\n"
+     "site name, and renders it in FORMAT (default html). Directories are walked for\n"
+     "*.html and *.htm files; - reads standard input.",
+     "kwo extract --to markdown -o articles/ pages/", kBatch | kTo, 0, run_extract},
     {"migrate-syntax", "rewrite legacy v1 source (@end) to v2 in place", "PATH...",
      "Rewrites each file in place, atomically (a temporary file in the same folder,\n"
      "then a rename; the file mode is kept), and prints the paths it rewrote. Files\n"
@@ -91,6 +117,14 @@ const CommandInfo kCommands[] = {
      "paths that would change are printed and the exit code is 1 if there are any.\n"
      "Standard input is migrated to standard output (or to -o FILE).",
      "kwo migrate-syntax --check skills/", kBatch | kCheck, 0, run_migrate},
+    {"fmt", "rewrite KWO source in the canonical layout, in place", "PATH...",
+     "Rewrites each file in the canonical layout of the KWO writer, in place and\n"
+     "atomically, and prints the paths it rewrote; files already in that layout are\n"
+     "left untouched. Formatting twice changes nothing. With --check nothing is\n"
+     "written: the paths that would change are printed and the exit code is 1 if\n"
+     "there are any. --diff prints a unified diff of each change instead (exit 1\n"
+     "when there is one). Standard input is formatted to standard output.",
+     "kwo fmt --check examples/", kBatch | kCheck | kDiff, 0, run_fmt},
 };
 
 struct OptionInfo {
@@ -101,7 +135,8 @@ struct OptionInfo {
 
 const OptionInfo kOptionHelp[] = {
     {kTo, "--to FORMAT", "html, markdown (md), lml, lml-compact, lml-conservative,\n"
-                         "                      lml-moderate, lml-aggressive or json"},
+                         "                      lml-moderate, lml-aggressive, json, html-standalone,\n"
+                         "                      commonmark, skill-md or kwo"},
     {kJson, "--json", "print the library's JSON results"},
     {kSarif, "--sarif", "print a SARIF 2.1.0 log (for code-scanning upload)"},
     {kFailOn, "--fail-on LEVEL", "low, medium, high (default) or critical; none never fails"},
@@ -109,9 +144,17 @@ const OptionInfo kOptionHelp[] = {
     {kKey, "--key FILE", "the key file (private for sign, public for verify)"},
     {kSignature, "--signature FILE", "the signature file (default: PATH.sig)"},
     {kLegacy, "--legacy", "legacy Base64 signatures of the content hash (weaker)"},
-    {kFrom, "--from KIND", "markdown, html or skill-md"},
+    {kFrom, "--from KIND", "markdown, html or skill-md (scan: also kwo and json)"},
+    {kBasic, "--basic", "the basic pattern scan instead of the audit"},
+    {kBaseline, "--baseline FILE", "leave out findings recorded in FILE"},
+    {kWriteBaseline, "--write-baseline FILE", "record the current findings in FILE"},
+    {kAllowHost, "--allow-host HOST", "another installer host that may be piped into a shell"},
+    {kAllowInstaller, "--allow-installer CMD", "another package manager that sudo may run (Low/Medium)"},
     {kStripChrome, "--strip-chrome", "keep only an HTML page's main content"},
+    {kPort, "--port N", "the port to listen on (default: a free one)"},
+    {kStandalone, "--standalone", "the themed page (html-standalone) for --to html"},
     {kCheck, "--check", "change nothing; exit 1 when a file would change"},
+    {kDiff, "--diff", "change nothing; print a unified diff of each change"},
     {kForce, "--force", "overwrite existing key files"},
     {kOutput, "-o, --output PATH", "write to a file, or for several inputs to a directory"},
     {kJobs, "-j, --jobs N", "files processed in parallel (default: the core count)"},
@@ -138,18 +181,24 @@ std::optional<Opt> option_bit(std::string_view name) {
         {"--key", kKey},       {"--signature", kSignature}, {"--force", kForce},
         {"--check", kCheck},   {"--from", kFrom},           {"--strip-chrome", kStripChrome},
         {"--legacy", kLegacy},
+        {"--standalone", kStandalone}, {"--port", kPort},
+        {"--basic", kBasic},   {"--baseline", kBaseline},   {"--write-baseline", kWriteBaseline},
+        {"--allow-host", kAllowHost}, {"--allow-installer", kAllowInstaller},
+        {"--diff", kDiff},
     };
     for (const Name& n : kNames)
         if (n.text == name) return n.bit;
     return std::nullopt;
 }
 
-constexpr unsigned kFlags = kJson | kSarif | kForce | kCheck | kStripChrome | kLegacy;
+constexpr unsigned kFlags = kJson | kSarif | kForce | kCheck | kStripChrome | kLegacy | kStandalone | kBasic | kDiff;
 
-bool parse_jobs(std::string_view text, unsigned& jobs) {
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), jobs);
-    return ec == std::errc() && end == text.data() + text.size() && jobs >= 1 && jobs <= 1024;
+bool parse_number(std::string_view text, unsigned& value, unsigned low, unsigned high) {
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size() && value >= low && value <= high;
 }
+
+bool parse_jobs(std::string_view text, unsigned& jobs) { return parse_number(text, jobs, 1, 1024); }
 
 bool parse_confidence(const std::string& text, double& value) {
     char* end = nullptr;
@@ -164,7 +213,15 @@ std::string store_value(Options& o, Opt bit, const std::string& value) {
         case kJobs:
             if (!parse_jobs(value, o.jobs)) return "-j needs a whole number from 1 to 1024";
             break;
-        case kTo: o.to = value; break;
+        case kTo:
+            o.to = value;
+            o.to_given = true;
+            break;
+        case kPort:
+            if (unsigned port = 0; !parse_number(value, port, 1, 65535))
+                return "--port needs a whole number from 1 to 65535";
+            o.port = value;
+            break;
         case kFailOn: o.fail_on = value; break;
         case kMinConfidence:
             if (!parse_confidence(value, o.min_confidence))
@@ -173,9 +230,20 @@ std::string store_value(Options& o, Opt bit, const std::string& value) {
         case kKey: o.key = value; break;
         case kSignature: o.signature = value; break;
         case kFrom:
+            if (o.command->name == "scan") {
+                if (!kwo_audit::input_format(value))
+                    return "--from takes " + std::string(kwo_audit::input_format_names()) + ", not '" +
+                           value + "'";
+                o.audit_from = value;
+                break;
+            }
             o.from = kwo_api::find_import_format(value);
             if (!o.from) return "--from takes markdown, html or skill-md, not '" + value + "'";
             break;
+        case kBaseline: o.baseline = value; break;
+        case kWriteBaseline: o.write_baseline = value; break;
+        case kAllowHost: o.allow_hosts.push_back(value); break;
+        case kAllowInstaller: o.allow_installers.push_back(value); break;
         default: break;
     }
     return "";
@@ -186,8 +254,11 @@ void store_flag(Options& o, Opt bit) {
     if (bit == kSarif) o.sarif = true;
     if (bit == kForce) o.force = true;
     if (bit == kCheck) o.check = true;
+    if (bit == kDiff) o.diff = true;
     if (bit == kStripChrome) o.strip_chrome = true;
     if (bit == kLegacy) o.legacy = true;
+    if (bit == kStandalone) o.standalone = true;
+    if (bit == kBasic) o.basic = true;
 }
 
 Invocation usage_error(std::string message) {
@@ -288,9 +359,12 @@ std::string general_help() {
         "kwo: the KWO toolkit on the command line.\n\n"
         "usage: kwo COMMAND [options] PATH...\n\n"
         "PATH is a file, a directory (walked for *.kwo files) or - for standard input.\n"
+        "lint, scan, infer, hash and export-skill-md read any file they can import,\n"
+        "told by its name: *.json is JSON IR; SKILL.md, *.md, *.markdown, *.html and\n"
+        "*.htm are imported first; anything else is KWO source.\n"
         "Several files run in parallel (-j N); -o writes to a file, or for several\n"
         "inputs to a directory. Exit codes: 0 success, 1 a check failed (lint, scan,\n"
-        "verify, migrate-syntax --check), 2 an error (bad input or usage).\n\n"
+        "verify, migrate-syntax --check, fmt --check), 2 an error (bad input or usage).\n\n"
         "Commands:\n";
     for (const CommandInfo& c : kCommands) {
         std::string name(c.name);

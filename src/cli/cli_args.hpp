@@ -29,6 +29,14 @@ enum Opt : unsigned {
     kFrom = 1u << 11,
     kStripChrome = 1u << 12,
     kLegacy = 1u << 13,
+    kStandalone = 1u << 14,
+    kPort = 1u << 15,
+    kBasic = 1u << 16,
+    kBaseline = 1u << 17,
+    kWriteBaseline = 1u << 18,
+    kAllowHost = 1u << 19,
+    kAllowInstaller = 1u << 20,
+    kDiff = 1u << 21,
 };
 
 struct CommandInfo {
@@ -51,6 +59,8 @@ struct Options {
     std::optional<std::string> output;
     unsigned jobs = 0;  // 0: one per core
     std::string to = "html";
+    bool to_given = false;  // --to was on the command line
+    std::string port;  // preview: the port, empty for a free one
     bool json = false;
     bool sarif = false;
     std::string fail_on = "High";
@@ -59,9 +69,17 @@ struct Options {
     std::optional<std::string> signature;
     bool force = false;
     bool check = false;
+    bool diff = false;
     const kwo_api::ImportFormat* from = nullptr;  // null: guessed from each file name
     bool strip_chrome = false;
     bool legacy = false;
+    bool standalone = false;  // the themed, self-contained page of --to html
+    bool basic = false;                          // scan: the fixed pattern scan, not the audit
+    std::optional<std::string> baseline;         // scan: findings accepted earlier
+    std::optional<std::string> write_baseline;   // scan: record the current findings
+    std::vector<std::string> allow_hosts;        // scan: more installer hosts
+    std::vector<std::string> allow_installers;   // scan: more package managers for sudo
+    std::optional<std::string> audit_from;       // scan: the input format, for every file
 };
 
 // What the command line asked for: run a command, print help or the version, or

@@ -18,12 +18,17 @@ int run_hash(const Options& options);
 int run_sign(const Options& options);
 int run_export_skill_md(const Options& options);
 int run_import(const Options& options);
+int run_extract(const Options& options);
 // One report for all inputs.
 int run_lint(const Options& options);
-int run_scan(const Options& options);
+int run_scan(const Options& options);   // scan --basic
+int run_audit(const Options& options);  // scan
+int run_scan_command(const Options& options);  // the audit, or with --basic the basic scan
 int run_keygen(const Options& options);
 int run_verify(const Options& options);
 int run_migrate(const Options& options);
+int run_preview(const Options& options);
+int run_fmt(const Options& options);
 
 // Writes one output per input: to standard output, to the -o file, or for several
 // inputs into the -o directory as NAME + `extension`. Line outputs (a hash, a

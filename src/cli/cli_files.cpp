@@ -67,6 +67,12 @@ bool read_all(int fd, std::string& data) {
     }
 }
 
+// Editors on some systems begin UTF-8 files with a byte order mark; it is no part of
+// the text.
+void drop_byte_order_mark(std::string& data) {
+    if (data.compare(0, 3, "\xEF\xBB\xBF") == 0) data.erase(0, 3);
+}
+
 std::optional<std::string> read_path(const std::string& path, const std::string& shown,
                                      std::string& error, mode_t* mode = nullptr) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -85,6 +91,7 @@ std::optional<std::string> read_path(const std::string& path, const std::string&
         error = shown + ": " + reason(err);
         return std::nullopt;
     }
+    drop_byte_order_mark(data);
     return data;
 }
 
@@ -179,6 +186,7 @@ std::optional<std::string> read_text_file(const Input& input, std::string& error
             error = input.display + ": " + reason(errno);
             return std::nullopt;
         }
+        drop_byte_order_mark(*data);
     } else {
         data = read_path(input.path, input.display, error);
         if (!data) return std::nullopt;

@@ -81,8 +81,11 @@ FileReport analyse(Analysis kind, const kwo_core::Document& doc, std::string_vie
 
 void append_text_report(std::string& out, std::string_view path, const FileReport& report) {
     for (const Finding& f : report.findings) {
+        if (f.suppression_kind) continue;
         out.append(path);
-        out += ':' + std::to_string(f.line) + ": " + lower(severity_name(f.severity)) + ' ' + f.rule + ' ';
+        out += ':' + std::to_string(f.line);
+        if (f.column) out += ':' + std::to_string(f.column);
+        out += ": " + lower(severity_name(f.severity)) + ' ' + f.rule + ' ';
         // A message quotes document text; keep the report one finding a line.
         for (char c : f.message) {
             if (c == '\n') out += "\\n";

@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include "kwo_audit/rules.hpp"
 #include "kwo_core/json_out.hpp"
 
 namespace kwo_cli {
@@ -44,8 +45,34 @@ const RuleInfo kScanRules[] = {
      "AST10:DataLeakage"},
 };
 
+std::string_view security_severity(kwo_core::Severity s) {
+    switch (s) {
+        case kwo_core::Severity::Critical: return "9.5";
+        case kwo_core::Severity::High: return "8.0";
+        case kwo_core::Severity::Medium: return "5.5";
+        default: return "3.0";
+    }
+}
+
+std::string_view default_level(kwo_core::Severity s) {
+    return s >= kwo_core::Severity::High ? "error" : s == kwo_core::Severity::Medium ? "warning" : "note";
+}
+
+// The audit's rule table as SARIF rules, built once.
+const std::vector<RuleInfo>& audit_rules() {
+    static const std::vector<RuleInfo> rules = [] {
+        std::vector<RuleInfo> out;
+        for (const kwo_audit::RuleInfo& r : kwo_audit::audit_rules())
+            out.push_back({r.name, r.message, default_level(r.severity), security_severity(r.severity),
+                           kwo_audit::category_name(r.category)});
+        return out;
+    }();
+    return rules;
+}
+
 std::span<const RuleInfo> rules_of(Analysis kind) {
     if (kind == Analysis::Lint) return kLintRules;
+    if (kind == Analysis::Audit) return audit_rules();
     return kScanRules;
 }
 
@@ -108,7 +135,7 @@ std::optional<std::uint64_t> rule_index(Analysis kind, std::string_view id) {
     return std::nullopt;
 }
 
-void write_location(kwo_core::JsonOut& json, std::string_view path, std::size_t line) {
+void write_location(kwo_core::JsonOut& json, std::string_view path, const Finding& f) {
     json.key("locations");
     json.begin_array();
     json.begin_object();
@@ -126,7 +153,15 @@ void write_location(kwo_core::JsonOut& json, std::string_view path, std::size_t 
     json.key("region");
     json.begin_object();
     json.key("startLine");
-    json.number(static_cast<std::uint64_t>(line));
+    json.number(static_cast<std::uint64_t>(f.line));
+    if (f.column) {
+        json.key("startColumn");
+        json.number(static_cast<std::uint64_t>(f.column));
+        json.key("endLine");
+        json.number(static_cast<std::uint64_t>(f.end_line));
+        json.key("endColumn");
+        json.number(static_cast<std::uint64_t>(f.end_column));
+    }
     json.end_object();
     json.end_object();
     json.end_object();
@@ -145,7 +180,18 @@ void write_result(kwo_core::JsonOut& json, Analysis kind, std::string_view path,
     json.key("level");
     json.string(sarif_level(f.severity));
     write_text(json, "message", f.message);
-    write_location(json, path, f.line);
+    write_location(json, path, f);
+    if (f.suppression_kind) {
+        json.key("suppressions");
+        json.begin_array();
+        json.begin_object();
+        json.key("kind");
+        json.string(*f.suppression_kind);
+        json.key("justification");
+        json.string(f.suppression_reason);
+        json.end_object();
+        json.end_array();
+    }
     json.key("properties");
     json.begin_object();
     json.key("severity");
@@ -193,6 +239,10 @@ std::string sarif_log(Analysis kind, const std::vector<ReportedFile>& files,
     json.begin_array();
     json.begin_object();
     write_driver(json, kind, tool_version);
+    if (kind == Analysis::Audit) {
+        json.key("columnKind");
+        json.string("unicodeCodePoints");
+    }
     json.key("results");
     json.begin_array();
     for (const ReportedFile& file : files)

@@ -26,6 +26,19 @@ Work from_source(F operation) {
     };
 }
 
+// Work that reads the input's document (KWO source, JSON IR or an import, told by
+// the file name) and runs one library operation on it.
+template <class F>
+Work from_document(F operation) {
+    return [operation](std::size_t, const Input& input, const std::string& source) -> Outcome {
+        auto doc = kwo_api::read_named(file_name_of(input.path), source);
+        if (!doc.is_ok()) return {"", std::move(doc.error().message)};
+        kwo_api::Result<std::string> result = operation(doc.value());
+        if (!result.is_ok()) return {"", std::move(result.error().message)};
+        return {std::move(result.value()), ""};
+    };
+}
+
 std::string_view walked_kind_of(const kwo_api::ImportFormat* from) {
     if (!from) return "*.md, *.html or SKILL.md";
     switch (from->kind) {
@@ -49,7 +62,11 @@ int run_transform(const Options& options, const Transform& transform) {
 // renderer and the extension of output files.
 template <class Op>
 int run_in_format(const Options& options, Transform t, Op operation) {
-    const kwo_api::Format* format = kwo_api::find_format(options.to);
+    if (options.standalone && options.to != "html" && options.to != "html-standalone") {
+        print_error("--standalone needs --to html, not '" + options.to + "'");
+        return kExitError;
+    }
+    const kwo_api::Format* format = kwo_api::find_format(options.standalone ? "html-standalone" : options.to);
     if (!format) {
         print_error(kwo_api::unknown_format(options.to).message);
         return kExitError;
@@ -84,8 +101,9 @@ int run_render(const Options& options) {
 
 int run_infer(const Options& options) {
     Transform t;
-    t.work = from_source(
-        [c = options.min_confidence](std::string_view s) { return kwo_api::infer(s, c); });
+    t.work = from_document([c = options.min_confidence](kwo_core::Document& doc) {
+        return kwo_api::Result<std::string>::ok(kwo_api::infer(std::move(doc), c));
+    });
     return run_transform(options, t);
 }
 
@@ -93,35 +111,55 @@ int run_hash(const Options& options) {
     Transform t;
     t.extension = ".sha256";
     t.line_output = true;
-    t.work = from_source([](std::string_view s) { return kwo_api::hash_skill(s); });
+    t.work = from_document([](const kwo_core::Document& doc) { return kwo_api::hash_skill(doc); });
     return run_transform(options, t);
 }
 
 int run_export_skill_md(const Options& options) {
     Transform t;
     t.extension = ".md";
-    t.work = from_source([](std::string_view s) { return kwo_api::export_skill_md(s); });
+    t.work = from_document([](const kwo_core::Document& doc) { return kwo_api::export_skill_md(doc); });
     return run_transform(options, t);
 }
 
 
+// Imports are written as KWO source unless --to names another format.
 int run_import(const Options& options) {
+    const std::string format_name = options.to_given ? options.to : "kwo";
+    const kwo_api::Format* format = kwo_api::find_format(format_name);
+    if (!format) {
+        print_error(kwo_api::unknown_format(format_name).message);
+        return kExitError;
+    }
     const kwo_api::ImportFormat* from = options.from;
     Transform t;
+    t.extension = format->extension;
     t.pick = [from](std::string_view name) {
         const kwo_api::ImportFormat* kind = kwo_api::import_format_of_file(name);
         return kind && (!from || from == kind ||
                         (from->kind == kwo_api::ImportKind::Markdown && name.ends_with(".md")));
     };
     t.walked_kind = walked_kind_of(from);
-    t.work = [from, strip = options.strip_chrome](std::size_t, const Input& input,
-                                                  const std::string& source) {
+    t.work = [from, format, strip = options.strip_chrome](std::size_t, const Input& input,
+                                                          const std::string& source) {
         const kwo_api::ImportFormat* kind =
             from ? from : kwo_api::import_format_of_file(file_name_of(input.path));
         if (!kind) return Outcome{"", "cannot tell Markdown, HTML or SKILL.md apart here; use --from"};
-        return Outcome{kwo_api::import_as(kind->kind, source, strip), ""};
+        return Outcome{format->render(kwo_api::import_document(kind->kind, source, strip)), ""};
     };
     return run_transform(options, t);
+}
+
+int run_extract(const Options& options) {
+    Transform t;
+    t.pick = [](std::string_view name) {
+        const kwo_api::ImportFormat* kind = kwo_api::import_format_of_file(name);
+        return kind && kind->kind == kwo_api::ImportKind::Html;
+    };
+    t.walked_kind = "*.html";
+    return run_in_format(options, std::move(t), [](std::string_view s, const kwo_api::Format& f) {
+        return kwo_api::Result<std::string>::ok(kwo_api::extract(s, f));
+    });
 }
 
 namespace {

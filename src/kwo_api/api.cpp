@@ -6,6 +6,7 @@
 #include "kwo_core/json_writer.hpp"
 #include "kwo_core/lint.hpp"
 #include "kwo_core/scan.hpp"
+#include "kwo_html/extractor.hpp"
 #include "kwo_html/importer.hpp"
 #include "kwo_markdown/importer.hpp"
 #include "kwo_parser/migrate.hpp"
@@ -14,6 +15,7 @@
 #include "kwo_skill/hash.hpp"
 #include "kwo_skill/import.hpp"
 #include "kwo_skill/sign.hpp"
+#include "kwo_writer/writer.hpp"
 #include "steps.hpp"
 
 namespace kwo_api {
@@ -22,6 +24,15 @@ namespace {
 
 using kwo_core::Block;
 using kwo_core::Document;
+
+// Hands the first top-level @skill block of the document to `then`.
+template <class F>
+auto with_skill(const Document& doc, F then) -> decltype(then(std::declval<const Block&>())) {
+    using R = decltype(then(std::declval<const Block&>()));
+    auto skill = find_skill(doc);
+    if (!skill.is_ok()) return R::err(std::move(skill.error()));
+    return then(*skill.value());
+}
 
 Result<std::string> ok(std::string text) { return Result<std::string>::ok(std::move(text)); }
 
@@ -84,6 +95,14 @@ Result<std::string> render(std::string_view json, const Format& format) {
     return ok(format.render(doc.value()));
 }
 
+std::string extract(std::string_view html) {
+    return kwo_core::write_document_json(kwo_html::extract_main_content(html));
+}
+
+std::string extract(std::string_view html, const Format& format) {
+    return format.render(kwo_html::extract_main_content(html));
+}
+
 std::string import_as(ImportKind kind, std::string_view source, bool strip_chrome) {
     switch (kind) {
         case ImportKind::SkillMd:
@@ -97,6 +116,32 @@ std::string import_as(ImportKind kind, std::string_view source, bool strip_chrom
     return kwo_core::write_document_json(kwo_markdown::import_markdown(source));
 }
 
+Document import_document(ImportKind kind, std::string_view source, bool strip_chrome) {
+    switch (kind) {
+        case ImportKind::SkillMd: {
+            Document doc;
+            doc.blocks.push_back(kwo_skill::import_skill_md(source).block);
+            return doc;
+        }
+        case ImportKind::Html:
+            return kwo_html::import_html(source, strip_chrome).document;
+        case ImportKind::Markdown:
+            break;
+    }
+    return kwo_markdown::import_markdown(source);
+}
+
+Result<Document> read_named(std::string_view file_name, std::string_view text) {
+    if (file_name.ends_with(".json")) return read_json_ir(text);
+    if (const ImportFormat* format = import_format_of_file(file_name))
+        return Result<Document>::ok(import_document(format->kind, text));
+    return parse_document(text);
+}
+
+Result<std::string> format_source(std::string_view source) {
+    return with_document(source, [](Document& doc) { return ok(kwo_writer::render_kwo(doc)); });
+}
+
 Result<std::string> lint(std::string_view source) {
     return with_document(source, [](Document& doc) { return ok(kwo_core::lint_report_json(doc)); });
 }
@@ -106,24 +151,32 @@ Result<std::string> scan(std::string_view source) {
 }
 
 Result<std::string> infer(std::string_view source, double min_confidence) {
-    return with_document(source, [=](Document& doc) {
-        kwo_core::annotate_semantics(doc, kwo_core::InferConfig{min_confidence});
-        return ok(kwo_core::write_document_json(doc));
-    });
+    return with_document(source, [=](Document& doc) { return ok(infer(std::move(doc), min_confidence)); });
+}
+
+std::string infer(Document doc, double min_confidence) {
+    kwo_core::annotate_semantics(doc, kwo_core::InferConfig{min_confidence});
+    return kwo_core::write_document_json(doc);
+}
+
+Result<std::string> hash_skill(const Document& doc) {
+    return with_skill(doc, [](const Block& skill) { return ok(kwo_skill::compute_skill_hash(skill)); });
 }
 
 Result<std::string> hash_skill(std::string_view source) {
-    return with_skill(source,
-                      [](const Block& skill) { return ok(kwo_skill::compute_skill_hash(skill)); });
+    return with_document(source, [](Document& doc) { return hash_skill(doc); });
+}
+
+Result<std::string> export_skill_md(const Document& doc) {
+    return with_skill(doc, [](const Block& skill) { return ok(kwo_skill::export_skill_md(skill)); });
 }
 
 Result<std::string> export_skill_md(std::string_view source) {
-    return with_skill(source,
-                      [](const Block& skill) { return ok(kwo_skill::export_skill_md(skill)); });
+    return with_document(source, [](Document& doc) { return export_skill_md(doc); });
 }
 
-Result<std::string> sign_skill(std::string_view source, std::string_view private_key_b64) {
-    return with_skill(source, [&](const Block& skill) {
+Result<std::string> sign_skill(const Document& doc, std::string_view private_key_b64) {
+    return with_skill(doc, [&](const Block& skill) {
         auto signature = kwo_skill::sign_skill(skill, private_key_b64);
         if (!signature.is_ok())
             return fail<std::string>(ErrorKind::Key, std::move(signature.error()));
@@ -131,13 +184,23 @@ Result<std::string> sign_skill(std::string_view source, std::string_view private
     });
 }
 
-Result<bool> verify_skill(std::string_view source, std::string_view signature_b64,
+Result<std::string> sign_skill(std::string_view source, std::string_view private_key_b64) {
+    return with_document(source, [&](Document& doc) { return sign_skill(doc, private_key_b64); });
+}
+
+Result<bool> verify_skill(const Document& doc, std::string_view signature_b64,
                           std::string_view public_key_b64) {
-    return with_skill(source, [&](const Block& skill) {
+    return with_skill(doc, [&](const Block& skill) {
         auto verdict = kwo_skill::verify_skill(skill, signature_b64, public_key_b64);
         if (!verdict.is_ok()) return fail<bool>(ErrorKind::Key, std::move(verdict.error()));
         return Result<bool>::ok(verdict.value());
     });
+}
+
+Result<bool> verify_skill(std::string_view source, std::string_view signature_b64,
+                          std::string_view public_key_b64) {
+    return with_document(source,
+                         [&](Document& doc) { return verify_skill(doc, signature_b64, public_key_b64); });
 }
 
 std::pair<std::string, std::string> generate_keypair() { return kwo_skill::generate_keypair(); }

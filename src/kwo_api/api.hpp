@@ -32,10 +32,32 @@ Result<std::string> render(std::string_view json, const Format& format);
 
 // JSON IR of a document (Markdown, HTML) or of the skill block (SKILL.md).
 std::string import_as(ImportKind kind, std::string_view source, bool strip_chrome = false);
+// The imported document; a SKILL.md import is a document holding its skill block.
+kwo_core::Document import_document(ImportKind kind, std::string_view source, bool strip_chrome = false);
+
+// The document a named file holds, told by its name: *.json is JSON IR, the names
+// import_format_of_file knows are imported, anything else is KWO source.
+Result<kwo_core::Document> read_named(std::string_view file_name, std::string_view text);
+
+// KWO source in the canonical layout of the KWO writer (`kwo fmt`).
+Result<std::string> format_source(std::string_view source);
+
+// The main content of an HTML page with the page's metadata: as JSON IR, or
+// rendered in a format.
+std::string extract(std::string_view html);
+std::string extract(std::string_view html, const Format& format);
 
 Result<std::string> lint(std::string_view source);  // the JSON report
 Result<std::string> scan(std::string_view source);  // the JSON report
 Result<std::string> infer(std::string_view source, double min_confidence);  // enriched JSON IR
+
+// The same operations on a document already read (KWO, JSON IR or an import).
+std::string infer(kwo_core::Document doc, double min_confidence);
+Result<std::string> hash_skill(const kwo_core::Document& doc);
+Result<std::string> export_skill_md(const kwo_core::Document& doc);
+Result<std::string> sign_skill(const kwo_core::Document& doc, std::string_view private_key_b64);
+Result<bool> verify_skill(const kwo_core::Document& doc, std::string_view signature_b64,
+                          std::string_view public_key_b64);
 
 Result<std::string> hash_skill(std::string_view source);
 Result<std::string> export_skill_md(std::string_view source);
@@ -48,6 +70,10 @@ Result<bool> verify_skill(std::string_view source, std::string_view signature_b6
 // it has been handed on.
 std::pair<std::string, std::string> generate_keypair();
 void wipe_secret(std::string& text);
+
+// The security audit's JSON report of text in an audit format ("kwo", "skill-md",
+// "markdown", "html", "json"); an UnknownFormat error naming the valid ones otherwise.
+Result<std::string> audit(std::string_view text, std::string_view format);
 
 // Legacy v1 source (`@end`) rewritten to v2; v2 source comes back unchanged.
 std::string migrate_syntax(std::string_view source);

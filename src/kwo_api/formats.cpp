@@ -2,8 +2,12 @@
 
 #include "kwo_core/json_writer.hpp"
 #include "kwo_html/emitter.hpp"
+#include "kwo_html/themed_page.hpp"
 #include "kwo_lml/emitter.hpp"
+#include "kwo_markdown/commonmark.hpp"
 #include "kwo_markdown/emitter.hpp"
+#include "kwo_skill/export.hpp"
+#include "kwo_writer/writer.hpp"
 
 namespace kwo_api {
 
@@ -11,6 +15,7 @@ namespace {
 
 const Format kFormats[] = {
     {"html", &kwo_html::render_html, ".html"},
+    {"html-standalone", &kwo_html::render_html_standalone, ".html"},
     {"markdown", &kwo_markdown::render_markdown, ".md"},
     {"md", &kwo_markdown::render_markdown, ".md"},
     {"lml", &kwo_lml::render_lml, ".lml"},
@@ -19,6 +24,9 @@ const Format kFormats[] = {
     {"lml-moderate", &kwo_lml::render_lml_moderate, ".lml"},
     {"lml-aggressive", &kwo_lml::render_lml_aggressive, ".lml"},
     {"json", &kwo_core::write_document_json, ".json"},
+    {"skill-md", &kwo_skill::render_skill_md, ".md"},
+    {"commonmark", &kwo_markdown::render_commonmark, ".md"},
+    {"kwo", &kwo_writer::render_kwo, ".kwo"},
 };
 
 const ImportFormat kImportFormats[] = {

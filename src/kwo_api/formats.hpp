@@ -14,7 +14,7 @@ using Renderer = std::string (*)(const kwo_core::Document&);
 struct Format {
     std::string_view name;
     Renderer render;
-    std::string_view extension;  // ".html", ".md", ".lml", ".json"
+    std::string_view extension;  // ".html", ".md", ".lml", ".json", ".kwo"
 };
 
 std::span<const Format> all_formats();

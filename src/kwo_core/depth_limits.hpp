@@ -38,8 +38,32 @@ inline constexpr int kMarkdownMarkerColumn = 128;
 // reader never needs more stack than a small thread has.
 inline constexpr unsigned kHtmlNesting = 32;
 
+// The tree builder checks its stack of open elements on most tags, so the page is bounded
+// before tree construction (kwo_html/depth_bound.hpp): past this many elements open below
+// body a start tag opens beside the current element, or is left out.
+inline constexpr unsigned kHtmlOpenElements = 256;
+// Formatting elements (b, i, font, ...) active at one time after a marker; the builder may
+// reopen each of them at every run of text, so they are bounded tighter.
+inline constexpr unsigned kHtmlActiveFormatting = 16;
+
+// ---- Markdown tables -----------------------------------------------------------------
+// The table extension of the Markdown parser spends time with the square of the cells on a
+// row: wider tables keep this many columns, the rest of a row becoming its last cell.
+inline constexpr unsigned kMarkdownTableColumns = 128;
+
+// ---- the main-content extractor ----------------------------------------------------
+// The extractor hands the chosen content to the HTML importer as HTML it writes itself;
+// elements nested deeper than this below a chosen root are written as their text.
+inline constexpr int kExtractWrittenDepth = 24;
+
 // ---- relations -----------------------------------------------------------------------
+// Formatting elements open count towards the open elements as well.
+static_assert(kHtmlActiveFormatting < kHtmlOpenElements);
+
 static_assert(kParserFullStructure <= kParserNesting);
+
+// What the extractor writes, the HTML importer reads with its structure.
+static_assert(kExtractWrittenDepth <= static_cast<int>(kHtmlNesting));
 
 // The marker cap only spares the Markdown parser work: a document it keeps whole is
 // never deeper than the importer would keep anyway.

@@ -425,8 +425,8 @@ bool Cursor::skip_scalar(int c) {
     }
 }
 
-// Skipped values are walked with an explicit stack of open brackets: they may nest
-// without limit, since nothing of them is kept.
+// Skipped values are walked with an explicit stack of open brackets; they count towards
+// the nesting limit like every other value.
 bool Cursor::skip_value() {
     std::vector<char> open;
     for (;;) {
@@ -434,6 +434,8 @@ bool Cursor::skip_value() {
         if (c < 0) return fail_peek(kEofValue);
         bool opened = c == '[' || c == '{';
         if (opened) {
+            if (depth_ + static_cast<int>(open.size()) >= kMaxDepth)
+                return fail_peek("recursion limit exceeded");
             eat();
             open.push_back(static_cast<char>(c));
         } else {

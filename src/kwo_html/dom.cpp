@@ -1,5 +1,8 @@
 #include "dom.hpp"
 
+#include "depth_bound.hpp"
+
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -8,7 +11,17 @@ namespace kwo_html::dom {
 
 // ---- nodes -------------------------------------------------------------------
 
+bool is_inert(const GumboNode* node) {
+    if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_TEMPLATE) return false;
+    switch (node->v.element.tag) {
+        case GUMBO_TAG_SCRIPT: case GUMBO_TAG_STYLE: case GUMBO_TAG_NOSCRIPT: case GUMBO_TAG_TEMPLATE:
+            return true;
+        default: return false;
+    }
+}
+
 NodeKind Node::kind() const {
+    if (is_inert(node_)) return NodeKind::Other;
     switch (node_->type) {
         case GUMBO_NODE_ELEMENT:
         case GUMBO_NODE_TEMPLATE: return NodeKind::Element;
@@ -160,8 +173,10 @@ const Selector& role_main() {
 
 namespace {
 
-void* allocate(void*, std::size_t size) { return std::malloc(size); }
-void deallocate(void*, void* ptr) { std::free(ptr); }
+void* allocate(void* arena, std::size_t size) {
+    return static_cast<TreeArena*>(arena)->allocate(size);
+}
+void deallocate(void*, void*) {}
 
 // The tree builder keeps offsets as 32-bit numbers; text past that is not read.
 std::size_t parse_length(std::string_view html) {
@@ -169,47 +184,53 @@ std::size_t parse_length(std::string_view html) {
     return html.size() < kMax ? html.size() : kMax;
 }
 
-// The library frees its tree recursively, one stack frame per level of
-// nesting. Moving every node up to be a child of the document first makes
-// teardown flat, whatever the depth of the page.
-bool flatten_for_teardown(GumboNode* document) {
-    std::vector<GumboNode*> nodes;
-    walk_descendants(document, [&](Node n, std::size_t) {
-        nodes.push_back(const_cast<GumboNode*>(n.raw()));
-        return Walk::Continue;
-    });
-    for (GumboNode* n : nodes) {
-        if (n->type == GUMBO_NODE_ELEMENT || n->type == GUMBO_NODE_TEMPLATE)
-            n->v.element.children.length = 0;
-    }
-    GumboVector& top = document->v.document.children;
-    auto* data = static_cast<void**>(std::malloc(sizeof(void*) * (nodes.empty() ? 1 : nodes.size())));
-    if (!data) return false;
-    std::memcpy(data, nodes.data(), sizeof(void*) * nodes.size());
-    std::free(top.data);
-    top.data = data;
-    top.length = static_cast<unsigned int>(nodes.size());
-    top.capacity = top.length;
-    return true;
-}
+constexpr std::size_t kArenaChunk = 256 * 1024;
+constexpr std::size_t kArenaAlign = alignof(std::max_align_t);
 
 }  // namespace
+
+TreeArena::~TreeArena() {
+    for (void* chunk : chunks_) std::free(chunk);
+}
+
+void* TreeArena::allocate(std::size_t size) {
+    size = (size + kArenaAlign - 1) / kArenaAlign * kArenaAlign;
+    if (size > left_) {
+        // A large block gets a chunk of its own; the current chunk stays in use.
+        const bool own_chunk = size > kArenaChunk / 4;
+        const std::size_t chunk_size = own_chunk ? size : kArenaChunk;
+        void* chunk = std::malloc(chunk_size);
+        if (!chunk) return nullptr;
+        // Called from C code: nothing may throw through it.
+        try {
+            chunks_.push_back(chunk);
+        } catch (...) {
+            std::free(chunk);
+            return nullptr;
+        }
+        if (own_chunk) return chunk;
+        next_ = static_cast<char*>(chunk);
+        left_ = chunk_size;
+    }
+    void* out = next_;
+    next_ += size;
+    left_ -= size;
+    return out;
+}
 
 Document::Document(std::string_view html) : options_(kGumboDefaultOptions) {
     options_.allocator = allocate;
     options_.deallocator = deallocate;
+    options_.userdata = &arena_;
     // The library copies its stack of open elements into every recorded parse
     // error, which costs memory quadratic in the nesting depth: record none.
     options_.max_errors = 0;
-    output_ = gumbo_parse_with_options(&options_, html.data(), parse_length(html));
+    std::string_view page = depth::bound_depth(html.substr(0, parse_length(html)), bounded_);
+    output_ = gumbo_parse_with_options(&options_, page.data(), static_cast<unsigned int>(page.size()));
 }
 
-Document::~Document() {
-    // Without memory for the flat list the tree is left alone: a leak beats a
-    // stack overflow.
-    if (output_ && flatten_for_teardown(output_->document))
-        gumbo_destroy_output(&options_, output_);
-}
+// The arena releases the whole tree.
+Document::~Document() = default;
 
 std::optional<Element> Document::root() const {
     if (!output_ || !output_->root) return std::nullopt;

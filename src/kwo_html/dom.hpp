@@ -19,7 +19,7 @@ enum class NodeKind { Element, Text, Other };
 class Element;
 
 // One child node: an element, a text node (white space and CDATA included) or
-// anything else (comments).
+// anything else (comments, and inert elements).
 class Node {
 public:
     explicit Node(const GumboNode* node) : node_(node) {}
@@ -65,12 +65,20 @@ private:
 // What a walk does after visiting a node.
 enum class Walk { Continue, SkipChildren, Stop };
 
+// Scripts, styles, noscript fallbacks and templates hold no text of the page: a walk
+// does not enter them, and they are no elements to the readers.
+bool is_inert(const GumboNode* node);
+
+// Whether a walk enters the content of inert elements (only teardown does).
+enum class InertContent { Skip, Enter };
+
 // Visits every descendant node of `root` in document order, with its depth
 // below root (children are at depth 1). Iterative: depth costs heap, not stack.
-template <class Visit>
+template <InertContent kInert = InertContent::Skip, class Visit>
 void walk_descendants(const GumboNode* root, Visit&& visit) {
     struct Cursor { const GumboVector* children; unsigned next; };
     auto children_of = [](const GumboNode* n) -> const GumboVector* {
+        if (kInert == InertContent::Skip && is_inert(n)) return nullptr;
         switch (n->type) {
             case GUMBO_NODE_DOCUMENT: return &n->v.document.children;
             case GUMBO_NODE_ELEMENT:
@@ -142,7 +150,24 @@ inline std::optional<Element> first_match(const Element& root, const Selector& s
     return first_match(root.raw(), sel);
 }
 
-// A parsed page. Owns the tree; the source text must outlive it.
+// Every allocation of the tree builder comes from one arena, released with it
+// at once: no node-by-node free, and no walk over the tree at the end.
+class TreeArena {
+public:
+    TreeArena() = default;
+    TreeArena(const TreeArena&) = delete;
+    TreeArena& operator=(const TreeArena&) = delete;
+    ~TreeArena();
+    void* allocate(std::size_t size);  // null when memory runs out
+
+private:
+    std::vector<void*> chunks_;
+    char* next_ = nullptr;
+    std::size_t left_ = 0;
+};
+
+// A parsed page, nested no deeper than the depth bound. Owns the tree; the source
+// text must outlive it.
 class Document {
 public:
     explicit Document(std::string_view html);
@@ -157,7 +182,9 @@ public:
     }
 
 private:
+    TreeArena arena_;
     GumboOptions options_;
+    std::string bounded_;  // the page less the tags past the depth bound, when any were
     GumboOutput* output_;
 };
 

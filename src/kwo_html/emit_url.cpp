@@ -2,55 +2,67 @@
 
 #include <string>
 
-#include "../kwo_core/unicode.hpp"
-
 namespace kwo_html {
 
 namespace {
 
-// Long enough for the longest prefix compared below ("data:image/jpeg").
-constexpr std::size_t kHeadLength = 15;
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-std::string_view trim_controls(std::string_view text) {
-    std::size_t start = 0, end = text.size();
-    while (start < end && static_cast<unsigned char>(text[start]) <= 0x20) ++start;
-    while (end > start && static_cast<unsigned char>(text[end - 1]) <= 0x20) --end;
-    return text.substr(start, end - start);
-}
-
-// The first bytes of the address as a browser reads its scheme, lower-cased.
-// Browsers drop ASCII tabs and line breaks anywhere in an address and C0 controls
-// around it, so "java\tscript:" runs as "javascript:"; they are dropped here too.
-std::string address_head(std::string_view url) {
-    std::string head;
-    for (char c : trim_controls(kwo_core::trim(url))) {
-        if (c == '\t' || c == '\n' || c == '\r') continue;
-        head.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c);
-        if (head.size() == kHeadLength) break;
+// The address as a browser reads it: C0 controls and spaces around it dropped, and ASCII
+// tabs and line breaks dropped anywhere, so that "java\tscript:" is "javascript:".
+class AddressReader {
+public:
+    explicit AddressReader(std::string_view url) : url_(url) {
+        while (begin_ < url_.size() && static_cast<unsigned char>(url_[begin_]) <= 0x20) ++begin_;
+        end_ = url_.size();
+        while (end_ > begin_ && static_cast<unsigned char>(url_[end_ - 1]) <= 0x20) --end_;
+        pos_ = begin_;
     }
-    return head;
-}
+    // The next character, or '\0' at the end.
+    char next() {
+        while (pos_ < end_ && (url_[pos_] == '\t' || url_[pos_] == '\n' || url_[pos_] == '\r')) ++pos_;
+        return pos_ < end_ ? url_[pos_++] : '\0';
+    }
 
-bool starts_with(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
+private:
+    std::string_view url_;
+    std::size_t begin_ = 0, end_ = 0, pos_ = 0;
+};
 
-bool is_unsafe_head(std::string_view head) {
-    for (std::string_view scheme : {"javascript:", "vbscript:", "file:"})
-        if (starts_with(head, scheme)) return true;
-    if (!starts_with(head, "data:")) return false;
-    // Only raster images may be inlined; "data:image/svg+xml" and "data:text/html" carry
-    // script.
-    for (std::string_view allowed :
-         {"data:image/png", "data:image/gif", "data:image/jpeg", "data:image/webp"})
-        if (starts_with(head, allowed)) return false;
+// The lower-cased scheme, or nothing for a relative address (no "scheme:" in front).
+bool read_scheme(AddressReader& reader, std::string& scheme) {
+    char c = reader.next();
+    if (!is_alpha(c)) return false;
+    for (; c != ':'; c = reader.next()) {
+        if (!is_alpha(c) && !is_digit(c) && c != '+' && c != '-' && c != '.') return false;
+        scheme.push_back(ascii_lower(c));
+    }
     return true;
+}
+
+// A data address is kept for the raster image types alone, compared as the whole media
+// type (up to ";" or ","), so that "image/png+xml" or "image/pngx" do not pass.
+bool is_raster_image_data(AddressReader& reader) {
+    std::string type;
+    for (char c = reader.next(); c != '\0' && c != ';' && c != ','; c = reader.next()) {
+        type.push_back(ascii_lower(c));
+        if (type.size() > 10) return false;  // longer than any allowed type
+    }
+    return type == "image/png" || type == "image/gif" || type == "image/jpeg" || type == "image/webp";
+}
+
+bool is_allowed(std::string_view url) {
+    AddressReader reader(url);
+    std::string scheme;
+    if (!read_scheme(reader, scheme)) return true;
+    if (scheme == "http" || scheme == "https" || scheme == "mailto") return true;
+    return scheme == "data" && is_raster_image_data(reader);
 }
 
 }  // namespace
 
-std::string_view safe_url(std::string_view url) {
-    return is_unsafe_head(address_head(url)) ? std::string_view{} : url;
-}
+std::string_view safe_url(std::string_view url) { return is_allowed(url) ? url : std::string_view{}; }
 
 }  // namespace kwo_html

@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "../kwo_core/cursor.hpp"
+#include "../kwo_core/text.hpp"
 #include "../kwo_core/type_table.hpp"
 #include "emit_escape.hpp"
 #include "emit_inlines.hpp"
 #include "emit_url.hpp"
+#include "themed_page.hpp"
 
 namespace kwo_html {
 
@@ -25,7 +27,8 @@ constexpr std::uint8_t kLevelLimit = 255;
 // it is entered, its closing text when it is left.
 class BlockWriter {
 public:
-    explicit BlockWriter(std::string& out) : out_(out), inlines_(out) {}
+    explicit BlockWriter(std::string& out, std::vector<TocEntry>* toc = nullptr)
+        : out_(out), inlines_(out), toc_(toc) {}
 
     void write(BlockTree::Run blocks, std::uint8_t level);
 
@@ -34,9 +37,10 @@ private:
     void close(const BlockTree::Node& node);
 
     void section(const Section& s, std::uint8_t level);
+    void heading(std::uint8_t level, const Inlines& title);
     void semantic(const SemanticBlock& s);
     void callout(const Callout& c);
-    void skill(const SkillBlock& s);
+    void skill(const SkillBlock& s, std::uint8_t level);
     void table(const Table& t);
     void figure(const Figure& f);
     void audio(const Audio& a);
@@ -55,9 +59,13 @@ private:
     void number_attribute(std::string_view name, std::optional<std::uint32_t> value);
     void start_tag(std::string_view name, const Attrs& attrs);
     void classed_div(std::string_view class_name, const Attrs& attrs);
+    void label(std::string_view type_name);
+    bool themed() const { return toc_ != nullptr; }
 
     std::string& out_;
     InlineWriter inlines_;
+    std::vector<TocEntry>* toc_;  // set on the themed page, which labels blocks and lists sections
+    std::size_t sections_ = 0;
     std::vector<std::uint8_t> levels_;  // heading level inside each open container
 };
 
@@ -74,9 +82,11 @@ void BlockWriter::write(BlockTree::Run blocks, std::uint8_t level) {
         if (node.item) wrapped("<li>", node.item->content, "");
         else block(*node.block, here);
         if (!cursor.is_container()) continue;
-        // Sections deepen the headings of what they hold; other containers keep the level.
-        bool section = node.block && std::holds_alternative<Section>(node.block->kind);
-        levels_.push_back(section && here != kLevelLimit ? static_cast<std::uint8_t>(here + 1) : here);
+        // Sections deepen the headings of what they hold; other containers keep the level,
+        // except on the themed page, where a skill container's title heads its children.
+        bool deepens = node.block && (std::holds_alternative<Section>(node.block->kind) ||
+                                      (themed() && std::holds_alternative<SkillBlock>(node.block->kind)));
+        levels_.push_back(deepens && here != kLevelLimit ? static_cast<std::uint8_t>(here + 1) : here);
     }
 }
 
@@ -93,7 +103,7 @@ void BlockWriter::block(const Block& b, std::uint8_t level) {
     else if (const auto* c = std::get_if<CodeBlock>(&kind)) code(*c);
     else if (std::holds_alternative<BlockQuote>(kind)) out_ += "<blockquote>\n";
     else if (const auto* l = std::get_if<List>(&kind)) out_ += l->ordered ? "<ol>" : "<ul>";
-    else if (const auto* s = std::get_if<SkillBlock>(&kind)) skill(*s);
+    else if (const auto* s = std::get_if<SkillBlock>(&kind)) skill(*s, level);
     else out_ += "<hr>\n";
 }
 
@@ -110,12 +120,25 @@ void BlockWriter::close(const BlockTree::Node& node) {
 }
 
 void BlockWriter::section(const Section& s, std::uint8_t level) {
-    start_tag("section", s.attrs);
+    if (themed()) {
+        // Every section gets an anchor for the table of contents.
+        std::string id = s.attrs.id ? *s.attrs.id : "kwo-section-" + std::to_string(++sections_);
+        toc_->push_back({level, id, inlines_to_text(s.title, TextStyle::Plain)});
+        out_ += "<section";
+        attribute("id", id);
+        out_ += '>';
+    } else {
+        start_tag("section", s.attrs);
+    }
+    heading(level, s.title);
+}
+
+void BlockWriter::heading(std::uint8_t level, const Inlines& title) {
     char digit = static_cast<char>('0' + std::min(level, kDeepestHeading));
     out_ += "<h";
     out_ += digit;
     out_ += '>';
-    inlines(s.title);
+    inlines(title);
     out_ += "</h";
     out_ += digit;
     out_ += '>';
@@ -123,6 +146,7 @@ void BlockWriter::section(const Section& s, std::uint8_t level) {
 
 void BlockWriter::semantic(const SemanticBlock& s) {
     classed_div(row_of(s.block_type).html_class, s.attrs);
+    if (themed()) label(row_of(s.block_type).json);
     if (s.title) wrapped("<strong>", *s.title, "</strong>");
     wrapped("<p>", s.content, "</p>");
     out_ += "</div>\n";
@@ -133,15 +157,26 @@ void BlockWriter::callout(const Callout& c) {
     out_ += "<aside class=\"";
     out_ += "kwo-callout ";
     out_ += row_of(c.callout_type).html_class;
-    out_ += "\">";
+    out_ += '"';
+    if (themed()) {
+        out_ += " role=\"note\">";
+        label(row_of(c.callout_type).json);
+    } else {
+        out_ += '>';
+    }
     wrapped("<p>", c.content, "</p>");
     out_ += "</aside>\n";
 }
 
-void BlockWriter::skill(const SkillBlock& s) {
+void BlockWriter::skill(const SkillBlock& s, std::uint8_t level) {
     classed_div(row_of(s.skill_type).html_class, s.attrs);
+    if (themed()) {
+        // On the themed page the title keeps the outline: it is a heading of this level.
+        label(row_of(s.skill_type).json);
+        if (s.title) heading(level, *s.title);
+    }
     // A skill block's own title is h3 at any depth; its children keep the parent level.
-    if (s.title) wrapped("<h3>", *s.title, "</h3>");
+    else if (s.title) wrapped("<h3>", *s.title, "</h3>");
     if (!s.content.empty()) wrapped("<p>", s.content, "</p>");
 }
 
@@ -205,11 +240,23 @@ void BlockWriter::video(const Video& v) {
     out_ += "</video>\n";
 }
 
+bool is_class_separator(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+
+// The language as one class word: its first word, since white space would start a
+// second class ("python title" gives "language-python").
+std::string_view language_word(std::string_view lang) {
+    std::size_t start = 0;
+    while (start < lang.size() && is_class_separator(lang[start])) ++start;
+    std::size_t end = start;
+    while (end < lang.size() && !is_class_separator(lang[end])) ++end;
+    return lang.substr(start, end - start);
+}
+
 void BlockWriter::code(const CodeBlock& c) {
     out_ += "<pre><code";
-    if (c.lang) {
+    if (c.lang && !language_word(*c.lang).empty()) {
         out_ += " class=\"language-";
-        text(*c.lang);
+        text(language_word(*c.lang));
         out_ += '"';
     }
     out_ += '>';
@@ -234,6 +281,20 @@ void BlockWriter::number_attribute(std::string_view name, std::optional<std::uin
     char digits[16];
     auto end = std::to_chars(digits, digits + sizeof digits, *value).ptr;
     attribute(name, std::string_view(digits, static_cast<std::size_t>(end - digits)));
+}
+
+// The readable name of a block type: "RedFlag" reads "Red flag".
+void BlockWriter::label(std::string_view type_name) {
+    out_ += "<p class=\"kwo-label\">";
+    for (std::size_t i = 0; i < type_name.size(); ++i) {
+        char c = type_name[i];
+        if (i > 0 && c >= 'A' && c <= 'Z') {
+            out_ += ' ';
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+        out_ += c;
+    }
+    out_ += "</p>";
 }
 
 void BlockWriter::start_tag(std::string_view name, const Attrs& attrs) {
@@ -266,6 +327,13 @@ void write_head(std::string& out, const Document& doc) {
 }
 
 }  // namespace
+
+std::string render_themed_body(const Document& doc, std::vector<TocEntry>& toc) {
+    std::string out;
+    out.reserve(4096);
+    BlockWriter(out, &toc).write(BlockTree::run(doc.blocks), kTopLevel);
+    return out;
+}
 
 // The page frame with every top-level block at heading level 2.
 std::string render_html(const Document& doc) {

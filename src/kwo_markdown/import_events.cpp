@@ -3,6 +3,7 @@
 // so it is replayed as start, one text event holding its literal, and end.
 #include "import_events.hpp"
 #include "import_nesting.hpp"
+#include "import_tables.hpp"
 
 #include <cstring>
 #include <string>
@@ -45,8 +46,9 @@ NodePtr parse_whole_text(std::string_view source) {
     if (cmark_syntax_extension* table = table_extension()) {
         cmark_parser_attach_syntax_extension(parser.get(), table);
     }
-    std::string capped;
-    std::string_view text = cap_container_markers(source, capped);
+    std::string markers_capped, columns_capped;
+    std::string_view text = cap_container_markers(source, markers_capped);
+    text = cap_table_columns(text, columns_capped);
     cmark_parser_feed(parser.get(), text.data(), text.size());
     return NodePtr(cmark_parser_finish(parser.get()));
 }
@@ -121,7 +123,7 @@ struct MarkdownEventStream::Impl {
         switch (type) {
             case CMARK_NODE_TEXT: event.tag = EventTag::Text; break;
             case CMARK_NODE_CODE: event.tag = EventTag::InlineCode; break;
-            case CMARK_NODE_HTML_INLINE:
+            case CMARK_NODE_HTML_INLINE: event.tag = EventTag::HtmlInline; break;
             case CMARK_NODE_HTML_BLOCK: event.tag = EventTag::Html; break;
             case CMARK_NODE_SOFTBREAK: event.tag = EventTag::SoftBreak; return true;
             case CMARK_NODE_LINEBREAK: event.tag = EventTag::HardBreak; return true;

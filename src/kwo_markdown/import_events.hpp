@@ -14,13 +14,13 @@ enum class EventTag {
     Paragraph, Heading, BlockQuote, CodeBlock, List, Item, Table, TableHead, TableRow,
     TableCell, Emphasis, Strong, Link, Image, Other,
     // leaves
-    Text, InlineCode, Html, SoftBreak, HardBreak, ThematicBreak,
+    Text, InlineCode, Html, HtmlInline, SoftBreak, HardBreak, ThematicBreak,
 };
 
 struct MarkdownEvent {
     EventPhase phase = EventPhase::Leaf;
     EventTag tag = EventTag::Other;
-    // Text and code literals; link and image destinations; a code fence's info string.
+    // Text, code and HTML literals; link and image destinations; a code fence's info string.
     std::string_view text;
     int heading_level = 0;
     bool ordered = false;

@@ -11,6 +11,7 @@
 
 #include "../kwo_core/text.hpp"
 #include "import_events.hpp"
+#include "import_html.hpp"
 
 namespace kwo_markdown {
 
@@ -37,11 +38,15 @@ struct BlockBuilder {
     std::optional<std::string> lang;    // CodeBlock
     bool ordered = false;               // List
     std::string url;                    // Link (links and images)
+    std::string html_tag;               // set when an inline HTML tag opened it
     Inlines inlines;
     Blocks children;
     std::vector<ListItem> items;
     std::string text;
     TableAccumulator table;
+    // Flattened containers open directly on this builder: they have no builder of their own,
+    // so what they hold lands here in order, and nothing is moved again when they end.
+    int flattened_inside = 0;
 };
 
 template <class T>
@@ -70,12 +75,21 @@ private:
         stack_.back().kind = kind;
         return stack_.back();
     }
+    // The open builder, when no flattened container is open on it.
+    bool top_is(BuilderKind kind) const {
+        return !stack_.empty() && stack_.back().kind == kind && stack_.back().flattened_inside == 0;
+    }
     // A paragraph directly in an item of a tight list gives its inlines to the item.
     bool paragraph_is_transparent(const MarkdownEvent& event) const {
-        return event.in_tight_item && !stack_.empty() && stack_.back().kind == BuilderKind::Item;
+        return event.in_tight_item && top_is(BuilderKind::Item);
     }
+    void flatten() { ++stack_.back().flattened_inside; }
     void push_block_container(BuilderKind kind, const MarkdownEvent& event);
     void push_inline_container(BuilderKind kind, const MarkdownEvent& event);
+    BlockBuilder& open_inline_container(BuilderKind kind, const MarkdownEvent& event);
+    void inline_html(std::string_view html);
+    void close_top(const MarkdownEvent& event);
+    void close_html_containers();
     void finish_heading(BlockBuilder&& b, BlockBuilder& parent);
     void finish_builder(BlockBuilder&& b, BlockBuilder& parent, const MarkdownEvent& event);
 
@@ -87,20 +101,65 @@ private:
 
 void TreeBuilder::push_block_container(BuilderKind kind, const MarkdownEvent& event) {
     if (open_block_containers_ >= kMaxBlockNesting) {
-        push(BuilderKind::Container);
+        flatten();
         return;
     }
     ++open_block_containers_;
     push(kind).ordered = event.ordered;
 }
 
+// Past the nesting cap an inline container keeps no builder: its content joins the one around.
 void TreeBuilder::push_inline_container(BuilderKind kind, const MarkdownEvent& event) {
     if (open_inline_containers_ >= kMaxInlineNesting) {
-        push(BuilderKind::Container);
+        flatten();
         return;
     }
+    open_inline_container(kind, event);
+}
+
+BlockBuilder& TreeBuilder::open_inline_container(BuilderKind kind, const MarkdownEvent& event) {
     ++open_inline_containers_;
-    push(kind).url = event.text;
+    BlockBuilder& b = push(kind);
+    b.url = event.text;
+    return b;
+}
+
+// An opening tag of emphasis, strong or a link opens that container until its
+// closing tag or the end of the container around; another tag stands for what it
+// holds.
+void TreeBuilder::inline_html(std::string_view html) {
+    InlineTag tag = read_inline_tag(html);
+    switch (tag.action) {
+        case InlineTagAction::None: break;
+        case InlineTagAction::Insert: append_all(stack_.back().inlines, std::move(tag.inlines)); break;
+        case InlineTagAction::Open: {
+            constexpr BuilderKind kKinds[] = {BuilderKind::Emphasis, BuilderKind::Strong, BuilderKind::Link};
+            MarkdownEvent open;
+            open.tag = EventTag::Link;
+            open.text = tag.url;
+            // Past the cap the tag is left out; its text stays.
+            if (open_inline_containers_ >= kMaxInlineNesting) break;
+            BlockBuilder& b = open_inline_container(kKinds[static_cast<int>(tag.kind)], open);
+            b.url = std::move(tag.url);
+            b.html_tag = std::move(tag.name);
+            break;
+        }
+        case InlineTagAction::Close:
+            if (stack_.size() > 1 && stack_.back().html_tag == tag.name &&
+                stack_.back().flattened_inside == 0) {
+                MarkdownEvent close;
+                close.tag = EventTag::Link;
+                close_top(close);
+            }
+            break;
+    }
+}
+
+// Containers opened by inline HTML tags end with the container around them.
+void TreeBuilder::close_html_containers() {
+    MarkdownEvent close;
+    close.tag = EventTag::Link;
+    while (stack_.size() > 1 && !stack_.back().html_tag.empty()) close_top(close);
 }
 
 void TreeBuilder::start(const MarkdownEvent& event) {
@@ -118,8 +177,8 @@ void TreeBuilder::start(const MarkdownEvent& event) {
         case EventTag::List: push_block_container(BuilderKind::List, event); break;
         case EventTag::Item:
             // The items of a flattened list are flattened with it.
-            push(!stack_.empty() && stack_.back().kind == BuilderKind::List ? BuilderKind::Item
-                                                                             : BuilderKind::Container);
+            if (top_is(BuilderKind::List)) push(BuilderKind::Item);
+            else flatten();
             break;
         case EventTag::Table: push(BuilderKind::Table); break;
         case EventTag::TableHead: push(BuilderKind::TableHead); break;
@@ -130,15 +189,16 @@ void TreeBuilder::start(const MarkdownEvent& event) {
         case EventTag::Link: push_inline_container(BuilderKind::Link, event); break;
         // An image is a leaf of the tree whatever it holds, so it is never flattened.
         case EventTag::Image: push(BuilderKind::Link).url = event.text; break;
-        default: push(BuilderKind::Container); break;
+        default: flatten(); break;
     }
 }
 
 void TreeBuilder::leaf(const MarkdownEvent& event) {
-    if (event.tag == EventTag::Html) return;  // raw HTML leaves nothing
     if (stack_.empty()) throw std::logic_error("stack empty");
     BlockBuilder& top = stack_.back();
     switch (event.tag) {
+        case EventTag::Html: append_all(top.children, html_block_content(event.text)); break;
+        case EventTag::HtmlInline: inline_html(event.text); break;
         case EventTag::Text:
             if (top.kind == BuilderKind::CodeBlock) top.text += event.text;
             else top.inlines.emplace_back(Text{std::string(event.text)});
@@ -152,8 +212,17 @@ void TreeBuilder::leaf(const MarkdownEvent& event) {
 }
 
 void TreeBuilder::end(const MarkdownEvent& event) {
+    close_html_containers();
     if (event.tag == EventTag::Paragraph && paragraph_is_transparent(event)) return;
+    close_top(event);
+}
+
+void TreeBuilder::close_top(const MarkdownEvent& event) {
     if (stack_.empty()) throw std::logic_error("stack underflow");
+    if (stack_.back().flattened_inside > 0) {
+        --stack_.back().flattened_inside;
+        return;
+    }
     BlockBuilder b = std::move(stack_.back());
     stack_.pop_back();
     if (stack_.empty()) throw std::logic_error("stack underflow on parent");
@@ -167,7 +236,8 @@ void TreeBuilder::end(const MarkdownEvent& event) {
 
 // The title rule: a non-empty level-1 heading before every other top-level block.
 void TreeBuilder::finish_heading(BlockBuilder&& b, BlockBuilder& parent) {
-    if (b.heading_level == 1 && stack_.size() == 1 && parent.children.empty() &&
+    if (b.heading_level == 1 && stack_.size() == 1 && parent.flattened_inside == 0 &&
+        parent.children.empty() &&
         !metadata_.count("title")) {
         std::string title = inlines_to_text(b.inlines, TextStyle::Plain);
         if (!title.empty()) {

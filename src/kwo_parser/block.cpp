@@ -14,7 +14,7 @@ using kwo_core::trim_start;
 namespace {
 
 // «> text» or a lone ">": the lines a block quote is made of.
-bool is_quote_line(std::string_view line) { return line == ">" || begins_with(line, "> "); }
+bool is_quote_line(std::string_view line) { return is_lone_mark(line, '>') || begins_with(line, "> "); }
 
 // Two spaces and something more: a line that continues a bulleted item.
 bool is_continuation_line(std::string_view line) {
@@ -139,7 +139,7 @@ void BlockParser::parse_bulleted_list(Blocks& out) {
 void BlockParser::parse_bulleted_item(kwo_core::ListItem& item) {
     std::string_view text = line().text;
     ++pos_;
-    if (text == "-") return;  // a lone "-" takes no continuation lines
+    if (is_lone_mark(text, '-')) return;  // a lone "-" takes no continuation lines
     item.content = parse_inline(trim(text.substr(2)));
     // Continuation lines lose all their indentation, so deeper indentation adds no
     // further level of its own.

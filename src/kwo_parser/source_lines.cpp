@@ -92,7 +92,12 @@ bool closes_fence(std::string_view line) {
     return trim(line).find_first_not_of('`') == std::string_view::npos;
 }
 
-bool is_bullet_item_line(std::string_view line) { return line == "-" || begins_with(line, "- "); }
+bool is_lone_mark(std::string_view line, char mark) {
+    // A carriage return left by a CRLF line end changes nothing.
+    return !line.empty() && line[0] == mark && (line.size() == 1 || (line.size() == 2 && line[1] == '\r'));
+}
+
+bool is_bullet_item_line(std::string_view line) { return is_lone_mark(line, '-') || begins_with(line, "- "); }
 
 bool is_ordered_list_line(std::string_view line) {
     // The first ". " has only digits before it exactly when the text opens with a run

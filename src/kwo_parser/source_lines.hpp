@@ -49,6 +49,8 @@ bool opens_fence(std::string_view line);
 bool closes_fence(std::string_view line);
 // "- text" or a lone "-".
 bool is_bullet_item_line(std::string_view line);
+// The line is `mark` alone, or `mark` and the carriage return of a CRLF line end.
+bool is_lone_mark(std::string_view line, char mark);
 // Digits, ". ", after indentation.
 bool is_ordered_list_line(std::string_view line);
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "../kwo_core/unicode.hpp"
+#include "section_headings.hpp"
 
 namespace kwo_skill {
 
@@ -53,6 +54,34 @@ bool starts_with(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }
 
+// Follows fenced code (``` or ~~~ runs of three or more): lines inside a fence are
+// code, never headings or numbered steps.
+class FenceTracker {
+public:
+    // True when the trimmed line opens, continues or closes a fence.
+    bool in_fence(std::string_view trimmed) {
+        std::size_t run = marker_run(trimmed);
+        if (open_ == 0) {
+            if (run < 3) return false;
+            open_ = run;
+            marker_ = trimmed.front();
+            return true;
+        }
+        if (run >= open_ && trimmed.front() == marker_ && kwo_core::trim(trimmed.substr(run)).empty()) open_ = 0;
+        return true;
+    }
+
+private:
+    static std::size_t marker_run(std::string_view trimmed) {
+        if (trimmed.empty() || (trimmed.front() != '`' && trimmed.front() != '~')) return 0;
+        std::size_t n = trimmed.find_first_not_of(trimmed.front());
+        return n == std::string_view::npos ? trimmed.size() : n;
+    }
+
+    std::size_t open_ = 0;
+    char marker_ = 0;
+};
+
 // Splits off the front matter. It must open the text (after white space) with
 // "---" and end at the next line that starts with "---"; otherwise the whole
 // source is body. Returns the body.
@@ -75,9 +104,13 @@ std::string_view read_front_matter(std::string_view source, StringMap& entries) 
 MdBody read_body(std::string_view body) {
     MdBody out;
     std::string* text = &out.preamble;
+    FenceTracker fence;
     for_each_line(body, [&](std::string_view line) {
         std::string_view trimmed = trim(line);
-        if (starts_with(trimmed, "## ")) {
+        if (fence.in_fence(trimmed)) {
+            *text += line;
+            *text += '\n';
+        } else if (starts_with(trimmed, "## ")) {
             out.sections.push_back({trim(trimmed.substr(3)), {}});
             text = &out.sections.back().content;
         } else if (starts_with(trimmed, "# ") && !out.title && out.sections.empty()) {
@@ -114,47 +147,6 @@ Block skill_block(SkillBlockType type, StringMap pairs, std::optional<Inlines> t
     return Block(kwo_core::BlockKind(std::move(skill)), kwo_core::Span{0, 0});
 }
 
-struct HeadingEntry {
-    std::string_view heading;
-    SkillBlockType type;
-    int grade;
-};
-
-constexpr HeadingEntry kHeadings[] = {
-    {"steps", SkillBlockType::Step, 0},
-    {"procedure", SkillBlockType::Step, 0},
-    {"checklist", SkillBlockType::Step, 0},
-    {"instructions", SkillBlockType::Step, 0},
-    {"verify", SkillBlockType::Verify, 0},
-    {"testing", SkillBlockType::Verify, 0},
-    {"verification", SkillBlockType::Verify, 0},
-    {"requirements", SkillBlockType::Precondition, 0},
-    {"prerequisites", SkillBlockType::Precondition, 0},
-    {"preconditions", SkillBlockType::Precondition, 0},
-    {"usage", SkillBlockType::Example, 0},
-    {"examples", SkillBlockType::Example, 0},
-    {"tools", SkillBlockType::Tool, 1},
-    {"commands", SkillBlockType::Tool, 1},
-    {"output", SkillBlockType::OutputContract, 1},
-    {"expected output", SkillBlockType::OutputContract, 1},
-    {"fallback", SkillBlockType::Fallback, 1},
-    {"recovery", SkillBlockType::Fallback, 1},
-    {"red flags", SkillBlockType::RedFlag, 1},
-    {"anti-patterns", SkillBlockType::RedFlag, 1},
-    {"common mistakes", SkillBlockType::RedFlag, 1},
-    {"choose", SkillBlockType::Decision, 2},
-    {"options", SkillBlockType::Decision, 2},
-    {"decision", SkillBlockType::Decision, 2},
-};
-
-const HeadingEntry* find_heading(std::string_view heading) {
-    std::string key = kwo_core::to_lower(heading);
-    std::string_view wanted = trim(key);
-    for (const HeadingEntry& entry : kHeadings)
-        if (entry.heading == wanted) return &entry;
-    return nullptr;
-}
-
 // The text after "N. " when the line starts with ASCII digits and then ". ".
 std::optional<std::string_view> numbered_step_text(std::string_view line) {
     std::size_t mark = line.find(". ");
@@ -164,42 +156,78 @@ std::optional<std::string_view> numbered_step_text(std::string_view line) {
     return line.substr(mark + 2);
 }
 
-// Numbered lines become steps ordered by position; without any, the whole text is
-// one step.
-void append_steps(Blocks& children, std::string content) {
-    std::size_t count = 0;
-    for_each_line(content, [&](std::string_view line) {
-        auto text = numbered_step_text(trim(line));
-        if (!text) return;
-        children.push_back(skill_block(SkillBlockType::Step, {{"order", std::to_string(++count)}},
-                                       std::nullopt, text_inlines(std::string(*text))));
-    });
-    if (count == 0)
-        children.push_back(skill_block(SkillBlockType::Step, {{"order", "1"}}, std::nullopt,
-                                       text_inlines(std::move(content))));
+std::size_t indentation(std::string_view line) {
+    std::size_t width = 0;
+    for (char c : line) {
+        if (c == ' ') ++width;
+        else if (c == '\t') width += 4 - width % 4;
+        else break;
+    }
+    return width;
 }
 
-// Bullet lines ("- " or "* ") are the content when there are any; else the whole text.
-Inlines section_content(std::string content) {
-    if (content.empty()) return {};
-    std::string bullets;
-    bool any = false;
+void trim_end(std::string& text) {
+    std::string_view kept = kwo_core::trim_end(text);
+    text.resize(kept.size());
+}
+
+Block paragraph_block(std::string text) {
+    return Block(kwo_core::BlockKind(kwo_core::Paragraph{text_inlines(std::move(text))}), kwo_core::Span{0, 0});
+}
+
+// Numbered lines become steps ordered by position. A numbered line indented as far
+// as the first step's text (a nested list), a line inside fenced code and every
+// other line belong to the step above them; the text before the first step is a
+// paragraph in front of the steps. Without any numbered line the whole text is one
+// step.
+void append_steps(Blocks& children, std::string content) {
+    std::string lead;
+    std::vector<std::string> steps;
+    std::optional<std::size_t> content_column;  // where the first step's text starts
+    FenceTracker fence;
     for_each_line(content, [&](std::string_view line) {
         std::string_view trimmed = trim(line);
-        if (trimmed.size() < 2 || !(starts_with(trimmed, "- ") || starts_with(trimmed, "* "))) return;
-        if (any) bullets += '\n';
-        bullets += trimmed.substr(2);
-        any = true;
+        bool code = fence.in_fence(trimmed);
+        auto text = code ? std::nullopt : numbered_step_text(trimmed);
+        if (text && (!content_column || indentation(line) < *content_column)) {
+            if (!content_column) content_column = indentation(line) + (trimmed.size() - text->size());
+            steps.emplace_back(*text);
+            return;
+        }
+        if (steps.empty()) {
+            lead += line;
+            lead += '\n';
+        } else {
+            steps.back() += '\n';
+            steps.back() += line;
+        }
     });
-    return text_inlines(any ? std::move(bullets) : std::move(content));
+    if (steps.empty()) {
+        children.push_back(skill_block(SkillBlockType::Step, {{"order", "1"}}, std::nullopt,
+                                       text_inlines(std::move(content))));
+        return;
+    }
+    trim_text(lead);
+    if (!lead.empty()) children.push_back(paragraph_block(std::move(lead)));
+    std::size_t count = 0;
+    for (std::string& text : steps) {
+        trim_end(text);
+        children.push_back(skill_block(SkillBlockType::Step, {{"order", std::to_string(++count)}},
+                                       std::nullopt, text_inlines(std::move(text))));
+    }
+}
+
+// The whole text, bullet markers and the lines between bullets included.
+Inlines section_content(std::string content) {
+    if (content.empty()) return {};
+    return text_inlines(std::move(content));
 }
 
 Block plain_section(std::string_view heading, std::string content) {
     kwo_core::Section section;
     section.title = text_inlines(std::string(heading));
     if (!content.empty()) {
-        section.children.emplace_back(kwo_core::BlockKind(kwo_core::Paragraph{text_inlines(std::move(content))}),
-                                      kwo_core::Span{0, 0});
+        section.children.push_back(paragraph_block(std::move(content)));
     }
     return Block(kwo_core::BlockKind(std::move(section)), kwo_core::Span{0, 0});
 }

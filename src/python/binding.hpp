@@ -18,6 +18,7 @@ struct Param {
     bool optional;        // has a default
     bool default_bool;    // default of an optional bool
     double default_float; // default of an optional float
+    const char* default_str = "";  // default of an optional str
 };
 
 inline constexpr std::size_t kMaxParams = 3;

@@ -150,6 +150,10 @@ Outcome do_lint(const Args& a) { return from_result(kwo_api::lint(a.str[0])); }
 
 Outcome do_scan(const Args& a) { return from_result(kwo_api::scan(a.str[0])); }
 
+Outcome do_audit(const Args& a) { return from_result(kwo_api::audit(a.str[0], a.str[1])); }
+
+Outcome do_extract(const Args& a) { return text_outcome(kwo_api::extract(a.str[0])); }
+
 Outcome do_infer(const Args& a) { return from_result(kwo_api::infer(a.str[0], a.number[1])); }
 
 Outcome do_clean_html(const Args& a) {
@@ -199,6 +203,8 @@ constexpr Param kSignFull[] = {{"source", ParamType::Str, false, false, 0.0},
 constexpr Param kVerifyFull[] = {{"source", ParamType::Str, false, false, 0.0},
                                  {"signature", ParamType::Str, false, false, 0.0},
                                  {"public_key", ParamType::Str, false, false, 0.0}};
+constexpr Param kAudit[] = {{"text", ParamType::Str, false, false, 0.0},
+                            {"fmt", ParamType::Str, true, false, 0.0, "kwo"}};
 constexpr Param kVerify[] = {{"source", ParamType::Str, false, false, 0.0},
                              {"signature_b64", ParamType::Str, false, false, 0.0},
                              {"public_key_b64", ParamType::Str, false, false, 0.0}};
@@ -282,6 +288,16 @@ const FunctionDef kFunctions[] = {
      "full hash (Base64, or a signature file's text)\nwith a public key (a key file's text or "
      "Base64). Returns True if valid.",
      do_verify_skill_full},
+    {sig("audit", kAudit),
+     "audit(text, fmt=\"kwo\")\n--\n\nSecurity audit of a skill in any format (\"kwo\", \"skill-md\",\n"
+     "\"markdown\", \"html\", \"json\"). Returns a JSON array of findings located by line\n"
+     "and column in `text`.",
+     do_audit},
+    {sig("extract", kSource),
+     "extract(source)\n--\n\nThe main content of an HTML page (the story, without navigation,\n"
+     "comments, side panels, forms and widgets) as KWO JSON IR, with the page's title,\n"
+     "author, date, summary, language, address and site name in its metadata.",
+     do_extract},
 };
 
 template <std::size_t I>
@@ -321,11 +337,11 @@ PyMethodDef kMethods[] = {
 
 // Added as attributes only: __all__ names the sixteen functions of kMethods.
 PyMethodDef kExtraMethods[] = {
-    method<15>(), method<16>(), method<17>(),
+    method<15>(), method<16>(), method<17>(), method<18>(), method<19>(),
     {nullptr, nullptr, 0, nullptr},
 };
 
-static_assert(std::size(kFunctions) == 18);
+static_assert(std::size(kFunctions) == 20);
 
 constexpr const char* kModuleDoc =
     "Vantrel Python module \u2014 quality layer for Agent Skills.\n"
@@ -365,6 +381,8 @@ bool add_functions(PyObject* module) {
     }
     ok = ok && PyModule_AddObjectRef(module, "__all__", names) == 0 &&
          PyModule_AddFunctions(module, kExtraMethods) == 0;
+    ok = ok && PyModule_AddObjectRef(module, "__all__", names) == 0;
+    ok = ok && PyModule_AddFunctions(module, kExtraMethods) == 0;
     Py_DECREF(names);
     return ok;
 }

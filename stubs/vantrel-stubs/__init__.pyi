@@ -58,6 +58,9 @@ def infer(source: str, min_confidence: float = 0.5) -> str:
 def clean_html(source: str) -> str:
     """Clean HTML by stripping chrome and importing to KWO JSON IR."""
 
+def extract(source: str) -> str:
+    """The main content of an HTML page as KWO JSON IR, with the page's metadata."""
+
 def hash_skill(source: str) -> str:
     """Compute the SHA-256 content hash of a skill."""
 
@@ -70,7 +73,8 @@ def sign_skill(source: str, private_key_b64: str) -> str:
 def verify_skill(source: str, signature_b64: str, public_key_b64: str) -> bool:
     """Verify a skill's Ed25519 signature. Returns True if valid."""
 
-# Beside the sixteen functions of __all__: the full canonical form (kwo-skill-full-v1).
+# Beside the sixteen functions of __all__: the full canonical form (kwo-skill-full-v1) and
+# the security audit.
 
 def hash_skill_full(source: str) -> str:
     """Compute the SHA-256 hash of a skill's full canonical form (kwo-skill-full-v1)."""
@@ -80,3 +84,7 @@ def sign_skill_full(source: str, private_key: str) -> str:
 
 def verify_skill_full(source: str, signature: str, public_key: str) -> bool:
     """Verify a signature of a skill's full hash. Returns True if valid."""
+
+def audit(text: str, fmt: str = "kwo") -> str:
+    """Security audit of a skill in any format ("kwo", "skill-md", "markdown", "html", "json").
+    Returns a JSON array of findings located by line and column in `text`."""

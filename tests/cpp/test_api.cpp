@@ -66,6 +66,9 @@ void test_format_tables() {
     check_eq(std::string(kwo_api::find_format("md")->extension), ".md", "md extension");
     check_eq(std::string(kwo_api::find_format("lml-moderate")->extension), ".lml", "lml extension");
     check_eq(std::string(kwo_api::find_format("json")->extension), ".json", "json extension");
+    check_eq(std::string(kwo_api::find_format("commonmark")->extension), ".md", "commonmark extension");
+    check_eq(std::string(kwo_api::find_format("skill-md")->extension), ".md", "skill-md extension");
+    check_eq(std::string(kwo_api::find_format("kwo")->extension), ".kwo", "kwo extension");
     using kwo_api::ImportKind;
     const auto kind_of = [](std::string_view name) {
         const kwo_api::ImportFormat* f = kwo_api::import_format_of_file(name);
@@ -80,10 +83,29 @@ void test_format_tables() {
     check(kwo_api::find_import_format("pdf") == nullptr, "unknown import format");
 }
 
+// A named file is read by its name: JSON IR, an import, or KWO source.
+void test_named_files_and_formatting() {
+    using kwo_api::ErrorKind;
+    check(fails_with(kwo_api::read_named("x.json", "{}"), ErrorKind::InvalidJson, "Invalid JSON IR: "),
+          "*.json is JSON IR");
+    check(fails_with(kwo_api::read_named("x.kwo", kLegacy), ErrorKind::Parse, "Parse error: "),
+          "other names are KWO source");
+    auto skill = kwo_api::read_named("SKILL.md", "# Deploy\n\n## Steps\n1. Build\n");
+    check(skill.is_ok() && skill.value().blocks.size() == 1 && kwo_api::find_skill(skill.value()).is_ok(),
+          "SKILL.md is a document holding its skill block");
+    auto hashed = kwo_api::hash_skill(skill.value());
+    auto from_kwo = kwo_api::hash_skill(std::string_view(kwo_api::find_format("kwo")->render(skill.value())));
+    check(hashed.is_ok() && from_kwo.is_ok() && hashed.value() == from_kwo.value(),
+          "the skill hashes the same as its KWO");
+    check_eq(kwo_api::format_source("b\na\n").value(), std::string("b a\n"), "fmt joins paragraph lines");
+    check(fails_with(kwo_api::format_source(kLegacy), ErrorKind::Parse, "Parse error: "), "fmt of v1 source");
+}
+
 }  // namespace
 
 void run_api_tests() {
     test_errors_and_their_order();
     test_operations_agree();
     test_format_tables();
+    test_named_files_and_formatting();
 }

@@ -186,9 +186,12 @@ void test_trim_and_lower() {
 
 void run_markdown_tests();  // test_markdown.cpp
 void run_analysis_tests();  // test_analysis.cpp
+void run_audit_tests();     // test_audit.cpp
 void run_skill_tests();     // test_skill.cpp
 void run_api_tests();       // test_api.cpp
+void run_extract_tests();   // test_extract.cpp
 void run_cursor_tests();    // test_cursor.cpp
+void run_depth_bound_tests();  // test_depth_bound.cpp
 
 int main() {
     test_demo_layout();
@@ -203,9 +206,12 @@ int main() {
     test_trim_and_lower();
     run_markdown_tests();
     run_analysis_tests();
+    run_audit_tests();
     run_skill_tests();
     run_api_tests();
+    run_extract_tests();
     run_cursor_tests();
+    run_depth_bound_tests();
     if (int failures = kwo_test::failure_count()) {
         std::fprintf(stderr, "%d failure(s)\n", failures);
         return 1;
