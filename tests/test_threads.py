@@ -32,6 +32,8 @@ def calls():
     jobs += [(vantrel.import_html, (text,)) for text in html]
     jobs += [(vantrel.clean_html, (text,)) for text in html]
     jobs += [(vantrel.import_markdown, (text,)) for text in markdown]
+    jobs += [(vantrel.extract, (text,)) for text in html]
+    jobs += [(vantrel.audit, (text,)) for text in kwo] + [(vantrel.audit, (text, "markdown")) for text in markdown]
     jobs += [(vantrel.parse, ("@section\nunclosed",)), (vantrel.compile, ("x", "nope"))]
     return jobs
 
