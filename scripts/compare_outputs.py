@@ -104,6 +104,7 @@ def dump_cli(out, kwo, tmp):
     ex = "examples"
     key = tmp / "seed.key"
     key.write_text(SEED + "\n")
+    key.chmod(0o600)  # kwo refuses a private key others may read
     commands = {f"compile-{f}": ["compile", "--to", f, ex] for f in FORMATS}
     commands.update({
         "compile-unknown": ["compile", "--to", "nope", ex],

@@ -2,6 +2,7 @@
 
 #include "decimal.hpp"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 
@@ -11,37 +12,47 @@ namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
 
-// The escape for each byte below 0x20, '"' and '\\'; 0 when the byte is copied.
-char short_escape(unsigned char c) {
-    switch (c) {
-        case '"': return '"';
-        case '\\': return '\\';
-        case '\b': return 'b';
-        case '\t': return 't';
-        case '\n': return 'n';
-        case '\f': return 'f';
-        case '\r': return 'r';
-        default: return 0;
-    }
-}
+// Per byte: 0 when it is copied as it is, the letter of its short escape, or 'u' for
+// \u00XX (the other bytes below 0x20).
+constexpr std::array<char, 256> kEscape = [] {
+    std::array<char, 256> table{};
+    for (int c = 0; c < 0x20; ++c) table[c] = 'u';
+    table['"'] = '"';
+    table['\\'] = '\\';
+    table['\b'] = 'b';
+    table['\t'] = 't';
+    table['\n'] = 'n';
+    table['\f'] = 'f';
+    table['\r'] = 'r';
+    return table;
+}();
+
+// A line feed and enough spaces for the common depths, copied in one piece.
+constexpr std::size_t kIndentChunk = 256;
+constexpr std::array<char, 1 + kIndentChunk> kNewlineSpaces = [] {
+    std::array<char, 1 + kIndentChunk> text{};
+    text[0] = '\n';
+    for (std::size_t i = 1; i < text.size(); ++i) text[i] = ' ';
+    return text;
+}();
 
 }  // namespace
 
 void append_json_string(std::string& out, std::string_view text) {
     out.push_back('"');
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     std::size_t run = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        char e = kEscape[bytes[i]];
+        if (!e) continue;
         out.append(text.data() + run, i - run);
         run = i + 1;
-        if (char e = short_escape(c)) {
-            out.push_back('\\');
-            out.push_back(e);
+        if (e != 'u') {
+            char pair[2] = {'\\', e};
+            out.append(pair, 2);
         } else {
-            out.append("\\u00");
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 15]);
+            char code[6] = {'\\', 'u', '0', '0', kHex[bytes[i] >> 4], kHex[bytes[i] & 15]};
+            out.append(code, 6);
         }
     }
     out.append(text.data() + run, text.size() - run);
@@ -59,8 +70,14 @@ void append_json_double(std::string& out, double value) {
 }
 
 void JsonOut::newline_indent() {
-    out_.push_back('\n');
-    out_.append(level_ * 2, ' ');
+    std::size_t spaces = level_ * 2;
+    std::size_t first = spaces < kIndentChunk ? spaces : kIndentChunk;
+    out_.append(kNewlineSpaces.data(), 1 + first);
+    for (spaces -= first; spaces > 0;) {
+        std::size_t n = spaces < kIndentChunk ? spaces : kIndentChunk;
+        out_.append(kNewlineSpaces.data() + 1, n);
+        spaces -= n;
+    }
 }
 
 void JsonOut::before_value() {
@@ -78,6 +95,14 @@ void JsonOut::key(std::string_view name) {
     before_value();
     append_json_string(out_, name);
     out_.append(": ");
+    after_key_ = true;
+}
+
+void JsonOut::plain_key(std::string_view name) {
+    before_value();
+    out_.push_back('"');
+    out_.append(name);
+    out_.append("\": ", 3);
     after_key_ = true;
 }
 

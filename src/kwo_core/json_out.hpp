@@ -24,6 +24,10 @@ public:
 
     // Writes the member name; the next value call writes its value.
     void key(std::string_view name);
+    // A name written in the program (ASCII letters, digits, '_', '-', '$'): copied
+    // between quotes without the escape scan.
+    template <std::size_t N>
+    void key(const char (&name)[N]) { plain_key(std::string_view(name, N - 1)); }
 
     void string(std::string_view text);
     void number(std::uint64_t value);
@@ -32,6 +36,7 @@ public:
     void null();
 
 private:
+    void plain_key(std::string_view name);
     void before_value();
     void newline_indent();
     void open(char bracket);

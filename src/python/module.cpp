@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <iterator>
+#include <tuple>
 #include <utility>
 
 #include "kwo_api/api.hpp"
@@ -26,104 +27,162 @@ PyObject* new_str(const std::string& text) {
     return PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
 }
 
-// Runs an adapter; C++ exceptions never cross into the interpreter.
-template <class F>
-PyObject* guarded(F&& body) {
-    try {
-        return body();
-    } catch (const std::bad_alloc&) {
-        return PyErr_NoMemory();
-    } catch (const std::exception& e) {
-        PyErr_SetString(g_internal_failure, e.what()[0] ? e.what() : kGenericFailure);
-    } catch (...) {
-        PyErr_SetString(g_internal_failure, kGenericFailure);
-    }
-    return nullptr;
+// What an adapter computed while other threads ran: a text, a truth value, a key
+// pair, a library error or a C++ failure. It becomes a Python object (or an
+// exception) once the interpreter lock is held again.
+struct Outcome {
+    enum class Kind { Text, Truth, Pair, ValueError, NoMemory, Internal };
+    Kind kind = Kind::Text;
+    std::string text;    // the text, the first of a pair, or the failure's message
+    std::string second;  // the second of a pair
+    bool truth = false;
+};
+
+Outcome text_outcome(std::string text) {
+    Outcome out;
+    out.text = std::move(text);
+    return out;
+}
+
+Outcome failure(Outcome::Kind kind, std::string message) {
+    Outcome out;
+    out.kind = kind;
+    out.text = std::move(message);
+    return out;
 }
 
 // A library error is a ValueError carrying its message.
-PyObject* raise_value_error(const kwo_api::Error& error) {
-    PyErr_SetString(PyExc_ValueError, error.message.c_str());
-    return nullptr;
+Outcome from_result(kwo_api::Result<std::string> result) {
+    if (!result.is_ok()) return failure(Outcome::Kind::ValueError, std::move(result.error().message));
+    return text_outcome(std::move(result.value()));
 }
 
-PyObject* text_or_raise(kwo_api::Result<std::string> result) {
-    return result.is_ok() ? new_str(result.value()) : raise_value_error(result.error());
+template <class R>
+Outcome from_verdict(R verdict) {
+    if (!verdict.is_ok()) return failure(Outcome::Kind::ValueError, std::move(verdict.error().message));
+    Outcome out;
+    out.kind = Outcome::Kind::Truth;
+    out.truth = verdict.value();
+    return out;
 }
 
-// ---- adapters ------------------------------------------------------------------
-
-PyObject* do_parse(const Args& a) { return text_or_raise(kwo_api::parse(a.str[0])); }
-
-PyObject* do_migrate_syntax(const Args& a) { return new_str(kwo_api::migrate_syntax(a.str[0])); }
-
-PyObject* do_import_markdown(const Args& a) {
-    return new_str(kwo_api::import_as(kwo_api::ImportKind::Markdown, a.str[0]));
+// The message of a C++ exception, or nothing when even that cannot be copied.
+void describe(Outcome& out, const char* what) noexcept {
+    out.kind = Outcome::Kind::Internal;
+    try {
+        out.text = what;
+    } catch (...) {
+        out.text.clear();
+    }
 }
 
-PyObject* do_import_html(const Args& a) {
-    return new_str(kwo_api::import_as(kwo_api::ImportKind::Html, a.str[0], a.flag[1]));
+// Runs the C++ work of a call with the interpreter lock released, so that other
+// Python threads run meanwhile. The work only reads the call's arguments (borrowed
+// UTF-8 buffers of str objects the caller keeps alive) and touches no Python
+// object; C++ exceptions stay inside.
+template <class F>
+Outcome without_gil(F&& work) {
+    Outcome out;
+    Py_BEGIN_ALLOW_THREADS
+    try {
+        out = work();
+    } catch (const std::bad_alloc&) {
+        out.kind = Outcome::Kind::NoMemory;
+    } catch (const std::exception& e) {
+        describe(out, e.what());
+    } catch (...) {
+        describe(out, "");
+    }
+    Py_END_ALLOW_THREADS
+    return out;
 }
 
-PyObject* do_import_skill_md(const Args& a) {
-    return new_str(kwo_api::import_as(kwo_api::ImportKind::SkillMd, a.str[0]));
-}
-
-PyObject* do_export_skill_md(const Args& a) {
-    return text_or_raise(kwo_api::export_skill_md(a.str[0]));
-}
-
-PyObject* do_compile(const Args& a) { return text_or_raise(kwo_api::compile(a.str[0], a.str[1])); }
-
-PyObject* do_render(const Args& a) { return text_or_raise(kwo_api::render(a.str[0], a.str[1])); }
-
-PyObject* do_lint(const Args& a) { return text_or_raise(kwo_api::lint(a.str[0])); }
-
-PyObject* do_scan(const Args& a) { return text_or_raise(kwo_api::scan(a.str[0])); }
-
-PyObject* do_audit(const Args& a) { return text_or_raise(kwo_api::audit(a.str[0], a.str[1])); }
-
-PyObject* do_infer(const Args& a) { return text_or_raise(kwo_api::infer(a.str[0], a.number[1])); }
-
-PyObject* do_clean_html(const Args& a) {
-    return new_str(kwo_api::import_as(kwo_api::ImportKind::Html, a.str[0], true));
-}
-
-PyObject* do_extract(const Args& a) { return new_str(kwo_api::extract(a.str[0])); }
-
-PyObject* do_hash_skill(const Args& a) { return text_or_raise(kwo_api::hash_skill(a.str[0])); }
-
-PyObject* do_sign_skill(const Args& a) {
-    return text_or_raise(kwo_api::sign_skill(a.str[0], a.str[1]));
-}
-
-PyObject* do_verify_skill(const Args& a) {
-    auto verdict = kwo_api::verify_skill(a.str[0], a.str[1], a.str[2]);
-    if (!verdict.is_ok()) return raise_value_error(verdict.error());
-    return PyBool_FromLong(verdict.value() ? 1 : 0);
-}
-
-PyObject* do_hash_skill_full(const Args& a) { return text_or_raise(kwo_api::hash_skill_full(a.str[0])); }
-
-PyObject* do_sign_skill_full(const Args& a) {
-    return text_or_raise(kwo_api::sign_skill_full(a.str[0], a.str[1]));
-}
-
-PyObject* do_verify_skill_full(const Args& a) {
-    auto verdict = kwo_api::verify_skill_full(a.str[0], a.str[1], a.str[2]);
-    if (!verdict.is_ok()) return raise_value_error(verdict.error());
-    return PyBool_FromLong(verdict.value() ? 1 : 0);
-}
-
-PyObject* do_generate_keypair() {
-    auto [private_key, public_key] = kwo_api::generate_keypair();
-    PyObject* first = new_str(private_key);
-    kwo_api::wipe_secret(private_key);
-    PyObject* second = first ? new_str(public_key) : nullptr;
+PyObject* new_pair(Outcome& out) {
+    PyObject* first = new_str(out.text);
+    kwo_api::wipe_secret(out.text);
+    PyObject* second = first ? new_str(out.second) : nullptr;
     PyObject* pair = second ? PyTuple_Pack(2, first, second) : nullptr;
     Py_XDECREF(first);
     Py_XDECREF(second);
     return pair;
+}
+
+// Turns an outcome into the call's result; needs the interpreter lock.
+PyObject* to_python(Outcome& out) {
+    switch (out.kind) {
+        case Outcome::Kind::Text: return new_str(out.text);
+        case Outcome::Kind::Truth: return PyBool_FromLong(out.truth ? 1 : 0);
+        case Outcome::Kind::Pair: return new_pair(out);
+        case Outcome::Kind::ValueError: PyErr_SetString(PyExc_ValueError, out.text.c_str()); break;
+        case Outcome::Kind::NoMemory: return PyErr_NoMemory();
+        case Outcome::Kind::Internal:
+            PyErr_SetString(g_internal_failure, out.text.empty() ? kGenericFailure : out.text.c_str());
+            break;
+    }
+    return nullptr;
+}
+
+// ---- adapters ------------------------------------------------------------------
+
+Outcome do_parse(const Args& a) { return from_result(kwo_api::parse(a.str[0])); }
+
+Outcome do_migrate_syntax(const Args& a) { return text_outcome(kwo_api::migrate_syntax(a.str[0])); }
+
+Outcome do_import_markdown(const Args& a) {
+    return text_outcome(kwo_api::import_as(kwo_api::ImportKind::Markdown, a.str[0]));
+}
+
+Outcome do_import_html(const Args& a) {
+    return text_outcome(kwo_api::import_as(kwo_api::ImportKind::Html, a.str[0], a.flag[1]));
+}
+
+Outcome do_import_skill_md(const Args& a) {
+    return text_outcome(kwo_api::import_as(kwo_api::ImportKind::SkillMd, a.str[0]));
+}
+
+Outcome do_export_skill_md(const Args& a) { return from_result(kwo_api::export_skill_md(a.str[0])); }
+
+Outcome do_compile(const Args& a) { return from_result(kwo_api::compile(a.str[0], a.str[1])); }
+
+Outcome do_render(const Args& a) { return from_result(kwo_api::render(a.str[0], a.str[1])); }
+
+Outcome do_lint(const Args& a) { return from_result(kwo_api::lint(a.str[0])); }
+
+Outcome do_scan(const Args& a) { return from_result(kwo_api::scan(a.str[0])); }
+
+Outcome do_audit(const Args& a) { return from_result(kwo_api::audit(a.str[0], a.str[1])); }
+
+Outcome do_extract(const Args& a) { return text_outcome(kwo_api::extract(a.str[0])); }
+
+Outcome do_infer(const Args& a) { return from_result(kwo_api::infer(a.str[0], a.number[1])); }
+
+Outcome do_clean_html(const Args& a) {
+    return text_outcome(kwo_api::import_as(kwo_api::ImportKind::Html, a.str[0], true));
+}
+
+Outcome do_hash_skill(const Args& a) { return from_result(kwo_api::hash_skill(a.str[0])); }
+
+Outcome do_sign_skill(const Args& a) { return from_result(kwo_api::sign_skill(a.str[0], a.str[1])); }
+
+Outcome do_verify_skill(const Args& a) {
+    return from_verdict(kwo_api::verify_skill(a.str[0], a.str[1], a.str[2]));
+}
+
+Outcome do_hash_skill_full(const Args& a) { return from_result(kwo_api::hash_skill_full(a.str[0])); }
+
+Outcome do_sign_skill_full(const Args& a) {
+    return from_result(kwo_api::sign_skill_full(a.str[0], a.str[1]));
+}
+
+Outcome do_verify_skill_full(const Args& a) {
+    return from_verdict(kwo_api::verify_skill_full(a.str[0], a.str[1], a.str[2]));
+}
+
+Outcome do_generate_keypair() {
+    Outcome out;
+    out.kind = Outcome::Kind::Pair;
+    std::tie(out.text, out.second) = kwo_api::generate_keypair();
+    return out;
 }
 
 // ---- the function table -----------------------------------------------------------
@@ -153,7 +212,7 @@ constexpr Param kVerify[] = {{"source", ParamType::Str, false, false, 0.0},
 struct FunctionDef {
     FunctionSignature sig;
     const char* doc;  // text signature line, "--", an empty line, then the text
-    PyObject* (*impl)(const Args&);
+    Outcome (*impl)(const Args&);
 };
 
 template <std::size_t N>
@@ -246,11 +305,13 @@ PyObject* entry(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kw
     const FunctionDef& F = kFunctions[I];
     Args bound;
     if (!bind_arguments(F.sig, args, nargs, kwnames, bound)) return nullptr;
-    return guarded([&] { return F.impl(bound); });
+    Outcome out = without_gil([&] { return F.impl(bound); });
+    return to_python(out);
 }
 
 PyObject* generate_keypair_entry(PyObject*, PyObject*) {
-    return guarded([] { return do_generate_keypair(); });
+    Outcome out = without_gil([] { return do_generate_keypair(); });
+    return to_python(out);
 }
 
 template <std::size_t I>
