@@ -22,7 +22,7 @@ OptionalId id_of(const Attrs& attrs) {
 // One unit of work of the collection pass: a block to visit, or the content of a list
 // item to scan (items interleave their own text with their child blocks).
 struct CollectWork {
-    const Block* block;
+    const Block* block;  // for list item content, the list
     const Inlines* item_content;
     std::size_t depth;
     std::size_t top;
@@ -35,22 +35,22 @@ void push_blocks(std::vector<CollectWork>& stack, const Blocks& blocks, std::siz
     }
 }
 
-void push_list_items(std::vector<CollectWork>& stack, const List& list, std::size_t depth,
-                     std::size_t top) {
+void push_list_items(std::vector<CollectWork>& stack, const Block* owner, const List& list,
+                     std::size_t depth, std::size_t top) {
     for (auto it = list.items.rbegin(); it != list.items.rend(); ++it) {
         push_blocks(stack, it->children, depth, top);
-        stack.push_back({nullptr, &it->content, depth, top});
+        stack.push_back({owner, &it->content, depth, top});
     }
 }
 
-void record_id(const Attrs& attrs, LintCollections& into, std::size_t top) {
-    if (attrs.id) into.ids.push_back({*attrs.id, top});
+void record_id(const Attrs& attrs, LintCollections& into, LintSite site) {
+    if (attrs.id) into.ids.push_back({*attrs.id, site});
 }
 
 // Claims and evidence are counted whether or not they carry an id; one without an id
 // is known by an anonymous name numbered over its whole list.
-void record_semantic(const SemanticBlock& block, LintCollections& into, std::size_t top) {
-    record_id(block.attrs, into, top);
+void record_semantic(const SemanticBlock& block, LintCollections& into, LintSite site) {
+    record_id(block.attrs, into, site);
     std::vector<LintNameEntry>* list = nullptr;
     std::string_view anon_prefix;
     if (block.block_type == SemanticBlockType::Claim) {
@@ -63,27 +63,27 @@ void record_semantic(const SemanticBlock& block, LintCollections& into, std::siz
     if (!list) return;
     std::string name = block.attrs.id ? *block.attrs.id
                                       : std::string(anon_prefix) + std::to_string(list->size());
-    list->push_back({std::move(name), top});
+    list->push_back({std::move(name), site});
 }
 
 void record_media(const Attrs& attrs, const std::string& src, std::string_view kind,
-                  LintCollections& into, std::size_t top) {
-    record_id(attrs, into, top);
-    collect_refs_from_attrs(attrs, into.attr_refs, top);
-    if (src.empty()) into.media.push_back({kind, id_of(attrs), top});
+                  LintCollections& into, LintSite site) {
+    record_id(attrs, into, site);
+    collect_refs_from_attrs(attrs, into.attr_refs, site);
+    if (src.empty()) into.media.push_back({kind, id_of(attrs), site});
 }
 
 void collect_one_block(const CollectWork& work, LintCollections& into,
                        std::vector<CollectWork>& stack) {
     const Block& block = *work.block;
-    const std::size_t top = work.top;
+    const LintSite top{work.top, work.block};
     if (auto* s = std::get_if<Section>(&block.kind)) {
         record_id(s->attrs, into, top);
         collect_refs_from_attrs(s->attrs, into.attr_refs, top);
         if (work.depth >= 1 && s->children.empty()) {
             into.empty_sections.push_back({id_of(s->attrs), top});
         }
-        push_blocks(stack, s->children, work.depth + 1, top);
+        push_blocks(stack, s->children, work.depth + 1, work.top);
     } else if (auto* p = std::get_if<Paragraph>(&block.kind)) {
         collect_inline_refs(p->content, into.references, into.empty_footnotes, top);
     } else if (auto* sb = std::get_if<SemanticBlock>(&block.kind)) {
@@ -109,14 +109,14 @@ void collect_one_block(const CollectWork& work, LintCollections& into,
     } else if (auto* code = std::get_if<CodeBlock>(&block.kind)) {
         record_id(code->attrs, into, top);  // a code block's refs are code, not links
     } else if (auto* q = std::get_if<BlockQuote>(&block.kind)) {
-        push_blocks(stack, q->content, work.depth, top);
+        push_blocks(stack, q->content, work.depth, work.top);
     } else if (auto* l = std::get_if<List>(&block.kind)) {
-        push_list_items(stack, *l, work.depth, top);
+        push_list_items(stack, &block, *l, work.depth, work.top);
     } else if (auto* sk = std::get_if<SkillBlock>(&block.kind)) {
         record_id(sk->attrs, into, top);
         collect_refs_from_attrs(sk->attrs, into.attr_refs, top);
         collect_inline_refs(sk->content, into.references, into.empty_footnotes, top);
-        push_blocks(stack, sk->children, work.depth, top);
+        push_blocks(stack, sk->children, work.depth, work.top);
     }
 }
 
@@ -162,7 +162,7 @@ void collect_block_info(const Blocks& blocks, LintCollections& into, std::size_t
         stack.pop_back();
         if (work.item_content) {
             collect_inline_refs(*work.item_content, into.references, into.empty_footnotes,
-                                work.top);
+                                {work.top, work.block});
         } else {
             collect_one_block(work, into, stack);
         }
@@ -170,23 +170,23 @@ void collect_block_info(const Blocks& blocks, LintCollections& into, std::size_t
 }
 
 void collect_inline_refs(const Inlines& inlines, std::vector<LintTargetEntry>& references,
-                         std::size_t& empty_footnotes, std::size_t top) {
+                         std::vector<LintSite>& empty_footnotes, LintSite site) {
     walk_inlines(inlines, [&](const Inline& node) {
-        if (auto* r = std::get_if<Reference>(&node)) references.push_back({r->target, top});
-        if (auto* f = std::get_if<Footnote>(&node); f && f->content.empty()) ++empty_footnotes;
+        if (auto* r = std::get_if<Reference>(&node)) references.push_back({r->target, site});
+        if (auto* f = std::get_if<Footnote>(&node); f && f->content.empty()) empty_footnotes.push_back(site);
         return true;
     });
 }
 
 void collect_refs_from_attrs(const Attrs& attrs, std::vector<LintAttrRefEntry>& into,
-                             std::size_t top) {
+                             LintSite site) {
     auto refs = attrs.pairs.find("refs");
     if (refs == attrs.pairs.end()) return;
     std::string_view rest = refs->second;
     while (true) {
         std::size_t comma = rest.find(',');
         std::string_view piece = trim(rest.substr(0, comma));
-        if (!piece.empty()) into.push_back({id_of(attrs), piece, top});
+        if (!piece.empty()) into.push_back({id_of(attrs), piece, site});
         if (comma == std::string_view::npos) break;
         rest.remove_prefix(comma + 1);
     }
@@ -214,7 +214,7 @@ void collect_definitions_and_claims(const Blocks& blocks, std::set<std::string>&
             push_children(sk->children, work.top);
         } else if (auto* sb = std::get_if<SemanticBlock>(&kind)) {
             if (sb->block_type == SemanticBlockType::Claim) {
-                claims.push_back({id_of(sb->attrs), &sb->content, work.top});
+                claims.push_back({id_of(sb->attrs), &sb->content, {work.top, work.block}});
             } else if (sb->block_type == SemanticBlockType::Definition) {
                 if (auto term = definition_term(sb->content)) definitions.insert(*std::move(term));
             }

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <utility>
 
+#include "../kwo_check/check.hpp"
 #include "../kwo_core/error.hpp"
 #include "../kwo_core/infer.hpp"
 #include "../kwo_core/json_reader.hpp"
@@ -179,6 +180,28 @@ PyObject* do_verify_skill(const Args& a) {
     return PyBool_FromLong(verdict.value() ? 1 : 0);
 }
 
+// fmt defaults to "kwo"; with a path, the configuration found above it applies.
+PyObject* do_check(const Args& a) {
+    std::string_view name = a.str[1].data() ? a.str[1] : std::string_view("kwo");
+    auto format = kwo_check::find_input_format(name);
+    if (!format) {
+        return raise_value_error("Unknown format: " + std::string(name) + " (valid: " +
+                                 std::string(kwo_check::input_format_list()) + ")");
+    }
+    kwo_check::CheckOptions options;
+    std::optional<kwo_check::Config> config;
+    if (a.str[2].data()) {
+        options.file = std::string(a.str[2]);
+        auto found = kwo_check::config_for(options.file);
+        if (!found.is_ok()) return raise_value_error("Invalid configuration: " + found.error());
+        config = std::move(found.value());
+        options.config = &*config;
+    }
+    auto findings = kwo_check::check_text(a.str[0], *format, options);
+    if (!findings.is_ok()) return raise_value_error(findings.error());
+    return new_str(kwo_check::findings_json(a.str[0], findings.value()));
+}
+
 PyObject* do_generate_keypair() {
     auto [private_key, public_key] = kwo_skill::generate_keypair();
     PyObject* first = new_str(private_key);
@@ -201,6 +224,9 @@ constexpr Param kImportHtml[] = {{"source", ParamType::Str, false, false, 0.0},
                                  {"strip_chrome", ParamType::Bool, true, false, 0.0}};
 constexpr Param kInfer[] = {{"source", ParamType::Str, false, false, 0.0},
                             {"min_confidence", ParamType::Float, true, false, 0.5}};
+constexpr Param kCheck[] = {{"text", ParamType::Str, false, false, 0.0},
+                            {"fmt", ParamType::Str, true, false, 0.0},
+                            {"path", ParamType::Str, true, false, 0.0}};
 constexpr Param kSign[] = {{"source", ParamType::Str, false, false, 0.0},
                            {"private_key_b64", ParamType::Str, false, false, 0.0}};
 constexpr Param kVerify[] = {{"source", ParamType::Str, false, false, 0.0},
@@ -272,6 +298,12 @@ const FunctionDef kFunctions[] = {
      "verify_skill(source, signature_b64, public_key_b64)\n--\n\nVerify a skill's Ed25519 "
      "signature. Returns True if valid.",
      do_verify_skill},
+    {sig("check", kCheck),
+     "check(text, fmt='kwo', path=None)\n--\n\nCheck a document: the 10 structural checks and the "
+     "source rules, with line and column.\nfmt is one of \"kwo\", \"skill-md\", \"markdown\", "
+     "\"html\", \"json\". With path, the kwo.toml or\npyproject.toml [tool.kwo] found above it "
+     "applies. Returns a JSON array of findings.",
+     do_check},
 };
 
 template <std::size_t I>
@@ -304,10 +336,11 @@ PyMethodDef kMethods[] = {
      "generate_keypair()\n--\n\nGenerate an Ed25519 keypair. Returns (private_key_base64, "
      "public_key_base64)."},
     method<13>(), method<14>(),
+    method<15>(),
     {nullptr, nullptr, 0, nullptr},
 };
 
-static_assert(std::size(kFunctions) == 15);
+static_assert(std::size(kFunctions) == 16);
 
 constexpr const char* kModuleDoc =
     "Vantrel Python module \u2014 quality layer for Agent Skills.\n"
@@ -326,7 +359,8 @@ constexpr const char* kModuleDoc =
     "  hash_skill(source)              -> SHA-256 hex\n"
     "  generate_keypair()              -> (private, public) base64\n"
     "  sign_skill(source, privkey)     -> signature base64\n"
-    "  verify_skill(source, sig, pub)  -> bool";
+    "  verify_skill(source, sig, pub)  -> bool\n"
+    "  check(text, fmt='kwo', path=None) -> JSON[] (positioned findings)";
 
 PyModuleDef kModuleDef = {PyModuleDef_HEAD_INIT, "vantrel", kModuleDoc, 0,
                           nullptr,               nullptr,   nullptr,    nullptr, nullptr};
