@@ -72,6 +72,8 @@ kwo_core::Result<std::vector<Finding>, std::string> check_imported(std::string_v
         doc = std::move(decoded.value());
     }
     std::vector<Finding> found = check_document(text, doc, nullptr);
+    // A SKILL.md names itself in its front matter, judged by the skill rules.
+    if (format == InputFormat::SkillMd) std::erase_if(found, [](const Finding& f) { return f.rule == Rule::MissingTitle; });
     out.insert(out.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
     return kwo_core::Result<std::vector<Finding>, std::string>::ok(std::move(out));
 }

@@ -1,6 +1,5 @@
 // Rules about how the source is built: what the parser silently drops or swallows.
 #include <map>
-#include <optional>
 
 #include "../kwo_core/analysis_walk.hpp"
 #include "../kwo_core/unicode.hpp"
@@ -120,13 +119,8 @@ private:
         if (span.end > span.start && kwo_core::trim(last) == closing) return;
         const Span line = c_.head(span);
         c_.report(Rule::UnclosedContainer, directive_word(c_.text, line),
-                  "@" + std::string(name) + " is never closed: it runs on to line " +
-                      std::to_string(line_number(span.end)) + "; close it with " + closing);
-    }
-
-    std::size_t line_number(std::uint64_t offset) {
-        if (!lines_) lines_.emplace(c_.text);
-        return lines_->line_of(offset);
+                  "@" + std::string(name) + " is never closed, so it takes in the lines after it; close it with " +
+                      closing);
     }
 
     void check_references(const Block& block, const kwo_core::Inlines& content) {
@@ -134,7 +128,7 @@ private:
             auto* ref = std::get_if<kwo_core::Reference>(&node);
             if (ref && kwo_core::trim(ref->target).empty()) {
                 const Span span = c_.source_span(&block);
-                c_.report(Rule::EmptyReference, c_.find_in(span, "@ref[", c_.head(span)),
+                c_.report(Rule::EmptyReference, c_.find_in(span, "@ref[]", c_.head(span)),
                           "Reference names no id");
             }
             return true;
@@ -158,7 +152,6 @@ private:
     }
 
     const RuleContext& c_;
-    std::optional<LineMap> lines_;
 };
 
 }  // namespace

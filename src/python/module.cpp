@@ -359,8 +359,7 @@ constexpr const char* kModuleDoc =
     "  hash_skill(source)              -> SHA-256 hex\n"
     "  generate_keypair()              -> (private, public) base64\n"
     "  sign_skill(source, privkey)     -> signature base64\n"
-    "  verify_skill(source, sig, pub)  -> bool\n"
-    "  check(text, fmt='kwo', path=None) -> JSON[] (positioned findings)";
+    "  verify_skill(source, sig, pub)  -> bool";
 
 PyModuleDef kModuleDef = {PyModuleDef_HEAD_INIT, "vantrel", kModuleDoc, 0,
                           nullptr,               nullptr,   nullptr,    nullptr, nullptr};

@@ -17,6 +17,7 @@ __all__ = [
     "generate_keypair",
     "sign_skill",
     "verify_skill",
+    "check",
 ]
 
 class InternalFailure(BaseException):
@@ -69,3 +70,6 @@ def sign_skill(source: str, private_key_b64: str) -> str:
 
 def verify_skill(source: str, signature_b64: str, public_key_b64: str) -> bool:
     """Verify a skill's Ed25519 signature. Returns True if valid."""
+
+def check(text: str, fmt: str = "kwo", path: str | None = None) -> str:
+    """Check a document: the 10 structural checks and the source rules, with line and column."""
