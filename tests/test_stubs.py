@@ -31,10 +31,15 @@ def stub_all():
 
 def test_stub_lists_the_module_functions_in_order():
     assert stub_all() == list(vantrel.__all__)
-    assert sorted(stub_functions()) == sorted(vantrel.__all__)
+    assert sorted(stub_functions()) == sorted(PUBLIC)
 
 
-@pytest.mark.parametrize("name", vantrel.__all__)
+# __all__ and the functions added beside it.
+PUBLIC = [name for name in dir(vantrel) if not name.startswith("_") and callable(getattr(vantrel, name))
+          and name != "InternalFailure"]
+
+
+@pytest.mark.parametrize("name", PUBLIC)
 def test_stub_parameters_match_the_text_signature(name):
     runtime = inspect.signature(getattr(vantrel, name))
     node = stub_functions()[name]

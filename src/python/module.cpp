@@ -341,6 +341,7 @@ PyMethodDef kMethods[] = {
 };
 
 static_assert(std::size(kFunctions) == 16);
+constexpr std::ptrdiff_t kAllCount = 16;
 
 constexpr const char* kModuleDoc =
     "Vantrel Python module \u2014 quality layer for Agent Skills.\n"
@@ -373,7 +374,8 @@ bool add_functions(PyObject* module) {
     PyObject* names = PyList_New(0);
     if (!names) return false;
     bool ok = true;
-    for (PyMethodDef* def = kMethods; ok && def->ml_name; ++def) {
+    // __all__ names the sixteen original functions; later additions are attributes only.
+    for (PyMethodDef* def = kMethods; ok && def->ml_name && def - kMethods < kAllCount; ++def) {
         PyObject* name = PyUnicode_FromString(def->ml_name);
         ok = name && PyList_Append(names, name) == 0;
         Py_XDECREF(name);

@@ -17,7 +17,6 @@ __all__ = [
     "generate_keypair",
     "sign_skill",
     "verify_skill",
-    "check",
 ]
 
 class InternalFailure(BaseException):
