@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "../kwo_check/check.hpp"
+#include "../kwo_check/outline.hpp"
 #include "../kwo_core/error.hpp"
 #include "../kwo_core/infer.hpp"
 #include "../kwo_core/json_reader.hpp"
@@ -202,6 +203,10 @@ PyObject* do_check(const Args& a) {
     return new_str(kwo_check::findings_json(a.str[0], findings.value()));
 }
 
+PyObject* do_outline(const Args& a) {
+    return new_str(kwo_check::outline_json(a.str[0], kwo_check::outline_source(a.str[0])));
+}
+
 PyObject* do_generate_keypair() {
     auto [private_key, public_key] = kwo_skill::generate_keypair();
     PyObject* first = new_str(private_key);
@@ -224,6 +229,7 @@ constexpr Param kImportHtml[] = {{"source", ParamType::Str, false, false, 0.0},
                                  {"strip_chrome", ParamType::Bool, true, false, 0.0}};
 constexpr Param kInfer[] = {{"source", ParamType::Str, false, false, 0.0},
                             {"min_confidence", ParamType::Float, true, false, 0.5}};
+constexpr Param kText[] = {{"text", ParamType::Str, false, false, 0.0}};
 constexpr Param kCheck[] = {{"text", ParamType::Str, false, false, 0.0},
                             {"fmt", ParamType::Str, true, false, 0.0},
                             {"path", ParamType::Str, true, false, 0.0}};
@@ -304,6 +310,10 @@ const FunctionDef kFunctions[] = {
      "\"html\", \"json\". With path, the kwo.toml or\npyproject.toml [tool.kwo] found above it "
      "applies. Returns a JSON array of findings.",
      do_check},
+    {sig("outline", kText),
+     "outline(text)\n--\n\nThe outline of KWO source for editors: symbols (sections and skill blocks),\n"
+     "declared ids and references, with line and column ranges. Returns a JSON object.",
+     do_outline},
 };
 
 template <std::size_t I>
@@ -336,11 +346,11 @@ PyMethodDef kMethods[] = {
      "generate_keypair()\n--\n\nGenerate an Ed25519 keypair. Returns (private_key_base64, "
      "public_key_base64)."},
     method<13>(), method<14>(),
-    method<15>(),
+    method<15>(), method<16>(),
     {nullptr, nullptr, 0, nullptr},
 };
 
-static_assert(std::size(kFunctions) == 16);
+static_assert(std::size(kFunctions) == 17);
 constexpr std::ptrdiff_t kAllCount = 16;
 
 constexpr const char* kModuleDoc =

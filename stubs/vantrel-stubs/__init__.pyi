@@ -72,3 +72,6 @@ def verify_skill(source: str, signature_b64: str, public_key_b64: str) -> bool:
 
 def check(text: str, fmt: str = "kwo", path: str | None = None) -> str:
     """Check a document: the 10 structural checks and the source rules, with line and column."""
+
+def outline(text: str) -> str:
+    """The outline of KWO source for editors: symbols, declared ids and references."""

@@ -1,0 +1,260 @@
+#include "outline.hpp"
+
+#include "../kwo_core/analysis_walk.hpp"
+#include "../kwo_core/json_out.hpp"
+#include "../kwo_core/lint.hpp"
+#include "../kwo_core/unicode.hpp"
+#include "../kwo_parser/parse.hpp"
+#include "../kwo_parser/source_map.hpp"
+#include "check.hpp"
+
+namespace kwo_check {
+
+namespace {
+
+using kwo_core::Block;
+using kwo_core::Span;
+
+constexpr std::string_view kSkillWords[] = {
+    "skill", "step", "verify", "precondition", "output_contract", "decision", "tool", "fallback",
+    "red_flag", "example", "scenario", "artifact_skill", "input_schema", "template", "binding",
+    "generate", "export"};
+static_assert(std::size(kSkillWords) == std::size(kwo_core::kSkillBlockTypeNames));
+
+class OutlineBuilder {
+public:
+    OutlineBuilder(std::string_view source, const kwo_parser::SourceSpans& spans, Outline& out)
+        : source_(source), spans_(spans), out_(out) {}
+
+    void run(const kwo_core::Blocks& blocks) {
+        std::vector<Work> stack;
+        push(stack, blocks, OutlineSymbol::kNoParent);
+        while (!stack.empty()) {
+            Work work = stack.back();
+            stack.pop_back();
+            visit(*work.block, work.parent, stack);
+        }
+    }
+
+private:
+    struct Work {
+        const Block* block;
+        std::size_t parent;
+    };
+
+    static void push(std::vector<Work>& stack, const kwo_core::Blocks& blocks, std::size_t parent) {
+        for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) stack.push_back({&*it, parent});
+    }
+
+    Span span_of(const Block& block) const {
+        auto found = spans_.find(&block);
+        return found == spans_.end() ? Span{0, 0} : found->second;
+    }
+
+    Span head(Span span) const {
+        std::string_view rest = source_.substr(span.start);
+        std::size_t end = std::min(rest.find('\n'), rest.size());
+        if (end > 0 && rest[end - 1] == '\r') --end;
+        return {span.start, span.start + end};
+    }
+
+    Span word(Span head) const {
+        std::string_view line = source_.substr(head.start, head.end - head.start);
+        std::size_t start = line.find('@');
+        if (start == std::string_view::npos) return head;
+        std::size_t end = line.find_first_of(" :[\t\r", start);
+        if (end == std::string_view::npos) end = line.size();
+        return {head.start + start, head.start + end};
+    }
+
+    // The id inside the directive line's brackets, or the line when it is spelled
+    // some other way.
+    Span id_span(Span head, std::string_view id, std::string_view after = {}) const {
+        std::string_view line = source_.substr(head.start, head.end - head.start);
+        std::size_t open = line.find('[');
+        std::size_t close = open == std::string_view::npos ? open : line.find(']', open);
+        if (close != std::string_view::npos) {
+            std::string_view inside = line.substr(open + 1, close - open - 1);
+            std::size_t skip = after.empty() ? 0 : inside.find(after);
+            if (skip == std::string_view::npos) skip = 0;
+            for (std::size_t at = inside.find(id, skip); at != std::string_view::npos; at = inside.find(id, at + 1)) {
+                std::size_t before = at == 0 ? std::string_view::npos : inside.find_last_not_of(" '\"", at - 1);
+                std::size_t after = inside.find_first_not_of(" '\"", at + id.size());
+                bool alone = (before == std::string_view::npos || inside[before] == '=' || inside[before] == ',') &&
+                             (after == std::string_view::npos || inside[after] == ',');
+                if (alone) return {head.start + open + 1 + at, head.start + open + 1 + at + id.size()};
+            }
+        }
+        return head;
+    }
+
+    std::size_t add_symbol(std::string kind, std::string name, const Block& block, std::size_t parent) {
+        const Span span = span_of(block);
+        out_.symbols.push_back({std::move(kind), std::move(name), span, word(head(span)), parent});
+        return out_.symbols.size() - 1;
+    }
+
+    static std::string title_text(const kwo_core::Inlines& title) {
+        return std::string(kwo_core::trim(kwo_core::inlines_to_plain_text(title)));
+    }
+
+    static std::string symbol_name(std::string text, const kwo_core::Attrs& attrs, std::string_view kind) {
+        if (!text.empty()) return text;
+        if (auto name = attrs.get("name")) return std::string(*name);
+        if (attrs.id) return *attrs.id;
+        return std::string(kind);
+    }
+
+    void record_names(const Block& block, const kwo_core::Attrs* attrs) {
+        if (!attrs) return;
+        const Span line = head(span_of(block));
+        if (attrs->id) out_.ids.push_back({*attrs->id, id_span(line, *attrs->id)});
+        auto refs = attrs->pairs.find("refs");
+        if (refs == attrs->pairs.end()) return;
+        std::string_view rest = refs->second;
+        while (true) {
+            std::size_t comma = rest.find(',');
+            std::string_view piece = kwo_core::trim(rest.substr(0, comma));
+            if (!piece.empty()) out_.references.push_back({std::string(piece), id_span(line, piece, "refs")});
+            if (comma == std::string_view::npos) break;
+            rest.remove_prefix(comma + 1);
+        }
+    }
+
+    // @ref inlines, found in the block's text in order; `from` goes on past each one
+    // found, across the items of a list too.
+    void record_references(const Block& block, const kwo_core::Inlines& content) {
+        std::uint64_t from = span_of(block).start;
+        record_references(block, content, from);
+    }
+    void record_references(const Block& block, const kwo_core::Inlines& content, std::uint64_t& from) {
+        const Span span = span_of(block);
+        kwo_core::walk_inlines(content, [&](const kwo_core::Inline& node) {
+            auto* ref = std::get_if<kwo_core::Reference>(&node);
+            if (!ref) return true;
+            std::string needle = "@ref[" + ref->target + "]";
+            std::string_view region = source_.substr(from, span.end > from ? span.end - from : 0);
+            std::size_t at = region.find(needle);
+            Span where = head(span);
+            if (at != std::string_view::npos) {
+                where = {from + at + 5, from + at + 5 + ref->target.size()};
+                from += at + needle.size();
+            }
+            out_.references.push_back({ref->target, where});
+            return true;
+        });
+    }
+
+    void visit(const Block& block, std::size_t parent, std::vector<Work>& stack) {
+        if (auto* s = std::get_if<kwo_core::Section>(&block.kind)) {
+            record_names(block, &s->attrs);
+            std::size_t me = add_symbol("section", symbol_name(title_text(s->title), s->attrs, "section"), block, parent);
+            push(stack, s->children, me);
+        } else if (auto* sk = std::get_if<kwo_core::SkillBlock>(&block.kind)) {
+            record_names(block, &sk->attrs);
+            record_references(block, sk->content);
+            std::string_view kind = kSkillWords[static_cast<std::size_t>(sk->skill_type)];
+            std::string title = sk->title ? title_text(*sk->title) : std::string();
+            std::size_t me = add_symbol(std::string(kind), symbol_name(title, sk->attrs, kind), block, parent);
+            push(stack, sk->children, me);
+        } else if (auto* q = std::get_if<kwo_core::BlockQuote>(&block.kind)) {
+            push(stack, q->content, parent);
+        } else if (auto* l = std::get_if<kwo_core::List>(&block.kind)) {
+            for (auto it = l->items.rbegin(); it != l->items.rend(); ++it) push(stack, it->children, parent);
+            std::uint64_t from = span_of(block).start;
+            for (const kwo_core::ListItem& item : l->items) record_references(block, item.content, from);
+        } else if (auto* p = std::get_if<kwo_core::Paragraph>(&block.kind)) {
+            record_references(block, p->content);
+        } else if (auto* sb = std::get_if<kwo_core::SemanticBlock>(&block.kind)) {
+            record_names(block, &sb->attrs);
+            record_references(block, sb->content);
+        } else if (auto* c = std::get_if<kwo_core::Callout>(&block.kind)) {
+            record_names(block, &c->attrs);
+            record_references(block, c->content);
+        } else if (auto* t = std::get_if<kwo_core::Table>(&block.kind)) {
+            record_names(block, &t->attrs);
+        } else if (auto* f = std::get_if<kwo_core::Figure>(&block.kind)) {
+            record_names(block, &f->attrs);
+        } else if (auto* a = std::get_if<kwo_core::Audio>(&block.kind)) {
+            record_names(block, &a->attrs);
+        } else if (auto* v = std::get_if<kwo_core::Video>(&block.kind)) {
+            record_names(block, &v->attrs);
+        } else if (auto* code = std::get_if<kwo_core::CodeBlock>(&block.kind)) {
+            if (code->attrs.id) out_.ids.push_back({*code->attrs.id, id_span(head(span_of(block)), *code->attrs.id)});
+        }
+    }
+
+    std::string_view source_;
+    const kwo_parser::SourceSpans& spans_;
+    Outline& out_;
+};
+
+void write_range(kwo_core::JsonOut& json, const LineMap& lines, Span span) {
+    Position p = lines.position(span);
+    json.key("line");
+    json.number(static_cast<std::uint64_t>(p.line));
+    json.key("column");
+    json.number(static_cast<std::uint64_t>(p.column));
+    json.key("end_line");
+    json.number(static_cast<std::uint64_t>(p.end_line));
+    json.key("end_column");
+    json.number(static_cast<std::uint64_t>(p.end_column));
+}
+
+void write_names(kwo_core::JsonOut& json, const LineMap& lines, std::string_view key,
+                 const std::vector<OutlineName>& names) {
+    json.key(key);
+    json.begin_array();
+    for (const OutlineName& name : names) {
+        json.begin_object();
+        json.key("id");
+        json.string(name.id);
+        write_range(json, lines, name.span);
+        json.end_object();
+    }
+    json.end_array();
+}
+
+}  // namespace
+
+Outline outline_source(std::string_view source) {
+    Outline outline;
+    auto parsed = kwo_parser::parse(source);
+    if (!parsed.is_ok()) return outline;
+    const kwo_parser::SourceSpans spans = kwo_parser::source_spans(parsed.value(), source);
+    OutlineBuilder(source, spans, outline).run(parsed.value().blocks);
+    return outline;
+}
+
+std::string outline_json(std::string_view source, const Outline& outline) {
+    // Line lookups go in source order per list; the map restarts its cursor when not.
+    const LineMap lines(source);
+    std::string out;
+    kwo_core::JsonOut json(out);
+    json.begin_object();
+    json.key("symbols");
+    json.begin_array();
+    for (const OutlineSymbol& symbol : outline.symbols) {
+        json.begin_object();
+        json.key("kind");
+        json.string(symbol.kind);
+        json.key("name");
+        json.string(symbol.name);
+        json.key("parent");
+        if (symbol.parent == OutlineSymbol::kNoParent) json.null();
+        else json.number(static_cast<std::uint64_t>(symbol.parent));
+        write_range(json, lines, symbol.span);
+        json.key("name_range");
+        json.begin_object();
+        write_range(json, lines, symbol.name_span);
+        json.end_object();
+        json.end_object();
+    }
+    json.end_array();
+    write_names(json, lines, "ids", outline.ids);
+    write_names(json, lines, "references", outline.references);
+    json.end_object();
+    return out;
+}
+
+}  // namespace kwo_check
