@@ -12,6 +12,7 @@ namespace kwo_cli {
 // parse, compile, render, infer, hash, sign, export-skill-md, import: one output per input.
 int run_transform(const Options& options);
 int run_analysis(const Options& options);  // lint, scan
+int run_lsp(int argc, char** argv);         // hands over to the language server
 int run_keygen(const Options& options);
 int run_verify(const Options& options);
 int run_migrate(const Options& options);

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <string_view>
 
 #include "cli_args.hpp"
 #include "cli_commands.hpp"
@@ -22,6 +23,8 @@ int run(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The language server takes over the process: stdio belongs to the protocol.
+    if (argc >= 2 && std::string_view(argv[1]) == "lsp") return run_lsp(argc, argv);
     try {
         Invocation inv = parse_command_line(argc, argv);
         switch (inv.kind) {

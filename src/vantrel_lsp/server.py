@@ -1,0 +1,239 @@
+"""The protocol side of the KWO language server (pygls)."""
+import json
+import re
+from pathlib import Path
+
+import vantrel
+from lsprotocol import types
+from pygls.lsp.server import LanguageServer
+from pygls.workspace.position_codec import ServerTextPosition, ServerTextRange
+
+from . import vocabulary
+
+SERVER = LanguageServer("kwo-lsp", "0.1.0", text_document_sync_kind=types.TextDocumentSyncKind.Full)
+
+SEVERITIES = {
+    "Error": types.DiagnosticSeverity.Error, "Critical": types.DiagnosticSeverity.Error,
+    "High": types.DiagnosticSeverity.Error, "Warning": types.DiagnosticSeverity.Warning,
+    "Medium": types.DiagnosticSeverity.Warning, "Low": types.DiagnosticSeverity.Information,
+    "Info": types.DiagnosticSeverity.Information,
+}
+DIRECTIVE_AT = re.compile(r"^\s*@(/?[A-Za-z_]*)")
+ATTRIBUTE_LIST = re.compile(r"^\s*@([A-Za-z_]+)\[([^\]]*)$")
+
+
+def input_format(path: str) -> str:
+    name = Path(path).name
+    if name == "SKILL.md":
+        return "skill-md"
+    return {".md": "markdown", ".markdown": "markdown", ".html": "html", ".htm": "html",
+            ".json": "json"}.get(Path(path).suffix.lower(), "kwo")
+
+
+def to_range(doc, item) -> types.Range:
+    """A library range (1-based line, column in characters) in the client's units."""
+    server = ServerTextRange(ServerTextPosition(item["line"] - 1, item["column"] - 1),
+                             ServerTextPosition(item["end_line"] - 1, item["end_column"] - 1))
+    return doc.range_to_client_units(server)
+
+
+def contains(rng: types.Range, pos: types.Position) -> bool:
+    after_start = (pos.line, pos.character) >= (rng.start.line, rng.start.character)
+    before_end = (pos.line, pos.character) <= (rng.end.line, rng.end.character)
+    return after_start and before_end
+
+
+def diagnostics(doc) -> list:
+    fmt = input_format(doc.path)
+    found = []
+    try:
+        found = json.loads(vantrel.check(doc.source, fmt, doc.path))
+    except ValueError as error:  # a bad kwo.toml: say so at the top of the file
+        found = [{"rule": "configuration", "severity": "Error", "message": str(error),
+                  "line": 1, "column": 1, "end_line": 1, "end_column": 1}]
+    audit = getattr(vantrel, "audit", None)
+    if audit is not None:
+        try:
+            found += json.loads(audit(doc.source, fmt))
+        except ValueError:
+            pass
+    return [types.Diagnostic(range=to_range(doc, f), message=f["message"], code=f["rule"], source="kwo",
+                             severity=SEVERITIES.get(f["severity"], types.DiagnosticSeverity.Warning))
+            for f in found]
+
+
+def publish(ls: LanguageServer, uri: str) -> None:
+    doc = ls.workspace.get_text_document(uri)
+    ls.text_document_publish_diagnostics(
+        types.PublishDiagnosticsParams(uri=uri, version=doc.version, diagnostics=diagnostics(doc)))
+
+
+@SERVER.feature(types.TEXT_DOCUMENT_DID_OPEN)
+def did_open(ls: LanguageServer, params: types.DidOpenTextDocumentParams):
+    publish(ls, params.text_document.uri)
+
+
+@SERVER.feature(types.TEXT_DOCUMENT_DID_CHANGE)
+def did_change(ls: LanguageServer, params: types.DidChangeTextDocumentParams):
+    publish(ls, params.text_document.uri)
+
+
+@SERVER.feature(types.TEXT_DOCUMENT_DID_SAVE)
+def did_save(ls: LanguageServer, params: types.DidSaveTextDocumentParams):
+    publish(ls, params.text_document.uri)
+
+
+def outline(doc) -> dict:
+    return json.loads(vantrel.outline(doc.source))
+
+
+SYMBOL_KINDS = {"section": types.SymbolKind.Namespace, "skill": types.SymbolKind.Class,
+                "scenario": types.SymbolKind.Class, "artifact_skill": types.SymbolKind.Class,
+                "step": types.SymbolKind.Function}
+
+
+@SERVER.feature(types.TEXT_DOCUMENT_DOCUMENT_SYMBOL)
+def document_symbol(ls: LanguageServer, params: types.DocumentSymbolParams):
+    doc = ls.workspace.get_text_document(params.text_document.uri)
+    built = []
+    roots = []
+    for symbol in outline(doc)["symbols"]:
+        node = types.DocumentSymbol(
+            name=symbol["name"] or symbol["kind"], detail="@" + symbol["kind"],
+            kind=SYMBOL_KINDS.get(symbol["kind"], types.SymbolKind.Field),
+            range=to_range(doc, symbol), selection_range=to_range(doc, symbol["name_range"]), children=[])
+        built.append(node)
+        (roots if symbol["parent"] is None else built[symbol["parent"]].children).append(node)
+    return roots
+
+
+def name_at(doc, position):
+    """The id under the cursor, declared or referred to."""
+    names = outline(doc)
+    for entry in names["references"] + names["ids"]:
+        if contains(to_range(doc, entry), position):
+            return entry["id"], names
+    return None, names
+
+
+@SERVER.feature(types.TEXT_DOCUMENT_DEFINITION)
+def definition(ls: LanguageServer, params: types.DefinitionParams):
+    doc = ls.workspace.get_text_document(params.text_document.uri)
+    name, names = name_at(doc, params.position)
+    return [types.Location(uri=doc.uri, range=to_range(doc, entry))
+            for entry in names["ids"] if entry["id"] == name] if name else None
+
+
+@SERVER.feature(types.TEXT_DOCUMENT_REFERENCES)
+def references(ls: LanguageServer, params: types.ReferenceParams):
+    doc = ls.workspace.get_text_document(params.text_document.uri)
+    name, names = name_at(doc, params.position)
+    if not name:
+        return None
+    entries = names["references"] + (names["ids"] if params.context.include_declaration else [])
+    return [types.Location(uri=doc.uri, range=to_range(doc, entry)) for entry in entries if entry["id"] == name]
+
+
+def line_before(doc, position) -> str:
+    lines = doc.lines
+    if position.line >= len(lines):
+        return ""
+    server = doc.position_from_client_units(position)
+    return lines[position.line][: server.character]
+
+
+@SERVER.feature(types.TEXT_DOCUMENT_HOVER)
+def hover(ls: LanguageServer, params: types.HoverParams):
+    doc = ls.workspace.get_text_document(params.text_document.uri)
+    if params.position.line >= len(doc.lines):
+        return None
+    line = doc.lines[params.position.line]
+    word = doc.word_at_position(params.position, re_start_word=re.compile(r"[A-Za-z_0-9-]*$"),
+                                re_end_word=re.compile(r"^[A-Za-z_0-9-]*"))
+    directive = DIRECTIVE_AT.match(line)
+    if not word or not directive:
+        return None
+    name = directive.group(1)
+    if word == name and name in vocabulary.DIRECTIVES:
+        text = f"**@{name}**: {vocabulary.DIRECTIVES[name]}"
+    elif word in vocabulary.attribute_keys(name):
+        text = f"**{word}** (attribute of @{name}): {vocabulary.attribute_keys(name)[word]}"
+    else:
+        return None
+    return types.Hover(contents=types.MarkupContent(kind=types.MarkupKind.Markdown, value=text))
+
+
+def item(label, detail, kind):
+    return types.CompletionItem(label=label, detail=detail, kind=kind)
+
+
+@SERVER.feature(types.TEXT_DOCUMENT_COMPLETION,
+                types.CompletionOptions(trigger_characters=["@", "[", ",", "=", " "]))
+def completion(ls: LanguageServer, params: types.CompletionParams):
+    doc = ls.workspace.get_text_document(params.text_document.uri)
+    before = line_before(doc, params.position)
+    if re.search(r"@ref\[[^\]]*$", before):
+        ids = sorted({entry["id"] for entry in outline(doc)["ids"]})
+        return [item(i, "id", types.CompletionItemKind.Reference) for i in ids]
+    attributes = ATTRIBUTE_LIST.match(before)
+    if attributes:
+        directive, inside = attributes.groups()
+        if directive == "callout" and re.search(r"type\s*=\s*\w*$", inside):
+            return [item(t, "callout type", types.CompletionItemKind.EnumMember) for t in vocabulary.CALLOUT_TYPES]
+        return [item(key, text, types.CompletionItemKind.Property)
+                for key, text in vocabulary.attribute_keys(directive).items()]
+    if re.fullmatch(r"\s*@[A-Za-z_]*", before):
+        return [item(name, text, types.CompletionItemKind.Keyword) for name, text in vocabulary.DIRECTIVES.items()]
+    if re.fullmatch(r"\s*@/[A-Za-z_]*", before):
+        return [item("/" + name, "closing line", types.CompletionItemKind.Keyword) for name in vocabulary.CONTAINERS]
+    return []
+
+
+def whole_document(doc) -> types.Range:
+    lines = doc.lines
+    return types.Range(start=types.Position(line=0, character=0),
+                       end=types.Position(line=len(lines), character=0))
+
+
+@SERVER.feature(types.TEXT_DOCUMENT_FORMATTING)
+def formatting(ls: LanguageServer, params: types.DocumentFormattingParams):
+    doc = ls.workspace.get_text_document(params.text_document.uri)
+    if input_format(doc.path) != "kwo":
+        return None
+    try:
+        formatted = vantrel.compile(doc.source, "kwo")
+    except ValueError:  # no KWO writer in this build, or the source does not parse
+        return None
+    if formatted == doc.source:
+        return []
+    return [types.TextEdit(range=whole_document(doc), new_text=formatted)]
+
+
+@SERVER.feature(types.TEXT_DOCUMENT_CODE_ACTION,
+                types.CodeActionOptions(code_action_kinds=[types.CodeActionKind.QuickFix]))
+def code_action(ls: LanguageServer, params: types.CodeActionParams):
+    doc = ls.workspace.get_text_document(params.text_document.uri)
+    actions = []
+    codes = {d.code for d in params.context.diagnostics}
+    if "legacy-end" in codes or any(re.fullmatch(r"\s*@end\s*", line) for line in doc.lines):
+        migrated = vantrel.migrate_syntax(doc.source)
+        actions.append(types.CodeAction(
+            title="Migrate legacy @end syntax to closing lines", kind=types.CodeActionKind.QuickFix,
+            edit=types.WorkspaceEdit(changes={doc.uri: [types.TextEdit(range=whole_document(doc), new_text=migrated)]})))
+    for diagnostic in params.context.diagnostics:
+        if not diagnostic.code or diagnostic.code in ("legacy-end", "configuration"):
+            continue
+        line = diagnostic.range.start.line
+        indent = re.match(r"\s*", doc.lines[line]).group(0) if line < len(doc.lines) else ""
+        marker = f"{indent}kwo-ignore[{diagnostic.code}]: explain why this is fine\n"
+        actions.append(types.CodeAction(
+            title=f"Suppress {diagnostic.code} here (with a reason)", kind=types.CodeActionKind.QuickFix,
+            diagnostics=[diagnostic],
+            edit=types.WorkspaceEdit(changes={doc.uri: [types.TextEdit(
+                range=types.Range(start=types.Position(line=line, character=0),
+                                  end=types.Position(line=line, character=0)), new_text=marker)]})))
+    return actions
+
+
+def serve() -> None:
+    SERVER.start_io()
