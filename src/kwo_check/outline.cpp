@@ -189,16 +189,13 @@ private:
     Outline& out_;
 };
 
-void write_range(kwo_core::JsonOut& json, const LineMap& lines, Span span) {
+// [line, column, end_line, end_column]
+void write_range(kwo_core::JsonOut& json, const LineMap& lines, std::string_view key, Span span) {
     Position p = lines.position(span);
-    json.key("line");
-    json.number(static_cast<std::uint64_t>(p.line));
-    json.key("column");
-    json.number(static_cast<std::uint64_t>(p.column));
-    json.key("end_line");
-    json.number(static_cast<std::uint64_t>(p.end_line));
-    json.key("end_column");
-    json.number(static_cast<std::uint64_t>(p.end_column));
+    json.key(key);
+    json.begin_array();
+    for (std::size_t n : {p.line, p.column, p.end_line, p.end_column}) json.number(static_cast<std::uint64_t>(n));
+    json.end_array();
 }
 
 void write_names(kwo_core::JsonOut& json, const LineMap& lines, std::string_view key,
@@ -209,7 +206,7 @@ void write_names(kwo_core::JsonOut& json, const LineMap& lines, std::string_view
         json.begin_object();
         json.key("id");
         json.string(name.id);
-        write_range(json, lines, name.span);
+        write_range(json, lines, "range", name.span);
         json.end_object();
     }
     json.end_array();
@@ -230,7 +227,7 @@ std::string outline_json(std::string_view source, const Outline& outline) {
     // Line lookups go in source order per list; the map restarts its cursor when not.
     const LineMap lines(source);
     std::string out;
-    kwo_core::JsonOut json(out);
+    kwo_core::JsonOut json = kwo_core::JsonOut::compact(out);
     json.begin_object();
     json.key("symbols");
     json.begin_array();
@@ -243,11 +240,8 @@ std::string outline_json(std::string_view source, const Outline& outline) {
         json.key("parent");
         if (symbol.parent == OutlineSymbol::kNoParent) json.null();
         else json.number(static_cast<std::uint64_t>(symbol.parent));
-        write_range(json, lines, symbol.span);
-        json.key("name_range");
-        json.begin_object();
-        write_range(json, lines, symbol.name_span);
-        json.end_object();
+        write_range(json, lines, "range", symbol.span);
+        write_range(json, lines, "name_range", symbol.name_span);
         json.end_object();
     }
     json.end_array();

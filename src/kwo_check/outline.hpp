@@ -33,7 +33,8 @@ struct Outline {
 // The outline of KWO source; empty when the source does not parse (legacy @end).
 Outline outline_source(std::string_view source);
 
-// {"symbols": [...], "ids": [...], "references": [...]} with line and column ranges.
+// Compact JSON {"symbols": [...], "ids": [...], "references": [...]}; every range is
+// [line, column, end_line, end_column], 1-based, columns in characters.
 std::string outline_json(std::string_view source, const Outline& outline);
 
 }  // namespace kwo_check

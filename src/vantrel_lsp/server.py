@@ -1,4 +1,5 @@
 """The protocol side of the KWO language server (pygls)."""
+import gc
 import json
 import re
 from pathlib import Path
@@ -6,11 +7,29 @@ from pathlib import Path
 import vantrel
 from lsprotocol import types
 from pygls.lsp.server import LanguageServer
+from pygls.protocol import default_converter
 from pygls.workspace.position_codec import ServerTextPosition, ServerTextRange
 
 from . import vocabulary
 
-SERVER = LanguageServer("kwo-lsp", "0.1.0", text_document_sync_kind=types.TextDocumentSyncKind.Full)
+class Raw:
+    """A result already made of plain JSON values: sent as it is, without the
+    protocol layer walking it object by object (thousands of symbols)."""
+
+    __slots__ = ("data",)
+
+    def __init__(self, data):
+        self.data = data
+
+
+def converter():
+    made = default_converter()
+    made.register_unstructure_hook(Raw, lambda raw: raw.data)
+    return made
+
+
+SERVER = LanguageServer("kwo-lsp", "0.1.0", text_document_sync_kind=types.TextDocumentSyncKind.Full,
+                        converter_factory=converter)
 
 SEVERITIES = {
     "Error": types.DiagnosticSeverity.Error, "Critical": types.DiagnosticSeverity.Error,
@@ -30,11 +49,55 @@ def input_format(path: str) -> str:
             ".json": "json"}.get(Path(path).suffix.lower(), "kwo")
 
 
+class Positions:
+    """Library positions (1-based line, column in characters) in the client's units,
+    for one version of a document: its lines are split once."""
+
+    def __init__(self, doc):
+        self.doc = doc
+        self.lines = doc.lines
+        self.utf16 = doc.position_codec.encoding == types.PositionEncodingKind.Utf16
+        self.ascii = None  # per line, whether client columns equal character columns
+
+    def position(self, line, column) -> types.Position:
+        line, character = line - 1, column - 1
+        if self.utf16 and line < len(self.lines):
+            text = self.lines[line][:character]
+            if not text.isascii():  # characters past U+FFFF take two units
+                character += sum(1 for c in text if ord(c) > 0xFFFF)
+        elif not self.utf16:
+            server = ServerTextRange(ServerTextPosition(line, character), ServerTextPosition(line, character))
+            return self.doc.range_to_client_units(server).start
+        return types.Position(line=line, character=character)
+
+    def plain(self, line, column) -> dict:
+        if self.ascii is None:
+            self.ascii = [self.utf16 and text.isascii() for text in self.lines]
+        if line <= len(self.ascii) and self.ascii[line - 1]:
+            return {"line": line - 1, "character": column - 1}
+        p = self.position(line, column)
+        return {"line": p.line, "character": p.character}
+
+    def range(self, item) -> types.Range:
+        """A check finding's range, or an outline range [line, column, end_line, end_column]."""
+        line, column, end_line, end_column = item if isinstance(item, list) else (
+            item["line"], item["column"], item["end_line"], item["end_column"])
+        return types.Range(start=self.position(line, column), end=self.position(end_line, end_column))
+
+
+_POSITIONS = {}
+
+
+def positions(doc) -> Positions:
+    key = (doc.uri, doc.version, len(doc.source))
+    found = _POSITIONS.get(doc.uri)
+    if not found or found[0] != key:
+        found = _POSITIONS[doc.uri] = (key, Positions(doc))
+    return found[1]
+
+
 def to_range(doc, item) -> types.Range:
-    """A library range (1-based line, column in characters) in the client's units."""
-    server = ServerTextRange(ServerTextPosition(item["line"] - 1, item["column"] - 1),
-                             ServerTextPosition(item["end_line"] - 1, item["end_column"] - 1))
-    return doc.range_to_client_units(server)
+    return positions(doc).range(item)
 
 
 def contains(rng: types.Range, pos: types.Position) -> bool:
@@ -83,8 +146,16 @@ def did_save(ls: LanguageServer, params: types.DidSaveTextDocumentParams):
     publish(ls, params.text_document.uri)
 
 
+_OUTLINES = {}
+
+
 def outline(doc) -> dict:
-    return json.loads(vantrel.outline(doc.source))
+    """The library's outline of this version of the document, computed once."""
+    key = (doc.version, doc.source)
+    found = _OUTLINES.get(doc.uri)
+    if not found or found[0] != key:
+        found = _OUTLINES[doc.uri] = (key, json.loads(vantrel.outline(doc.source)))
+    return found[1]
 
 
 SYMBOL_KINDS = {"section": types.SymbolKind.Namespace, "skill": types.SymbolKind.Class,
@@ -92,26 +163,37 @@ SYMBOL_KINDS = {"section": types.SymbolKind.Namespace, "skill": types.SymbolKind
                 "step": types.SymbolKind.Function}
 
 
+def plain_range(at: Positions, rng) -> dict:
+    return {"start": at.plain(rng[0], rng[1]), "end": at.plain(rng[2], rng[3])}
+
+
 @SERVER.feature(types.TEXT_DOCUMENT_DOCUMENT_SYMBOL)
 def document_symbol(ls: LanguageServer, params: types.DocumentSymbolParams):
+    # Thousands of symbols: plain JSON values spare the protocol layer a conversion
+    # of each object.
     doc = ls.workspace.get_text_document(params.text_document.uri)
+    at = positions(doc)
     built = []
     roots = []
     for symbol in outline(doc)["symbols"]:
-        node = types.DocumentSymbol(
-            name=symbol["name"] or symbol["kind"], detail="@" + symbol["kind"],
-            kind=SYMBOL_KINDS.get(symbol["kind"], types.SymbolKind.Field),
-            range=to_range(doc, symbol), selection_range=to_range(doc, symbol["name_range"]), children=[])
+        node = {"name": symbol["name"] or symbol["kind"], "detail": "@" + symbol["kind"],
+                "kind": int(SYMBOL_KINDS.get(symbol["kind"], types.SymbolKind.Field)),
+                "range": plain_range(at, symbol["range"]), "selectionRange": plain_range(at, symbol["name_range"]),
+                "children": []}
         built.append(node)
-        (roots if symbol["parent"] is None else built[symbol["parent"]].children).append(node)
-    return roots
+        (roots if symbol["parent"] is None else built[symbol["parent"]]["children"]).append(node)
+    return Raw(roots)
 
 
 def name_at(doc, position):
-    """The id under the cursor, declared or referred to."""
+    """The id under the cursor, declared or referred to. Compared in the library's
+    units (line, column in characters), so only the cursor is converted."""
+    server = doc.position_from_client_units(position)
+    here = (server.line + 1, server.character + 1)
     names = outline(doc)
     for entry in names["references"] + names["ids"]:
-        if contains(to_range(doc, entry), position):
+        line, column, end_line, end_column = entry["range"]
+        if (line, column) <= here <= (end_line, end_column):
             return entry["id"], names
     return None, names
 
@@ -120,7 +202,7 @@ def name_at(doc, position):
 def definition(ls: LanguageServer, params: types.DefinitionParams):
     doc = ls.workspace.get_text_document(params.text_document.uri)
     name, names = name_at(doc, params.position)
-    return [types.Location(uri=doc.uri, range=to_range(doc, entry))
+    return [types.Location(uri=doc.uri, range=to_range(doc, entry["range"]))
             for entry in names["ids"] if entry["id"] == name] if name else None
 
 
@@ -131,7 +213,7 @@ def references(ls: LanguageServer, params: types.ReferenceParams):
     if not name:
         return None
     entries = names["references"] + (names["ids"] if params.context.include_declaration else [])
-    return [types.Location(uri=doc.uri, range=to_range(doc, entry)) for entry in entries if entry["id"] == name]
+    return [types.Location(uri=doc.uri, range=to_range(doc, entry["range"])) for entry in entries if entry["id"] == name]
 
 
 def line_before(doc, position) -> str:
@@ -236,4 +318,7 @@ def code_action(ls: LanguageServer, params: types.CodeActionParams):
 
 
 def serve() -> None:
+    # Everything loaded so far lives as long as the server: keep the collector off it,
+    # so that a request does not pay for a full collection of the startup objects.
+    gc.freeze()
     SERVER.start_io()
