@@ -13,7 +13,7 @@
 
 namespace kwo_cli {
 
-inline constexpr std::string_view kVersion = "0.1.0";
+inline constexpr std::string_view kVersion = VANTREL_VERSION;  // from pyproject.toml
 
 enum ExitCode : int { kExitOk = 0, kExitCheckFailed = 1, kExitError = 2 };
 

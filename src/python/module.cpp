@@ -404,6 +404,7 @@ PyObject* create_module() {
         PyExc_BaseException, nullptr);
     if (!g_internal_failure ||
         PyModule_AddObjectRef(module, "InternalFailure", g_internal_failure) < 0 ||
+        PyModule_AddStringConstant(module, "__version__", VANTREL_VERSION) < 0 ||
         !add_functions(module)) {
         Py_DECREF(module);
         return nullptr;

@@ -19,6 +19,8 @@ __all__ = [
     "verify_skill",
 ]
 
+__version__: str
+
 class InternalFailure(BaseException):
     """A broken internal invariant of vantrel; never raised for bad input."""
 
