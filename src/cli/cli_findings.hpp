@@ -10,7 +10,9 @@
 
 namespace kwo_cli {
 
-enum class Analysis { Lint, Scan };
+// Lint and Scan are the ten checks and the pattern scan as the library defines them
+// (--basic); Check is `check`: every rule, with line and column.
+enum class Analysis { Lint, Scan, Check };
 
 // One failing lint check or one security finding.
 struct Finding {
@@ -19,6 +21,8 @@ struct Finding {
     std::string message;
     std::optional<std::string> block_id;
     std::size_t line = 1;  // first line of the top-level block holding it; 1 for the document
+    // The exact region, for analyses that know it; 0 when they do not.
+    std::size_t column = 0, end_line = 0, end_column = 0;
 };
 
 struct FileReport {
@@ -33,6 +37,21 @@ FileReport analyse(Analysis kind, const kwo_core::Document& doc, std::string_vie
 
 // "PATH:LINE: severity rule message" lines, severity in lower case.
 void append_text_report(std::string& out, std::string_view path, const FileReport& report);
+
+// `check` of one file: the input format from the file name (SKILL.md, .md, .html,
+// .json, else KWO source), the configuration found above the file. A bad
+// configuration or an undecodable JSON IR is an error naming the file.
+std::optional<FileReport> check_file(std::string_view path, std::string_view source, bool with_json,
+                                     std::string& error);
+
+// "PATH:LINE:COL: severity[rule] message" lines, in colour when asked.
+void append_check_report(std::string& out, std::string_view path, const FileReport& report, bool color);
+// "Found N problems (E errors, W warnings) in F files." or "No problems in F files."
+std::string check_summary(const std::vector<FileReport>& reports, bool color);
+
+// The severity on the scale shared by check and audit: info and low 1, warning and
+// medium 2, error and high 3, critical 4; "never" 5. Any letter case.
+std::optional<int> shared_severity_rank(std::string_view name);
 
 // The rank of a scan severity name (Info 0 ... Critical 4), any letter case;
 // nothing for an unknown name.

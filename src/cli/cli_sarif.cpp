@@ -1,7 +1,9 @@
 #include "cli_sarif.hpp"
 
 #include <span>
+#include <vector>
 
+#include "kwo_check/rules.hpp"
 #include "kwo_core/json_out.hpp"
 
 namespace kwo_cli {
@@ -44,13 +46,34 @@ const RuleInfo kScanRules[] = {
      "AST10:DataLeakage"},
 };
 
+std::string_view level_name(kwo_check::Severity severity) {
+    return severity == kwo_check::Severity::Error ? "error"
+           : severity == kwo_check::Severity::Warning ? "warning" : "note";
+}
+
+// The rules of check, from the library's table.
+std::span<const RuleInfo> check_rules() {
+    static const std::vector<RuleInfo> rules = [] {
+        std::vector<RuleInfo> out;
+        for (const kwo_check::RuleInfo& rule : kwo_check::all_rules())
+            out.push_back({rule.id, rule.summary, level_name(rule.severity), "", ""});
+        return out;
+    }();
+    return rules;
+}
+
 std::span<const RuleInfo> rules_of(Analysis kind) {
     if (kind == Analysis::Lint) return kLintRules;
+    if (kind == Analysis::Check) return check_rules();
     return kScanRules;
 }
 
 std::string_view level_of(Analysis kind, std::string_view severity) {
     if (kind == Analysis::Lint) return severity == "Error" ? "error" : "warning";
+    if (kind == Analysis::Check) {
+        auto known = kwo_check::find_severity(severity);
+        return known ? level_name(*known) : "warning";
+    }
     int rank = scan_severity_rank(severity).value_or(0);
     return rank >= 3 ? "error" : rank == 2 ? "warning" : "note";
 }
@@ -114,7 +137,7 @@ std::optional<std::uint64_t> rule_index(Analysis kind, std::string_view id) {
     return std::nullopt;
 }
 
-void write_location(kwo_core::JsonOut& json, std::string_view path, std::size_t line) {
+void write_location(kwo_core::JsonOut& json, std::string_view path, const Finding& f) {
     json.key("locations");
     json.begin_array();
     json.begin_object();
@@ -132,7 +155,15 @@ void write_location(kwo_core::JsonOut& json, std::string_view path, std::size_t 
     json.key("region");
     json.begin_object();
     json.key("startLine");
-    json.number(static_cast<std::uint64_t>(line));
+    json.number(static_cast<std::uint64_t>(f.line));
+    if (f.column > 0) {
+        json.key("startColumn");
+        json.number(static_cast<std::uint64_t>(f.column));
+        json.key("endLine");
+        json.number(static_cast<std::uint64_t>(f.end_line));
+        json.key("endColumn");
+        json.number(static_cast<std::uint64_t>(f.end_column));
+    }
     json.end_object();
     json.end_object();
     json.end_object();
@@ -151,7 +182,7 @@ void write_result(kwo_core::JsonOut& json, Analysis kind, std::string_view path,
     json.key("level");
     json.string(level_of(kind, f.severity));
     write_text(json, "message", f.message);
-    write_location(json, path, f.line);
+    write_location(json, path, f);
     json.key("properties");
     json.begin_object();
     json.key("severity");
