@@ -227,3 +227,28 @@ def test_every_corpus_skill_checks():
         text = path.read_text(encoding="utf-8", errors="replace")
         for f in findings(text, "skill-md"):
             assert f["line"] >= 1 and f["column"] >= 1
+
+
+# ---- every position lies in the text --------------------------------------------------
+
+from hypothesis import given, settings, strategies as st  # noqa: E402
+
+PIECES = ["@section[a]: S", "@skill[name=x]", "@/skill", "@/step", "@step[order=1]: s", "@note: n",
+          "> ", "- ", "  ", "@ref[a]", "@ref[]", "~~", "#title: t", "@end", "\ufeff", "kwo-ignore[*]: r",
+          "é", "𝒳", "\r", "@claim[a]: c", "@table: t", "| a |", "```", "text"]
+
+
+@settings(max_examples=300, deadline=None)
+@given(st.lists(st.sampled_from(PIECES + ["\n"]), max_size=40), st.sampled_from(["kwo", "skill-md", "markdown"]))
+def test_positions_lie_inside_the_text(pieces, fmt):
+    text = "".join(pieces)
+    lines = text.split("\n")
+    for f in findings(text, fmt):
+        for line, column in ((f["line"], f["column"]), (f["end_line"], f["end_column"])):
+            assert 1 <= line <= len(lines)
+            assert 1 <= column <= len(lines[line - 1]) + 1
+        assert (f["line"], f["column"]) <= (f["end_line"], f["end_column"])
+    outline = json.loads(vantrel.outline(text))
+    for entry in outline["symbols"] + outline["ids"] + outline["references"]:
+        line, column, end_line, end_column = entry["range"]
+        assert 1 <= line <= end_line <= len(lines)
