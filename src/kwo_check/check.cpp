@@ -34,7 +34,8 @@ static_assert(std::size(kInputFormats) == static_cast<std::size_t>(InputFormat::
 std::vector<Finding> check_document(std::string_view text, const kwo_core::Document& doc,
                                     const kwo_parser::SourceSpans* spans) {
     std::vector<Finding> out;
-    RuleContext context{text, doc, spans, out};
+    const LineMap lines(text);
+    RuleContext context{text, lines, doc, spans, out};
     run_lint_rules(context);
     run_structure_rules(context);
     return out;
@@ -48,7 +49,8 @@ std::vector<Finding> check_kwo(std::string_view text) {
     const kwo_core::Document& doc = parsed.value();
     const kwo_parser::SourceSpans spans = kwo_parser::source_spans(doc, text);
     std::vector<Finding> found = check_document(text, doc, &spans);
-    RuleContext context{text, doc, &spans, found};
+    const LineMap lines(text);
+    RuleContext context{text, lines, doc, &spans, found};
     run_skill_rules(context);
     out.insert(out.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
     return out;
@@ -147,6 +149,13 @@ std::size_t LineMap::line_of(std::uint64_t offset) const {
     return static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), offset) - starts_.begin());
 }
 
+std::uint64_t LineMap::line_end(std::uint64_t offset) const {
+    std::size_t line = line_of(offset);
+    std::uint64_t end = line < starts_.size() ? starts_[line] - 1 : text_.size();
+    if (end > starts_[line - 1] && text_[end - 1] == '\r') --end;
+    return end;
+}
+
 std::pair<std::size_t, std::size_t> LineMap::at(std::uint64_t offset) const {
     offset = std::min<std::uint64_t>(offset, text_.size());
     std::size_t line = line_of(offset);
@@ -202,10 +211,8 @@ Span RuleContext::source_span(const kwo_core::Block* block) const {
 }
 
 Span RuleContext::head(Span span) const {
-    std::string_view rest = text.substr(std::min<std::uint64_t>(span.start, text.size()));
-    std::size_t end = std::min(rest.find('\n'), rest.size());
-    if (end > 0 && rest[end - 1] == '\r') --end;
-    return {span.start, span.start + end};
+    std::uint64_t start = std::min<std::uint64_t>(span.start, text.size());
+    return {start, std::max(start, lines.line_end(start))};
 }
 
 Span RuleContext::find_in(Span span, std::string_view needle, Span fallback) const {

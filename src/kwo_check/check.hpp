@@ -51,6 +51,8 @@ public:
     Position position(kwo_core::Span span) const;
     std::pair<std::size_t, std::size_t> at(std::uint64_t offset) const;  // line, column
     std::size_t line_of(std::uint64_t offset) const;
+    // The end of the line holding `offset`, before its line feed and carriage return.
+    std::uint64_t line_end(std::uint64_t offset) const;
 
 private:
     struct Cursor {

@@ -21,7 +21,8 @@ std::string_view quoted_name(std::string_view message) {
 }
 
 // Findings inside one block come in text order: each search goes on from where the
-// last one in that block stopped, so many findings in one block cost one pass.
+// last one in that block stopped, so many findings in one block cost one pass. The
+// first line of each block is found once.
 class WordFinder {
 public:
     explicit WordFinder(const RuleContext& context) : context_(context) {}
@@ -29,14 +30,23 @@ public:
     Span find(const kwo_core::Block* block, Span within, std::string_view needle) {
         std::uint64_t& from = cursors_.try_emplace(block, within.start).first->second;
         Span found = context_.find_in({from, within.end}, needle, {0, 0});
-        if (found.end == 0) found = context_.find_in(within, needle, context_.head(within));
-        else from = found.end;
-        return found;
+        if (found.end != 0) {
+            from = found.end;
+            return found;
+        }
+        return head(block, within);
+    }
+
+    Span head(const kwo_core::Block* block, Span within) {
+        auto [it, added] = heads_.try_emplace(block);
+        if (added) it->second = context_.head(within);
+        return it->second;
     }
 
 private:
     const RuleContext& context_;
     std::unordered_map<const kwo_core::Block*, std::uint64_t> cursors_;
+    std::unordered_map<const kwo_core::Block*, Span> heads_;
 };
 
 // An attribute value in a directive line: the occurrence of `value` that stands alone
@@ -57,22 +67,21 @@ Span attribute_value(const RuleContext& context, Span head, std::string_view val
 
 Span locate(const RuleContext& context, WordFinder& words, const kwo_core::LocatedLintResult& located) {
     const kwo_core::DocLintResult& result = located.result;
-    if (!located.block) return context.head({0, 0});
+    if (!located.block) return words.head(nullptr, {0, 0});
     const Span block = context.source_span(located.block);
-    const Span head = context.head(block);
     const std::string_view name = quoted_name(result.message);
     switch (result.check) {
         case DocLintCheck::BrokenReferences:
             return words.find(located.block, block, "@ref[" + std::string(name) + "]");
         case DocLintCheck::BrokenEvidenceLinks:
         case DocLintCheck::DuplicateIds:
-            return attribute_value(context, head, name);
+            return attribute_value(context, words.head(located.block, block), name);
         case DocLintCheck::UndefinedTerms:
             return words.find(located.block, block, name);
         case DocLintCheck::EmptyFootnotes:
-            return context.find_in(block, "~~", head);
+            return words.find(located.block, block, "~~");
         default:
-            return head;
+            return words.head(located.block, block);
     }
 }
 

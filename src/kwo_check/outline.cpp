@@ -135,12 +135,12 @@ private:
             std::string needle = "@ref[" + ref->target + "]";
             std::string_view region = source_.substr(from, span.end > from ? span.end - from : 0);
             std::size_t at = region.find(needle);
-            Span where = head(span);
-            if (at != std::string_view::npos) {
-                where = {from + at + 5, from + at + 5 + ref->target.size()};
-                from += at + needle.size();
+            if (at == std::string_view::npos) {
+                out_.references.push_back({ref->target, head(span)});
+                return true;
             }
-            out_.references.push_back({ref->target, where});
+            out_.references.push_back({ref->target, {from + at + 5, from + at + 5 + ref->target.size()}});
+            from += at + needle.size();
             return true;
         });
     }

@@ -13,6 +13,7 @@ namespace kwo_check {
 
 struct RuleContext {
     std::string_view text;
+    const LineMap& lines;
     const kwo_core::Document& doc;
     const kwo_parser::SourceSpans* spans;  // null for imported formats: no positions
     std::vector<Finding>& out;

@@ -1,5 +1,6 @@
 // Rules about how the source is built: what the parser silently drops or swallows.
 #include <map>
+#include <unordered_map>
 
 #include "../kwo_core/analysis_walk.hpp"
 #include "../kwo_core/unicode.hpp"
@@ -123,14 +124,18 @@ private:
                       closing);
     }
 
+    // Empty references of one block are found in text order, each search going on
+    // from the last (list items share their list's cursor).
     void check_references(const Block& block, const kwo_core::Inlines& content) {
         kwo_core::walk_inlines(content, [&](const kwo_core::Inline& node) {
             auto* ref = std::get_if<kwo_core::Reference>(&node);
-            if (ref && kwo_core::trim(ref->target).empty()) {
-                const Span span = c_.source_span(&block);
-                c_.report(Rule::EmptyReference, c_.find_in(span, "@ref[]", c_.head(span)),
-                          "Reference names no id");
-            }
+            if (!ref || !kwo_core::trim(ref->target).empty()) return true;
+            const Span span = c_.source_span(&block);
+            std::uint64_t& from = ref_cursors_.try_emplace(&block, span.start).first->second;
+            Span found = c_.find_in({from, span.end}, "@ref[]", {0, 0});
+            if (found.end != 0) from = found.end;
+            else found = c_.head(span);
+            c_.report(Rule::EmptyReference, found, "Reference names no id");
             return true;
         });
     }
@@ -152,6 +157,7 @@ private:
     }
 
     const RuleContext& c_;
+    std::unordered_map<const Block*, std::uint64_t> ref_cursors_;
 };
 
 }  // namespace
