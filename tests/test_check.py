@@ -53,7 +53,7 @@ POSITIONS = [
      (3, 16, 3, 28)),
     ("skill-body-too-long", T + "@skill[name=a, description=d]: S\n" + "x\n" * 500 + "@/skill\n",
      (3, 1, 3, 33)),
-    ("suppression-without-reason", T + "Text kwo-ignore[empty-section]\n", (3, 6, 3, 31)),
+    ("suppression-without-reason", T + "Text kwo-audit-allow empty-section\n", (3, 6, 3, 35)),
 ]
 
 
@@ -139,13 +139,15 @@ def test_lint_is_unchanged_beside_check():
 # ---- suppression markers ----------------------------------------------------------
 
 @pytest.mark.parametrize("text, reported", [
-    (T + "kwo-ignore[unknown-directive]: kept for the old viewer\n@note: x\n", []),
-    (T + "<!-- kwo-ignore[unknown-directive]: old viewer -->\n\n@note: x\n", []),
-    (T + "@note: x kwo-ignore[*]: anything goes here\n", []),
-    (T + "kwo-ignore[empty-section]: another rule\n@note: x\n", ["unknown-directive"]),
-    (T + "kwo-ignore[unknown-directive]\n@note: x\n", ["suppression-without-reason", "unknown-directive"]),
-    (T + "kwo-ignore[unknown-directive]:   \n@note: x\n", ["suppression-without-reason", "unknown-directive"]),
-    (T + "kwo-ignore[unknown-directive]: far away\n\nText.\n\n@note: x\n", ["unknown-directive"]),
+    (T + "kwo-audit-allow unknown-directive -- kept for the old viewer\n@note: x\n", []),
+    (T + "<!-- kwo-audit-allow unknown-directive -- old viewer -->\n\n@note: x\n", []),
+    (T + "@note: x kwo-audit-allow unknown-directive, empty-section -- anything\n", []),
+    (T + "kwo-audit-allow empty-section -- another rule\n@note: x\n", ["unknown-directive"]),
+    (T + "kwo-audit-allow unknown-directive\n@note: x\n", ["suppression-without-reason", "unknown-directive"]),
+    (T + "kwo-audit-allow unknown-directive --   \n@note: x\n", ["suppression-without-reason", "unknown-directive"]),
+    (T + "kwo-audit-allow -- no rule named\n@note: x\n", ["suppression-without-reason", "unknown-directive"]),
+    (T + "kwo-audit-allow * -- no wildcards\n@note: x\n", ["unknown-directive"]),
+    (T + "kwo-audit-allow unknown-directive -- far away\n\nText.\n\n@note: x\n", ["unknown-directive"]),
 ])
 def test_suppression_needs_a_reason_and_reaches_the_next_line(text, reported):
     assert sorted(f["rule"] for f in findings(text)) == reported
@@ -213,7 +215,8 @@ def test_audit_allow_lists_and_fail_on_are_accepted(project):
     "> " * 3000 + "@section: x\n",
     "- a\n" + "  " * 2000 + "@note: x\n",
     "@ref[a] " * 20000,
-    "kwo-ignore[" * 5000,
+    "kwo-audit-allow " * 5000,
+    "kwo-audit-allow a -- r\n" * 5000 + "@note\n",
     "\x00@note\x00\n@/\n@\n",
 ])
 def test_adversarial_sources_check_without_failing(text):
@@ -234,7 +237,7 @@ def test_every_corpus_skill_checks():
 from hypothesis import given, settings, strategies as st  # noqa: E402
 
 PIECES = ["@section[a]: S", "@skill[name=x]", "@/skill", "@/step", "@step[order=1]: s", "@note: n",
-          "> ", "- ", "  ", "@ref[a]", "@ref[]", "~~", "#title: t", "@end", "\ufeff", "kwo-ignore[*]: r",
+          "> ", "- ", "  ", "@ref[a]", "@ref[]", "~~", "#title: t", "@end", "\ufeff", "kwo-audit-allow unknown-directive -- r", "<!-- kwo-audit-allow x -->",
           "é", "𝒳", "\r", "@claim[a]: c", "@table: t", "| a |", "```", "text"]
 
 

@@ -88,9 +88,11 @@ void apply_suppressions(std::string_view text, const LineMap& lines, std::vector
         return kwo_core::is_suppressed(markers, rule_info(f.rule).id, lines.line_of(f.span.start));
     });
     for (const kwo_core::SuppressionMarker& marker : markers) {
-        if (!marker.reason.empty()) continue;
+        if (marker.usable()) continue;
         findings.push_back({Rule::SuppressionWithoutReason, rule_info(Rule::SuppressionWithoutReason).severity,
-                            "Suppression marker has no reason; write kwo-ignore[rule]: why", marker.span});
+                            marker.rules.empty() ? "Suppression marker names no rule; write kwo-audit-allow RULE -- REASON"
+                                                 : "Suppression marker has no reason; write kwo-audit-allow RULE -- REASON",
+                            marker.span});
     }
 }
 

@@ -49,7 +49,7 @@ constexpr std::array<RuleInfo, kRuleCount> kRules = {{
     {R::SkillBodyTooLong, "skill-body-too-long", S::Info,
      "A skill body over 500 lines: move detail into files the skill refers to."},
     {R::SuppressionWithoutReason, "suppression-without-reason", S::Warning,
-     "A kwo-ignore marker without a reason suppresses nothing."},
+     "A kwo-audit-allow marker without a rule id or a reason suppresses nothing."},
 }};
 
 constexpr bool rows_in_enum_order() {

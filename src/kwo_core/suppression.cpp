@@ -14,13 +14,6 @@ struct LineOrder {
     bool operator()(std::size_t line, const SuppressionMarker& m) const { return line < m.*field; }
 };
 
-// The reason runs from the colon to the end of the line, or to the end of an HTML
-// comment that holds the marker.
-std::string_view reason_text(std::string_view rest) {
-    std::size_t end = rest.find("-->");
-    return trim(rest.substr(0, end));
-}
-
 std::vector<std::string> rule_names(std::string_view list) {
     std::vector<std::string> rules;
     while (true) {
@@ -32,23 +25,22 @@ std::vector<std::string> rule_names(std::string_view list) {
     }
 }
 
-// Reads the marker that starts at `at` on `line` (the line without its line feed,
-// `line_start` its offset); false when the brackets do not close.
-bool read_marker(std::string_view line, std::size_t line_start, std::size_t at,
-                 SuppressionMarker& marker) {
-    std::size_t open = at + kSuppressionMarker.size();
-    std::size_t close = line.find(']', open);
-    if (close == std::string_view::npos) return false;
-    marker.rules = rule_names(line.substr(open, close - open));
-    std::string_view rest = line.substr(close + 1);
-    std::size_t end = close + 1;
-    if (!rest.empty() && rest.front() == ':') {
-        std::string_view reason = reason_text(rest.substr(1));
-        marker.reason = std::string(reason);
-        if (!reason.empty()) end = static_cast<std::size_t>(reason.data() + reason.size() - line.data());
+// Reads the marker at `at` on `line` (without its line feed; `line_start` its offset):
+// the rule list, then " -- " and the reason, up to the line end or a comment closer.
+SuppressionMarker read_marker(std::string_view line, std::size_t line_start, std::size_t at) {
+    std::string_view rest = line.substr(at + kSuppressionMarker.size());
+    for (std::string_view closer : {"-->", "*/"})
+        if (std::size_t c = rest.find(closer); c != std::string_view::npos) rest = rest.substr(0, c);
+    SuppressionMarker marker;
+    std::string_view list = rest;
+    if (std::size_t dash = rest.find(" -- "); dash != std::string_view::npos) {
+        list = rest.substr(0, dash);
+        marker.reason = std::string(trim(rest.substr(dash + 4)));
     }
+    marker.rules = rule_names(list);
+    std::size_t end = at + kSuppressionMarker.size() + trim_end(rest).size();
     marker.span = {line_start + at, line_start + end};
-    return true;
+    return marker;
 }
 
 }  // namespace
@@ -66,10 +58,10 @@ std::vector<SuppressionMarker> find_suppression_markers(std::string_view text) {
             for (; waiting < markers.size(); ++waiting) markers[waiting].next_line = number;
         }
         for (std::size_t at = line.find(kSuppressionMarker); at != std::string_view::npos;
-             at = line.find(kSuppressionMarker, at + 1)) {
-            SuppressionMarker marker;
+             at = line.find(kSuppressionMarker, at + kSuppressionMarker.size())) {
+            SuppressionMarker marker = read_marker(line, start, at);
             marker.line = number;
-            if (read_marker(line, start, at, marker)) markers.push_back(std::move(marker));
+            markers.push_back(std::move(marker));
         }
         if (feed == std::string_view::npos) break;
         start = feed + 1;
@@ -81,9 +73,9 @@ std::vector<SuppressionMarker> find_suppression_markers(std::string_view text) {
 bool is_suppressed(const std::vector<SuppressionMarker>& markers, std::string_view rule,
                    std::size_t line) {
     auto silences = [&](const SuppressionMarker& marker) {
-        if (marker.reason.empty()) return false;
+        if (!marker.usable()) return false;
         for (const std::string& name : marker.rules)
-            if (name == rule || name == "*") return true;
+            if (name == rule) return true;
         return false;
     };
     // Markers come in line order, and so do their next lines: both are ranges.

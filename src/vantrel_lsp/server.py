@@ -307,7 +307,10 @@ def code_action(ls: LanguageServer, params: types.CodeActionParams):
             continue
         line = diagnostic.range.start.line
         indent = re.match(r"\s*", doc.lines[line]).group(0) if line < len(doc.lines) else ""
-        marker = f"{indent}kwo-ignore[{diagnostic.code}]: explain why this is fine\n"
+        marker = f"kwo-audit-allow {diagnostic.code} -- explain why this is fine"
+        if input_format(doc.path) != "kwo":  # a comment in Markdown and SKILL.md
+            marker = f"<!-- {marker} -->"
+        marker = f"{indent}{marker}\n"
         actions.append(types.CodeAction(
             title=f"Suppress {diagnostic.code} here (with a reason)", kind=types.CodeActionKind.QuickFix,
             diagnostics=[diagnostic],
