@@ -104,7 +104,7 @@ def test_skill_md_files_are_checked_as_skill_md(tmp_path):
 def test_folder_walk_takes_kwo_and_skill_md_skips_hidden_and_obeys_globs(tmp_path):
     for name in ["a.kwo", "sub/SKILL.md", "sub/notes.md", ".hidden/b.kwo", "drafts/c.kwo"]:
         (tmp_path / name).parent.mkdir(parents=True, exist_ok=True)
-        (tmp_path / name).write_text("#title: T\n\n@note: x\n" if name.endswith(".kwo") else "# x\n")
+        (tmp_path / name).write_text("#title: T\n\n@note: x\n" if name.endswith(".kwo") else "plain text\n")
 
     def walked(*args):
         lines = kwo("lint", "--quiet", "--fail-on", "never", *args, tmp_path).stdout.splitlines()

@@ -24,6 +24,12 @@ enum Opt : unsigned {
     kCheck = 1u << 10,
     kFrom = 1u << 11,
     kStripChrome = 1u << 12,
+    kBasic = 1u << 13,
+    kQuiet = 1u << 14,
+    kColor = 1u << 15,
+    kJsonl = 1u << 16,
+    kInclude = 1u << 17,
+    kExclude = 1u << 18,
 };
 
 struct CommandInfo {
@@ -48,6 +54,7 @@ struct Options {
     bool json = false;
     bool sarif = false;
     std::string fail_on = "High";
+    bool fail_on_given = false;  // lint takes its default from the configuration
     double min_confidence = 0.5;
     std::optional<std::string> key;
     std::optional<std::string> signature;
@@ -55,6 +62,12 @@ struct Options {
     bool check = false;
     std::optional<std::string> from;
     bool strip_chrome = false;
+    bool basic = false;               // lint, scan: the original report
+    bool quiet = false;               // no summary line
+    std::string color = "auto";       // auto, always, never
+    bool jsonl = false;               // one JSON finding a line
+    std::vector<std::string> include; // more files taken from walked folders
+    std::vector<std::string> exclude; // files of walked folders left out
 };
 
 // What the command line asked for: run a command, print help or the version, or
@@ -66,6 +79,9 @@ struct Invocation {
 };
 
 Invocation parse_command_line(int argc, char** argv);
+
+// Every spelling of the options `command` accepts ("--json", "-o", "--output", ...).
+std::vector<std::string_view> option_spellings(const CommandInfo& command);
 
 std::string general_help();
 std::string command_help(const CommandInfo& command);

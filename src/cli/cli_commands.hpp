@@ -13,6 +13,7 @@ namespace kwo_cli {
 int run_transform(const Options& options);
 int run_analysis(const Options& options);  // lint, scan
 int run_lsp(int argc, char** argv);         // hands over to the language server
+int run_completion(const Options& options);
 int run_keygen(const Options& options);
 int run_verify(const Options& options);
 int run_migrate(const Options& options);

@@ -38,7 +38,7 @@ bool walk_directory(const std::string& root, const FileFilter& pick, std::vector
             it.disable_recursion_pending();
             continue;
         }
-        if (entry.is_regular_file(type_ec) && pick(entry.path().filename().string()))
+        if (entry.is_regular_file(type_ec) && pick(entry.path().lexically_relative(root).generic_string()))
             found.push_back(entry.path());
     }
     if (ec) {

@@ -168,6 +168,7 @@ std::optional<FileReport> check_file(std::string_view path, std::string_view sou
         return std::nullopt;
     }
     FileReport report;
+    report.fail_on = config.value().fail_on.value_or("");
     const kwo_check::LineMap lines(source);
     for (const kwo_check::Finding& f : found.value()) {
         kwo_check::Position p = lines.position(f.span);

@@ -28,6 +28,7 @@ struct Finding {
 struct FileReport {
     std::string json;               // the library's JSON array, as `lint`/`scan` return it
     std::vector<Finding> findings;  // in the library's order; passed checks left out
+    std::string fail_on;            // check: the configuration's fail-on; empty for the default
 };
 
 // Runs lint or scan on a document parsed from `source`; the JSON is filled only when

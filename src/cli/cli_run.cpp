@@ -7,6 +7,8 @@
 #include <new>
 
 #include "cli_batch.hpp"
+#include "kwo_check/config.hpp"
+#include "kwo_check/check.hpp"
 #include "kwo_core/error.hpp"
 #include "kwo_parser/parse.hpp"
 
@@ -21,7 +23,9 @@ Outcome run_guarded(const Work& work, std::size_t index, const Input& input) {
         auto source = read_text_file(input, error);
         if (!source) return {"", error};
         Outcome outcome = work(index, input, *source);
-        if (!outcome.error.empty()) outcome.error = input.display + ": " + outcome.error;
+        // "LINE:COL: error: ..." joins the path as compilers do.
+        const bool positioned = !outcome.error.empty() && outcome.error[0] >= '0' && outcome.error[0] <= '9';
+        if (!outcome.error.empty()) outcome.error = input.display + (positioned ? ":" : ": ") + outcome.error;
         return outcome;
     } catch (const std::bad_alloc&) {
         return {"", input.display + ": out of memory"};
@@ -57,8 +61,19 @@ std::optional<std::vector<Outcome>> process_inputs(const Options& options,
 
 std::optional<std::vector<Input>> gather_inputs(const Options& options, const FileFilter& pick,
                                                 std::string_view walked_kind) {
+    // --exclude leaves files out, --include adds more, both by their path below the
+    // walked folder.
+    auto matches = [](const std::vector<std::string>& globs, std::string_view path) {
+        for (const std::string& glob : globs)
+            if (kwo_check::glob_match(glob, path)) return true;
+        return false;
+    };
+    FileFilter walk = [&](std::string_view path) {
+        if (matches(options.exclude, path)) return false;
+        return pick(path) || matches(options.include, path);
+    };
     std::vector<std::string> errors;
-    auto inputs = collect_inputs(options.inputs, pick, walked_kind, errors);
+    auto inputs = collect_inputs(options.inputs, walk, walked_kind, errors);
     for (const std::string& e : errors) print_error(e);
     if (!errors.empty()) return std::nullopt;
     return inputs;
@@ -69,8 +84,15 @@ bool is_kwo_file(std::string_view name) { return name.ends_with(".kwo"); }
 std::optional<kwo_core::Document> parse_source(std::string_view source, std::string& error) {
     auto result = kwo_parser::parse(source);
     if (result.is_ok()) return std::move(result.value());
-    error = "Parse error: " + kwo_core::error_list_text(result.error());
+    error = positioned_parse_error(source, result.error());
     return std::nullopt;
+}
+
+std::string positioned_parse_error(std::string_view source, const std::vector<kwo_core::ParseError>& errors) {
+    // The one parse error is the legacy @end line; name the first such line.
+    const std::uint64_t at = kwo_parser::first_legacy_end(source).value_or(errors.front().span.start);
+    auto [line, column] = kwo_check::LineMap(source).at(at);
+    return std::to_string(line) + ":" + std::to_string(column) + ": error: " + errors.front().message;
 }
 
 const kwo_core::Block* take_skill_block(const kwo_core::Document& doc, std::string& error) {

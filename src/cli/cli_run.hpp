@@ -10,6 +10,7 @@
 #include "cli_args.hpp"
 #include "cli_files.hpp"
 #include "kwo_core/ast.hpp"
+#include "kwo_core/error.hpp"
 
 namespace kwo_cli {
 
@@ -46,6 +47,8 @@ bool is_kwo_file(std::string_view name);
 
 // Parses KWO source; on failure sets `error` to the library's "Parse error: ..." text.
 std::optional<kwo_core::Document> parse_source(std::string_view source, std::string& error);
+// "LINE:COL: error: MESSAGE" of a failed parse; the caller puts the path in front.
+std::string positioned_parse_error(std::string_view source, const std::vector<kwo_core::ParseError>& errors);
 // The first top-level @skill block, or nothing with `error` "No @skill block found".
 const kwo_core::Block* take_skill_block(const kwo_core::Document& doc, std::string& error);
 

@@ -1,4 +1,5 @@
 // The commands that turn each input into one output document or line.
+#include <filesystem>
 #include <set>
 
 #include "cli_commands.hpp"
@@ -81,7 +82,8 @@ Outcome import_as(std::string_view kind, std::string_view source, bool strip_chr
 Transform import_transform(const Options& o) {
     Transform t;
     const std::optional<std::string> from = o.from;
-    t.pick = [from](std::string_view name) {
+    t.pick = [from](std::string_view path) {
+        std::string_view name = file_name_of(path);
         auto kind = import_kind_of(name);
         return kind && (!from || *from == *kind || (*from == "markdown" && name.ends_with(".md")));
     };
@@ -104,7 +106,9 @@ std::optional<Transform> transform_of(const Options& o) {
     if (name == "compile" || name == "render") {
         const vantrel_module::Renderer* renderer = vantrel_module::find_renderer(o.to);
         if (!renderer) {
-            print_error("Unknown format: " + o.to);
+            print_error("Unknown format: " + o.to +
+                        " (valid: html, markdown, md, lml, lml-compact, lml-conservative, lml-moderate, "
+                        "lml-aggressive, json)");
             return std::nullopt;
         }
         t.extension = extension_of_format(o.to);
@@ -145,19 +149,36 @@ std::optional<Transform> transform_of(const Options& o) {
     return t;
 }
 
+// One key per file, however it is spelt: the file's identity when it exists, its
+// absolute path otherwise.
+std::string same_file_key(const std::string& path) {
+    if (path == "-") return "-";
+    std::error_code ec;
+    auto canonical = std::filesystem::weakly_canonical(std::filesystem::path(path), ec);
+    return ec ? path : canonical.string();
+}
+
 // The file each output goes to; nothing (errors printed) when two collide or the
 // output folder cannot be made.
 std::optional<std::vector<std::string>> plan_output_files(const std::string& out,
                                                           const std::vector<Input>& inputs,
                                                           std::string_view extension) {
-    const bool into_directory = inputs.size() > 1 || is_directory(out);
+    // "-o site/" names a folder even for one input and before it exists.
+    const bool into_directory = inputs.size() > 1 || is_directory(out) || out.ends_with('/');
+    std::string folder = out;
+    while (folder.size() > 1 && folder.ends_with('/')) folder.pop_back();
+    std::set<std::string> read_from;
+    for (const Input& input : inputs) read_from.insert(same_file_key(input.path));
     std::vector<std::string> files;
     std::set<std::string> seen;
     bool ok = true;
     for (const Input& input : inputs) {
-        std::string file = into_directory ? out + "/" + input.out_name + std::string(extension) : out;
+        std::string file = into_directory ? folder + "/" + input.out_name + std::string(extension) : out;
         if (!seen.insert(file).second) {
             print_error(file + ": two inputs would write this file");
+            ok = false;
+        } else if (read_from.count(same_file_key(file))) {
+            print_error(file + ": is an input; an output never replaces an input (choose another -o)");
             ok = false;
         }
         files.push_back(std::move(file));

@@ -17,6 +17,7 @@ int run(const Options& options) {
     if (name == "keygen") return run_keygen(options);
     if (name == "verify") return run_verify(options);
     if (name == "migrate-syntax") return run_migrate(options);
+    if (name == "completion") return run_completion(options);
     return run_transform(options);
 }
 
@@ -24,7 +25,8 @@ int run(const Options& options) {
 
 int main(int argc, char** argv) {
     // The language server takes over the process: stdio belongs to the protocol.
-    if (argc >= 2 && std::string_view(argv[1]) == "lsp") return run_lsp(argc, argv);
+    const bool asks_help = argc >= 3 && (std::string_view(argv[2]) == "--help" || std::string_view(argv[2]) == "-h");
+    if (argc >= 2 && std::string_view(argv[1]) == "lsp" && !asks_help) return run_lsp(argc, argv);
     try {
         Invocation inv = parse_command_line(argc, argv);
         switch (inv.kind) {
