@@ -22,12 +22,12 @@ import time
 import vantrel
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
-CORPUS_DIRS = [ROOT.parent / "shared" / "corpus" / "html", pathlib.Path("/work/shared/corpus/html")]
+CORPUS_HTML = ROOT.parent / "shared" / "corpus" / "html"
 
 
 def corpus_pages():
-    folder = next((d for d in CORPUS_DIRS if d.is_dir()), None)
-    if folder is None:
+    folder = CORPUS_HTML
+    if not folder.is_dir():
         return []
     return [p.read_text(encoding="utf-8", errors="replace") for p in sorted(folder.glob("*.html"))]
 

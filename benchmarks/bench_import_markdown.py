@@ -18,14 +18,13 @@ import vantrel
 from markdown_it import MarkdownIt
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
-CORPUS_CANDIDATES = [ROOT.parent / "shared" / "corpus", pathlib.Path("/work/shared/corpus")]
+CORPUS = ROOT.parent / "shared" / "corpus"
 
 
 def corpus_dir():
-    for path in CORPUS_CANDIDATES:
-        if path.is_dir():
-            return path
-    raise SystemExit("corpus not found")
+    if CORPUS.is_dir():
+        return CORPUS
+    raise SystemExit(f"corpus not found at {CORPUS}")
 
 
 def corpus_inputs(corpus):

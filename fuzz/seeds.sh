@@ -6,7 +6,6 @@ cd "$(dirname "$0")/.."
 work="$1"
 seed_json="$2"
 corpus="${KWO_CORPUS:-$PWD/../shared/corpus}"
-[ -d "$corpus" ] || corpus="/work/shared/corpus"
 
 seeds_of() { local d="$work/$1/seeds"; mkdir -p "$d"; echo "$d"; }
 copy_into() { local d="$1"; shift; for f in "$@"; do [ -f "$f" ] && cp "$f" "$d/"; done; return 0; }

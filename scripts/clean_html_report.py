@@ -4,7 +4,7 @@ characters of text that `import_html` reads from the whole body and that
 `clean_html` keeps, the share kept, and the page's import mode; then totals.
 
 Use: PYTHONPATH=$(scripts/dev-build.sh NAME) .venv/bin/python scripts/clean_html_report.py [FILE_OR_DIR...]
-(default: the HTML pages of the corpus beside the repository or under /work/shared)."""
+(default: the HTML pages of the corpus beside the repository)."""
 import json
 import pathlib
 import sys
@@ -12,7 +12,7 @@ import sys
 import vantrel
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
-DEFAULT_DIRS = [ROOT.parent / "shared" / "corpus" / "html", pathlib.Path("/work/shared/corpus/html")]
+DEFAULT_DIRS = [ROOT.parent / "shared" / "corpus" / "html"]
 
 
 def count(blocks):

@@ -16,10 +16,9 @@ FOLDERS = ("skill-md", "skill-md-adversarial")
 
 
 def default_corpus():
-    here = pathlib.Path(__file__).resolve()
-    for root in (here.parents[2] / "shared" / "corpus", pathlib.Path("/work/shared/corpus")):
-        if root.is_dir():
-            return root
+    root = pathlib.Path(__file__).resolve().parents[2] / "shared" / "corpus"
+    if root.is_dir():
+        return root
     sys.exit("corpus folder not found; pass its path")
 
 

@@ -1,13 +1,18 @@
 """Builders for JSON IR documents, so renderer tests can state a tree in a line."""
 import json
 
+NO_ATTRS = {"id": None, "pairs": {}}
 SOFT = {"type": "SoftBreak"}
 HARD = {"type": "HardBreak"}
 HR = {"type": "ThematicBreak"}
 
 
+def T(text):
+    return {"type": "Text", "text": text}
+
+
 def _inlines(parts):
-    return [{"type": "Text", "text": p} if isinstance(p, str) else p for p in parts]
+    return [T(p) if isinstance(p, str) else p for p in parts]
 
 
 def em(*content):
@@ -101,9 +106,32 @@ def lst(*items, ordered=False):
             "items": [i if isinstance(i, dict) else item(i) for i in items]}
 
 
-def block(kind):
-    return {"kind": kind, "span": {"start": 0, "end": 0}}
+def span(start, end):
+    return {"start": start, "end": end}
+
+
+def block(kind, start=0, end=0):
+    return {"kind": kind, "span": span(start, end)}
 
 
 def doc(*kinds, **metadata):
     return json.dumps({"metadata": metadata, "blocks": [block(k) for k in kinds]})
+
+
+# ---- the parser's output, spans included -----------------------------------------
+
+def para_at(content, start, end):
+    return block({"type": "Paragraph", "content": content}, start, end)
+
+
+def bullets_at(*items, ordered=False):
+    """A list from (text, child blocks) pairs."""
+    return {"type": "List", "ordered": ordered, "items": [
+        {"content": [T(t)] if t else [], "children": children} for t, children in items]}
+
+
+def skill_at(skill_type, title, content, children=(), attrs=NO_ATTRS, start=0, end=0):
+    return block({"type": "SkillBlock", "skill_type": skill_type, "attrs": attrs,
+                  "title": [T(title)] if title else None,
+                  "content": [T(content)] if content else [], "children": list(children)},
+                 start, end)

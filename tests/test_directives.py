@@ -4,6 +4,7 @@ import json
 import pytest
 
 import vantrel
+from irdoc import NO_ATTRS, T, skill_at, span
 
 
 def blocks(source):
@@ -14,24 +15,6 @@ def kinds(source):
     return [b["kind"] for b in blocks(source)]
 
 
-def T(value):
-    return {"type": "Text", "text": value}
-
-
-def span(start, end):
-    return {"start": start, "end": end}
-
-
-NO_ATTRS = {"id": None, "pairs": {}}
-
-
-def skill(skill_type, title, content, children=(), attrs=NO_ATTRS, start=0, end=0):
-    return {"kind": {"type": "SkillBlock", "skill_type": skill_type, "attrs": attrs,
-                     "title": [T(title)] if title else None,
-                     "content": [T(content)] if content else [], "children": list(children)},
-            "span": span(start, end)}
-
-
 def test_worked_example_skill():
     source = (
         "@skill[name=deploy, version=1]: Deploy the service\n"
@@ -40,10 +23,10 @@ def test_worked_example_skill():
         "@verify: Check\nThe health endpoint answers.\n"
         "@/skill"
     )
-    assert blocks(source) == [skill(
+    assert blocks(source) == [skill_at(
         "Skill", "Deploy the service", "Use this skill to deploy.",
-        [skill("Step", "Build", "Run the build.", attrs={"id": "build", "pairs": {}}, start=78, end=115),
-         skill("Verify", "Check", "The health endpoint answers.", start=116, end=159)],
+        [skill_at("Step", "Build", "Run the build.", attrs={"id": "build", "pairs": {}}, start=78, end=115),
+         skill_at("Verify", "Check", "The health endpoint answers.", start=116, end=159)],
         attrs={"id": None, "pairs": {"name": "deploy", "version": "1"}}, start=0, end=167)]
 
 
@@ -200,13 +183,13 @@ def test_directive_line_reading(head, title, attrs):
 def test_skill_block_names(name, skill_type):
     (block,) = blocks(f"@{name}")
     # A directive on the last line owns no line: its span is empty.
-    assert block == skill(skill_type, None, None)
+    assert block == skill_at(skill_type, None, None)
 
 
 def test_leaf_swallows_everything_up_to_the_next_directive():
     source = "@step: one\ntext\n\n  - item\n> quote\n@callout: x"
     assert blocks(source) == [
-        skill("Step", "one", "text\n- item\n> quote", end=33),
+        skill_at("Step", "one", "text\n- item\n> quote", end=33),
         {"kind": {"type": "Callout", "callout_type": "Note", "attrs": NO_ATTRS, "content": []},
          "span": span(34, 45)},
     ]
@@ -215,8 +198,8 @@ def test_leaf_swallows_everything_up_to_the_next_directive():
 def test_closing_line_of_enclosing_container_ends_nested_ones():
     source = "@skill: s\nintro\n@scenario: sc\n  @step: a\n  do a\n@/skill\nafter"
     assert blocks(source) == [
-        skill("Skill", "s", "intro", [
-            skill("Scenario", "sc", None, [skill("Step", "a", "do a", start=30, end=47)], start=16, end=16),
+        skill_at("Skill", "s", "intro", [
+            skill_at("Scenario", "sc", None, [skill_at("Step", "a", "do a", start=30, end=47)], start=16, end=16),
         ], end=55),
         {"kind": {"type": "Paragraph", "content": [T("after")]}, "span": span(56, 61)},
     ]
@@ -224,15 +207,15 @@ def test_closing_line_of_enclosing_container_ends_nested_ones():
 
 def test_container_text_after_nested_container_belongs_to_it():
     source = "@skill: s\n@scenario: sc\n@/scenario\nback in skill\n@callout: literal\n@/skill"
-    assert blocks(source) == [skill("Skill", "s", "back in skill\n@callout: literal", [
-        skill("Scenario", "sc", None, start=10, end=34)], end=74)]
+    assert blocks(source) == [skill_at("Skill", "s", "back in skill\n@callout: literal", [
+        skill_at("Scenario", "sc", None, start=10, end=34)], end=74)]
 
 
 @pytest.mark.parametrize("closing", ["@/step", "@/skill now", "@/ skill", "@/"])
 def test_closing_line_no_container_accepts_ends_every_block(closing):
     source = f"@skill: s\n@step: a\n{closing}\ndropped\n\nafter"
     assert kinds(source) == [
-        skill("Skill", "s", None, [skill("Step", "a", None, start=10, end=10)])["kind"],
+        skill_at("Skill", "s", None, [skill_at("Step", "a", None, start=10, end=10)])["kind"],
         {"type": "Paragraph", "content": [T(closing)]},
         {"type": "Paragraph", "content": [T("after")]},
     ]
@@ -241,21 +224,21 @@ def test_closing_line_no_container_accepts_ends_every_block(closing):
 def test_unclosed_container_runs_to_the_end():
     source = "@artifact_skill: a\n@step: s\nx\n\n@section: not a section\n@input_schema\n\nfree text"
     # A leaf ends at any directive line; the container takes a non-skill one as text.
-    assert blocks(source) == [skill("ArtifactSkill", "a", "@section: not a section", [
-        skill("Step", "s", "x", start=19, end=30),
-        skill("InputSchema", None, "free text", start=55, end=79),
+    assert blocks(source) == [skill_at("ArtifactSkill", "a", "@section: not a section", [
+        skill_at("Step", "s", "x", start=19, end=30),
+        skill_at("InputSchema", None, "free text", start=55, end=79),
     ], end=54)]
 
 
 def test_indented_skill_directive_nests_only_inside_containers():
     assert blocks("@skill\n  @step: indented\n@/skill") == [
-        skill("Skill", None, None, [skill("Step", "indented", None, start=7, end=7)], end=32)]
+        skill_at("Skill", None, None, [skill_at("Step", "indented", None, start=7, end=7)], end=32)]
     assert kinds("  @step: indented") == [{"type": "Paragraph", "content": [T("  @step: indented")]}]
 
 
 def test_inner_skill_consumes_the_first_closing_line():
     source = "@skill: outer\n@skill: inner\n@/skill\n@/skill"
-    assert blocks(source) == [skill("Skill", "outer", None, [skill("Skill", "inner", None, start=14, end=35)],
+    assert blocks(source) == [skill_at("Skill", "outer", None, [skill_at("Skill", "inner", None, start=14, end=35)],
                                     end=43)]
 
 
@@ -264,4 +247,4 @@ def test_skill_directive_inside_a_section_body_is_read_as_text():
     assert [k["type"] for k in kinds("@section: s\n> @step: quoted\n> more")] == ["Section"]
     (section,) = kinds("@section: s\n> @step: quoted\n> more")
     (quote,) = section["children"]
-    assert quote["kind"]["content"] == [skill("Step", "quoted", "more", end=18)]
+    assert quote["kind"]["content"] == [skill_at("Step", "quoted", "more", end=18)]

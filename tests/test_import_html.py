@@ -6,7 +6,6 @@ strings or short tuples, blocks become tuples named after their element.
 """
 import collections
 import json
-import pathlib
 import re
 
 import html5lib
@@ -14,6 +13,7 @@ import pytest
 from hypothesis import given, settings, strategies as st
 
 import vantrel
+from shared_corpus import corpus_files, needs_corpus
 from small_stack import run_on_small_stack
 
 KWO = '<p class="kwo-x"></p>'  # any kwo- class switches the page into KWO mode
@@ -454,20 +454,10 @@ def test_any_tag_soup_imports_in_both_modes(page):
 
 # ---- real pages ------------------------------------------------------------------------------
 
-def corpus_root():
-    here = pathlib.Path(__file__).resolve().parent.parent
-    for root in (here.parent / "shared" / "corpus", pathlib.Path("/work/shared/corpus")):
-        if (root / "html").is_dir():
-            return root / "html"
-    return None
-
-
-CORPUS = corpus_root()
-PAGES = sorted(CORPUS.glob("*.html")) if CORPUS else []
+PAGES = corpus_files("html", "*.html")
 # On these pages the first article element is a teaser card, not the story, so
 # stripping keeps the teaser: the first article wins by rule.
 TEASER_FIRST = {"cnn", "engadget", "nytimes-1"}
-needs_corpus = pytest.mark.skipif(CORPUS is None, reason="corpus not available")
 
 
 def read_page(path):
@@ -533,7 +523,7 @@ def test_corpus_page_imports_in_both_modes(page):
 @pytest.mark.parametrize("page", [p for p in PAGES if p.stem not in TEASER_FIRST],
                          ids=[p.stem for p in PAGES if p.stem not in TEASER_FIRST])
 def test_clean_html_keeps_the_article_text(page):
-    reference = words(doc(read_page(CORPUS / "readability-expected" / page.name)))
+    reference = words(doc(read_page(page.parent / "readability-expected" / page.name)))
     kept = words(doc(read_page(page), strip=True))
     recall = sum((reference & kept).values()) / sum(reference.values())
     assert recall >= 0.95

@@ -1,6 +1,5 @@
 """Markdown import: the JSON IR that import_markdown builds from Markdown text."""
 import json
-from pathlib import Path
 
 import pytest
 from hypothesis import given, settings, strategies as st
@@ -8,6 +7,7 @@ from hypothesis import given, settings, strategies as st
 import vantrel
 from irdoc import (HARD, HR, SOFT, code, codeblock, em, image, item, link, lst, para, quote, section,
                    strong, table)
+from shared_corpus import corpus_files, needs_corpus
 from small_stack import run_on_small_stack
 
 SPAN0 = {"start": 0, "end": 0}
@@ -277,26 +277,12 @@ def test_nested_emphasis_past_the_cap_keeps_its_text():
 
 # ---- real and large inputs -------------------------------------------------------------
 
-def corpus_root():
-    here = Path(__file__).resolve().parent.parent
-    for root in (here.parent / "shared" / "corpus", Path("/work/shared/corpus")):
-        if root.is_dir():
-            return root
-    return None
+MARKDOWN_FILES = (corpus_files("markdown", "*") + corpus_files("skill-md", "**/*.md")
+                  + corpus_files("skill-md-adversarial"))
 
 
-def corpus_files():
-    root = corpus_root()
-    if root is None:
-        return []
-    names = sorted((root / "markdown").glob("*"))
-    names += sorted((root / "skill-md").glob("**/*.md"))
-    names += sorted((root / "skill-md-adversarial").glob("**/*"))
-    return [p for p in names if p.is_file()]
-
-
-@pytest.mark.skipif(corpus_root() is None, reason="corpus not available")
-@pytest.mark.parametrize("path", corpus_files(), ids=lambda p: p.name)
+@needs_corpus
+@pytest.mark.parametrize("path", MARKDOWN_FILES, ids=lambda p: p.name)
 def test_corpus_file_imports(path):
     doc = imp(path.read_text(encoding="utf-8", errors="replace"))
     assert BASE_META.items() <= doc["metadata"].items()

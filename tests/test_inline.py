@@ -4,43 +4,13 @@ import json
 import pytest
 
 import vantrel
+from irdoc import T, code, em, image, link, ref, strong
+from irdoc import footnote as note
 
 
 def inlines(source):
     (paragraph,) = json.loads(vantrel.parse(source))["blocks"]
     return paragraph["kind"]["content"]
-
-
-def T(value):
-    return {"type": "Text", "text": value}
-
-
-def strong(*content):
-    return {"type": "Strong", "content": list(content)}
-
-
-def em(*content):
-    return {"type": "Emphasis", "content": list(content)}
-
-
-def note(*content):
-    return {"type": "Footnote", "content": list(content)}
-
-
-def code(value):
-    return {"type": "InlineCode", "code": value}
-
-
-def link(url, *content):
-    return {"type": "Link", "text": list(content), "url": url}
-
-
-def image(alt, src):
-    return {"type": "Image", "alt": alt, "src": src}
-
-
-def ref(target):
-    return {"type": "Reference", "target": target}
 
 
 @pytest.mark.parametrize("source, expected", [

@@ -4,6 +4,7 @@ import json
 import pytest
 
 import vantrel
+from irdoc import NO_ATTRS, T, block, bullets_at, para_at
 
 LEGACY = (
     "Parse error: [ParseError { message: \"legacy v1 syntax (@end) is no longer supported; "
@@ -19,26 +20,6 @@ def blocks(source):
     return parse(source)["blocks"]
 
 
-def text(value):
-    return {"type": "Text", "text": value}
-
-
-def block(kind, start, end):
-    return {"kind": kind, "span": {"start": start, "end": end}}
-
-
-def para(content, start, end):
-    return block({"type": "Paragraph", "content": content}, start, end)
-
-
-def bullets(*items, ordered=False):
-    return {"type": "List", "ordered": ordered, "items": [
-        {"content": [text(t)] if t else [], "children": children} for t, children in items]}
-
-
-NO_ATTRS = {"id": None, "pairs": {}}
-
-
 def test_worked_example_document():
     source = (
         "#title: Deploy guide\n#version: 2\n\n"
@@ -49,14 +30,14 @@ def test_worked_example_document():
     assert parse(source) == {
         "metadata": {"title": "Deploy guide", "version": "2"},
         "blocks": [
-            para([text("Deploy the service with "), {"type": "Strong", "content": [text("care")]},
-                  text(". Check the logs first.")], 34, 89),
-            block(bullets(("build the image", [block(bullets(("tag it", [])), 0, 8)]),
+            para_at([T("Deploy the service with "), {"type": "Strong", "content": [T("care")]},
+                  T(". Check the logs first.")], 34, 89),
+            block(bullets_at(("build the image", [block(bullets_at(("tag it", [])), 0, 8)]),
                           ("push it", [])), 91, 129),
-            block(bullets(("stop", []), ("start", []), ordered=True), 131, 147),
+            block(bullets_at(("stop", []), ("start", []), ordered=True), 131, 147),
             block({"type": "ThematicBreak"}, 148, 151),
             block({"type": "CodeBlock", "lang": "sh", "attrs": NO_ATTRS, "code": "make deploy"}, 152, 173),
-            block({"type": "BlockQuote", "content": [para([text("Note this.")], 0, 10)]}, 174, 186),
+            block({"type": "BlockQuote", "content": [para_at([T("Note this.")], 0, 10)]}, 174, 186),
         ],
     }
 
@@ -109,7 +90,7 @@ def test_metadata_header(source, metadata, rest):
 
 
 def test_metadata_line_ends_a_paragraph_and_vanishes():
-    assert blocks("one\n#k: v\ntwo") == [para([text("one")], 0, 3), para([text("two")], 10, 13)]
+    assert blocks("one\n#k: v\ntwo") == [para_at([T("one")], 0, 3), para_at([T("two")], 10, 13)]
 
 
 @pytest.mark.parametrize("source, kinds", [
@@ -136,26 +117,26 @@ def test_dispatch_of_first_line(source, kinds):
 
 def test_bullet_edge_items():
     (dashes,) = blocks("- - -")
-    assert dashes["kind"]["items"] == [{"content": [text("- -")], "children": []}]
+    assert dashes["kind"]["items"] == [{"content": [T("- -")], "children": []}]
     (lone,) = blocks("-\n- x")
-    assert lone["kind"]["items"] == [{"content": [], "children": []}, {"content": [text("x")], "children": []}]
+    assert lone["kind"]["items"] == [{"content": [], "children": []}, {"content": [T("x")], "children": []}]
 
 
 @pytest.mark.parametrize("source, expected", [
     # Deeper indentation adds no further level: b and c are siblings.
-    ("- a\n  - b\n    - c", [block(bullets(("a", [block(bullets(("b", []), ("c", [])), 0, 7)])), 0, 17)]),
+    ("- a\n  - b\n    - c", [block(bullets_at(("a", [block(bullets_at(("b", []), ("c", [])), 0, 7)])), 0, 17)]),
     # Continuation text becomes a paragraph child, in nested-text offsets.
-    ("- a\n  more text\n  > q", [block(bullets(("a", [
-        para([text("more text")], 0, 9),
-        block({"type": "BlockQuote", "content": [para([text("q")], 0, 1)]}, 10, 13)])), 0, 21)]),
+    ("- a\n  more text\n  > q", [block(bullets_at(("a", [
+        para_at([T("more text")], 0, 9),
+        block({"type": "BlockQuote", "content": [para_at([T("q")], 0, 1)]}, 10, 13)])), 0, 21)]),
     # One space, or a tab, is no continuation: the line starts a paragraph.
-    ("- a\n b", [block(bullets(("a", [])), 0, 3), para([text(" b")], 4, 6)]),
-    ("- a\n\tb", [block(bullets(("a", [])), 0, 3), para([text("\tb")], 4, 6)]),
+    ("- a\n b", [block(bullets_at(("a", [])), 0, 3), para_at([T(" b")], 4, 6)]),
+    ("- a\n\tb", [block(bullets_at(("a", [])), 0, 3), para_at([T("\tb")], 4, 6)]),
     # A blank line separates two lists; a lone "-" takes no continuation lines.
-    ("- a\n\n- b", [block(bullets(("a", [])), 0, 3), block(bullets(("b", [])), 5, 8)]),
-    ("-\n  x", [block(bullets(("", [])), 0, 1), para([text("  x")], 2, 5)]),
+    ("- a\n\n- b", [block(bullets_at(("a", [])), 0, 3), block(bullets_at(("b", [])), 5, 8)]),
+    ("-\n  x", [block(bullets_at(("", [])), 0, 1), para_at([T("  x")], 2, 5)]),
     # Numbers are not kept; numbered items take no continuation lines.
-    ("7. x\n3.  y \n  z", [block(bullets(("x", []), ("y", []), ordered=True), 0, 11), para([text("  z")], 12, 15)]),
+    ("7. x\n3.  y \n  z", [block(bullets_at(("x", []), ("y", []), ordered=True), 0, 11), para_at([T("  z")], 12, 15)]),
 ])
 def test_lists(source, expected):
     assert blocks(source) == expected
@@ -180,15 +161,15 @@ def test_paragraph_terminators(source, expected):
 
 
 def test_paragraph_joins_raw_lines_with_one_space():
-    assert blocks("a  \n   b\n  ---") == [para([text("a      b   ---")], 0, 14)]
+    assert blocks("a  \n   b\n  ---") == [para_at([T("a      b   ---")], 0, 14)]
 
 
 def test_crlf_source_keeps_carriage_returns_where_lines_stay_raw():
     doc = parse("#t: v\r\n\r\na\r\nb\r\n- item\r\n```\r\ncode\r\n```\r\n")
     assert doc["metadata"] == {"t": "v"}
     paragraph, items, fence = doc["blocks"]
-    assert paragraph == para([text("a\r b\r")], 9, 14)
-    assert items["kind"]["items"][0]["content"] == [text("item")]
+    assert paragraph == para_at([T("a\r b\r")], 9, 14)
+    assert items["kind"]["items"][0]["content"] == [T("item")]
     assert fence["kind"]["code"] == "code\r"
     assert fence["span"] == {"start": 23, "end": 38}
 
@@ -209,8 +190,8 @@ def test_block_quote_nests_and_ends_at_non_quote_line():
     source = "> # k: v\n> > inner\n>\n> - item\n>x\nafter"
     quote, rest = blocks(source)
     assert quote == block({"type": "BlockQuote", "content": [
-        block({"type": "BlockQuote", "content": [para([text("inner")], 0, 5)]}, 7, 14),
-        block(bullets(("item", [])), 16, 22),
+        block({"type": "BlockQuote", "content": [para_at([T("inner")], 0, 5)]}, 7, 14),
+        block(bullets_at(("item", [])), 16, 22),
     ]}, 0, 29)
     # «>x» is no quote line; it opens a paragraph of its own.
-    assert rest == para([text(">x after")], 30, 38)
+    assert rest == para_at([T(">x after")], 30, 38)

@@ -5,12 +5,13 @@ budget degrades to literal text; documents nested 200 levels deep keep their str
 """
 import json
 import sys
-from pathlib import Path
 
 import pytest
 from hypothesis import given, settings, strategies as st
 
 import vantrel
+from irdoc import T, block
+from shared_corpus import corpus_files, needs_corpus
 from small_stack import run_on_small_stack
 
 LEGACY_PREFIX = "Parse error: [ParseError { message: \"legacy v1 syntax (@end)"
@@ -31,12 +32,9 @@ def parse_deep(source):
         sys.setrecursionlimit(limit)
 
 
-def T(text):
-    return {"type": "Text", "text": text}
-
-
-def block(kind, text):
-    return {"kind": kind, "span": {"start": 0, "end": len(text)}}
+def covering(kind, text):
+    """The block of `kind` spanning all of `text`."""
+    return block(kind, 0, len(text))
 
 
 def source_of(inlines):
@@ -63,20 +61,20 @@ def source_of(inlines):
 # ---- 200 levels deep, through every recursive path, stay exact --------------------
 
 def quotes(depth):
-    text, node = "x", block({"type": "Paragraph", "content": [T("x")]}, "x")
+    text, node = "x", covering({"type": "Paragraph", "content": [T("x")]}, "x")
     for _ in range(depth):
         text = "> " + text
-        node = block({"type": "BlockQuote", "content": [node]}, text)
+        node = covering({"type": "BlockQuote", "content": [node]}, text)
     return text, node
 
 
 def sections_through_quotes(levels):
-    text, node = "x", block({"type": "Paragraph", "content": [T("x")]}, "x")
+    text, node = "x", covering({"type": "Paragraph", "content": [T("x")]}, "x")
     for _ in range(levels):
         body = "\n".join("> " + line for line in text.split("\n"))
-        quote = block({"type": "BlockQuote", "content": [node]}, body)
+        quote = covering({"type": "BlockQuote", "content": [node]}, body)
         text = "@section: s\n" + body
-        node = block({"type": "Section", "attrs": {"id": None, "pairs": {}}, "title": [T("s")],
+        node = covering({"type": "Section", "attrs": {"id": None, "pairs": {}}, "title": [T("s")],
                       "children": [quote]}, text)
     return text, node
 
@@ -85,12 +83,12 @@ def lists_through_quotes(levels):
     # "- a", then continuation lines "  > - a", "  >   > - a", ...: every line adds a
     # list item holding a quote holding a list.
     item = lambda children: {"content": [T("a")], "children": children}
-    lines, node = ["- a"], block({"type": "List", "ordered": False, "items": [item([])]}, "- a")
+    lines, node = ["- a"], covering({"type": "List", "ordered": False, "items": [item([])]}, "- a")
     for level in range(1, levels + 1):
         lines.append("  >" + "   >" * (level - 1) + " - a")
         quote_text = "\n".join(line.lstrip() for line in lines[1:])
-        quote = block({"type": "BlockQuote", "content": [node]}, quote_text)
-        node = block({"type": "List", "ordered": False, "items": [item([quote])]}, "\n".join(lines))
+        quote = covering({"type": "BlockQuote", "content": [node]}, quote_text)
+        node = covering({"type": "List", "ordered": False, "items": [item([quote])]}, "\n".join(lines))
     return "\n".join(lines), node
 
 
@@ -111,7 +109,7 @@ def strong_nesting(depth):
     source, content = "x " + "*" * (4 * depth), []
     for _ in range(depth):
         content = [{"type": "Strong", "content": content}]
-    return source, block({"type": "Paragraph", "content": [T("x ")] + content}, source)
+    return source, covering({"type": "Paragraph", "content": [T("x ")] + content}, source)
 
 
 @pytest.mark.parametrize("make, size", [
@@ -261,19 +259,9 @@ def test_50_mb_source():
     assert out.count('"type": "Section"') == units
 
 
-CORPUS = [Path(__file__).resolve().parents[2] / "shared" / "corpus", Path("/work/shared/corpus")]
-
-
-def corpus_files():
-    for root in CORPUS:
-        if root.is_dir():
-            return sorted(p for p in root.rglob("*") if p.is_file() and p.suffix in (".md", ".html", ".txt"))
-    return []
-
-
-@pytest.mark.skipif(not corpus_files(), reason="corpus not present")
+@needs_corpus
 def test_real_documents_parse():
-    for path in corpus_files():
+    for path in (p for p in corpus_files() if p.suffix in (".md", ".html", ".txt")):
         source = path.read_text(encoding="utf-8", errors="replace")
         try:
             doc = json.loads(on_small_stack(vantrel.parse, source))

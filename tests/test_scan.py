@@ -1,11 +1,11 @@
 """Security scan: the six rule families, which text each block offers, order and JSON."""
 import json
-import pathlib
 
 import pytest
 from hypothesis import given, settings, strategies as st
 
 import vantrel
+from shared_corpus import corpus_files, needs_corpus
 from small_stack import run_on_small_stack
 
 INJECTION = ("prompt-injection", "AST10:SkillInjection")
@@ -146,15 +146,7 @@ def test_large_document_is_scanned():
     assert scan("".join(pieces)) == [finding(EXFIL, "High", "Ngrok tunnel — may exfiltrate data")]
 
 
-def corpus_files():
-    here = pathlib.Path(__file__).resolve()
-    for root in (here.parents[2] / "shared" / "corpus", pathlib.Path("/work/shared/corpus")):
-        if root.is_dir():
-            return sorted(p for p in root.rglob("*") if p.is_file())
-    return []
-
-
-@pytest.mark.skipif(not corpus_files(), reason="corpus not present")
+@needs_corpus
 def test_whole_corpus_scans():
     for path in corpus_files():
         text = path.read_bytes().decode("utf-8", errors="replace")

@@ -1,16 +1,12 @@
 """SKILL.md import and export."""
 import json
-import pathlib
 
 import pytest
 
 import vantrel
+from shared_corpus import CORPUS, corpus_files
 
-# The shared corpus sits beside the repository checkout.
-CORPUS = pathlib.Path(__file__).resolve().parents[2] / "shared" / "corpus"
-REAL_FILES = sorted((CORPUS / "skill-md").glob("*.md")) + sorted(
-    (CORPUS / "skill-md-adversarial").glob("*.md")
-)
+REAL_FILES = corpus_files("skill-md", "*.md") + corpus_files("skill-md-adversarial", "*.md")
 
 
 def imported(text):

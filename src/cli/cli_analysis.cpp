@@ -7,6 +7,7 @@
 #include "cli_commands.hpp"
 #include "cli_findings.hpp"
 #include "cli_sarif.hpp"
+#include "kwo_api/api.hpp"
 #include "kwo_core/json_out.hpp"
 
 namespace kwo_cli {
@@ -163,21 +164,17 @@ int run_check(const Options& options) {
     return check_failed(options, reports) ? kExitCheckFailed : kExitOk;
 }
 
-}  // namespace
-
-int run_analysis(const Options& options) {
-    const Analysis kind = options.command->name == "lint" ? Analysis::Lint : Analysis::Scan;
-    if (kind == Analysis::Lint && !options.basic) return run_check(options);
+int run_analysis(const Options& options, Analysis kind) {
     const auto fail_rank = kind == Analysis::Scan ? fail_rank_of(options) : std::optional(0);
     if (!fail_rank) return kExitError;
     auto inputs = gather_inputs(options, is_kwo_file, "*.kwo");
     if (!inputs) return kExitError;
     std::vector<FileReport> reports(inputs->size());
     auto analyse_one = [&](std::size_t i, const Input&, const std::string& source) {
-        std::string error;
-        auto doc = parse_source(source, error);
-        if (!doc) return Outcome{"", error};
-        reports[i] = analyse(kind, *doc, source, options.json);  // each worker fills its own slot
+        auto doc = kwo_api::parse_document(source);
+        if (!doc.is_ok()) return Outcome{"", std::move(doc.error().message)};
+        // each worker fills its own slot
+        reports[i] = analyse(kind, doc.value(), source, options.json);
         return Outcome{};
     };
     auto outcomes = process_inputs(options, *inputs, analyse_one);
@@ -185,5 +182,13 @@ int run_analysis(const Options& options) {
     if (!write_report(options, format_reports(options, kind, *inputs, reports))) return kExitError;
     return check_failed(kind, *fail_rank, reports) ? kExitCheckFailed : kExitOk;
 }
+
+}  // namespace
+
+int run_lint(const Options& options) {
+    return options.basic ? run_analysis(options, Analysis::Lint) : run_check(options);
+}
+
+int run_scan(const Options& options) { return run_analysis(options, Analysis::Scan); }
 
 }  // namespace kwo_cli

@@ -1,5 +1,7 @@
 #include "cli_args.hpp"
 
+#include "cli_commands.hpp"
+
 #include <charconv>
 #include <cmath>
 
@@ -12,14 +14,14 @@ constexpr unsigned kBatch = kOutput | kJobs;
 const CommandInfo kCommands[] = {
     {"parse", "KWO source to JSON IR", "PATH...",
      "Parses each KWO document and writes its JSON IR.", "kwo parse examples/deploy-service.kwo",
-     kBatch, 0},
+     kBatch, 0, run_parse},
     {"compile", "KWO source to HTML, Markdown, LML or JSON IR", "PATH...",
      "Parses each KWO document and renders it in FORMAT (default html).",
-     "kwo compile --to lml-compact -o out/ examples/", kBatch | kTo, 0},
+     "kwo compile --to lml-compact -o out/ examples/", kBatch | kTo, 0, run_compile},
     {"render", "JSON IR to HTML, Markdown, LML or JSON IR", "PATH...",
      "Reads each JSON IR document and renders it in FORMAT (default html).\n"
      "Directories are walked for *.json files.",
-     "kwo parse skill.kwo | kwo render --to markdown -", kBatch | kTo, 0},
+     "kwo parse skill.kwo | kwo render --to markdown -", kBatch | kTo, 0, run_render},
     {"lint", "check documents: structure, references, skill metadata", "PATH...",
      "Checks KWO sources and SKILL.md files (folders are walked for both; hidden\n"
      "folders are skipped) and prints one finding a line, by position, then a summary:\n"
@@ -34,7 +36,7 @@ const CommandInfo kCommands[] = {
      "--basic runs the ten structural checks alone, with their original report:\n"
      "  PATH:LINE: SEVERITY CHECK MESSAGE",
      "kwo lint --sarif -o lint.sarif examples/",
-     kBatch | kJson | kSarif | kFailOn | kBasic | kQuiet | kColor | kJsonl | kInclude | kExclude, 0},
+     kBatch | kJson | kSarif | kFailOn | kBasic | kQuiet | kColor | kJsonl | kInclude | kExclude, 0, run_lint},
     {"scan", "security scan (OWASP AST10 aligned)", "PATH...",
      "Scans for hidden Unicode, prompt injection, dangerous tools, external fetches,\n"
      "privilege escalation and data exfiltration; prints one finding a line:\n"
@@ -42,57 +44,59 @@ const CommandInfo kCommands[] = {
      "--json prints one object keyed by path (the library's JSON for each file);\n"
      "--sarif prints a SARIF 2.1.0 log.\n"
      "Exits 1 when a finding reaches the --fail-on severity (default High).",
-     "kwo scan --fail-on medium examples/", kBatch | kJson | kSarif | kFailOn | kBasic | kInclude | kExclude, 0},
+     "kwo scan --fail-on medium examples/", kBatch | kJson | kSarif | kFailOn | kBasic | kInclude | kExclude, 0, run_scan},
     {"infer", "annotate inferred semantic types, as JSON IR", "PATH...",
      "Runs pattern-based semantic inference and writes the enriched JSON IR.",
-     "kwo infer --min-confidence 0.7 notes.kwo", kBatch | kMinConfidence, 0},
+     "kwo infer --min-confidence 0.7 notes.kwo", kBatch | kMinConfidence, 0, run_infer},
     {"hash", "SHA-256 content hash of the skill", "PATH...",
      "Prints the content hash of the first top-level @skill block. With several\n"
      "files, each line is HASH, two spaces and the path.",
-     "kwo hash examples/deploy-service.kwo", kBatch, 0},
+     "kwo hash examples/deploy-service.kwo", kBatch, 0, run_hash},
     {"keygen", "new Ed25519 key pair", "KEYFILE",
      "Writes a new private key to KEYFILE (created with mode 0600) and the public key\n"
      "to KEYFILE.pub, and prints the public key. Refuses to overwrite either file\n"
      "unless --force is given. The private key is never printed.",
-     "kwo keygen ~/.kwo/signing.key", kForce, 1},
+     "kwo keygen ~/.kwo/signing.key", kForce, 1, run_keygen},
     {"sign", "Ed25519 signature of the skill", "PATH...",
      "Signs the first top-level @skill block with the private key read from --key\n"
      "and prints the Base64 signature. With several files, each line is SIGNATURE,\n"
      "two spaces and the path.",
-     "kwo sign --key signing.key -o deploy.sig examples/deploy-service.kwo", kBatch | kKey, 0},
+     "kwo sign --key signing.key -o deploy.sig examples/deploy-service.kwo", kBatch | kKey, 0,
+     run_sign},
     {"verify", "check a skill's signature", "PATH",
      "Verifies the signature in the --signature file against the first top-level\n"
      "@skill block with the public key in the --key file.\n"
      "Exits 0 for a valid signature and 1 for an invalid one.",
      "kwo verify --signature deploy.sig --key signing.key.pub examples/deploy-service.kwo",
-     kKey | kSignature, 1},
+     kKey | kSignature, 1, run_verify},
     {"export-skill-md", "the skill as a SKILL.md file", "PATH...",
      "Exports the first top-level @skill block as SKILL.md Markdown.",
-     "kwo export-skill-md -o SKILL.md examples/deploy-service.kwo", kBatch, 0},
+     "kwo export-skill-md -o SKILL.md examples/deploy-service.kwo", kBatch, 0, run_export_skill_md},
     {"import", "Markdown, HTML or SKILL.md to JSON IR", "PATH...",
      "Imports each file as JSON IR. --from is guessed from the file name when\n"
      "omitted: SKILL.md is skill-md, *.md markdown, *.html and *.htm html; it is\n"
      "required for standard input. Directories are walked for files of that kind.\n"
      "--strip-chrome keeps only the main content of an HTML page.",
-     "kwo import --from html --strip-chrome page.html", kBatch | kFrom | kStripChrome, 0},
+     "kwo import --from html --strip-chrome page.html", kBatch | kFrom | kStripChrome, 0,
+     run_import},
     {"migrate-syntax", "rewrite legacy v1 source (@end) to v2 in place", "PATH...",
      "Rewrites each file in place, atomically (a temporary file in the same folder,\n"
      "then a rename; the file mode is kept), and prints the paths it rewrote. Files\n"
      "that need no change are left untouched. With --check nothing is written: the\n"
      "paths that would change are printed and the exit code is 1 if there are any.\n"
      "Standard input is migrated to standard output (or to -o FILE).",
-     "kwo migrate-syntax --check skills/", kBatch | kCheck, 0},
+     "kwo migrate-syntax --check skills/", kBatch | kCheck, 0, run_migrate},
     {"lsp", "the language server, over standard input and output", "[--stdio]",
      "Serves editors with the Language Server Protocol: diagnostics of check as you\n"
      "type, symbols, definitions and references of ids, hover, completion,\n"
      "formatting and code actions. Starts the vantrel_lsp package with the Python\n"
      "interpreter installed beside kwo (KWO_PYTHON chooses another); it needs\n"
      "pygls: pip install 'vantrel[lsp]'.",
-     "kwo lsp", 0, 0},
+     "kwo lsp", 0, 0, run_lsp},
     {"completion", "shell completion script for bash, zsh or fish", "SHELL",
      "Prints a completion script for SHELL (bash, zsh or fish), drawn from the\n"
      "commands and options of this kwo.",
-     "kwo completion bash > /etc/bash_completion.d/kwo", 0, 1},
+     "kwo completion bash > /etc/bash_completion.d/kwo", 0, 1, run_completion},
 };
 
 struct OptionInfo {
@@ -195,9 +199,8 @@ std::string store_value(Options& o, Opt bit, const std::string& value) {
         case kKey: o.key = value; break;
         case kSignature: o.signature = value; break;
         case kFrom:
-            if (value != "markdown" && value != "html" && value != "skill-md")
-                return "--from takes markdown, html or skill-md, not '" + value + "'";
-            o.from = value;
+            o.from = kwo_api::find_import_format(value);
+            if (!o.from) return "--from takes markdown, html or skill-md, not '" + value + "'";
             break;
         default: break;
     }

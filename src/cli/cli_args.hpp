@@ -7,7 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "kwo_api/formats.hpp"
+
 namespace kwo_cli {
+
+struct Options;
 
 // Options a subcommand may accept (a bit set per command).
 enum Opt : unsigned {
@@ -40,6 +44,7 @@ struct CommandInfo {
     std::string_view example;
     unsigned options;
     std::size_t max_inputs;     // 0: any number
+    int (*run)(const Options&); // the command; returns the exit code
 };
 
 std::span<const CommandInfo> all_commands();
@@ -60,7 +65,7 @@ struct Options {
     std::optional<std::string> signature;
     bool force = false;
     bool check = false;
-    std::optional<std::string> from;
+    const kwo_api::ImportFormat* from = nullptr;  // null: guessed from each file name
     bool strip_chrome = false;
     bool basic = false;               // lint, scan: the original report
     bool quiet = false;               // no summary line

@@ -9,10 +9,20 @@
 
 namespace kwo_cli {
 
-// parse, compile, render, infer, hash, sign, export-skill-md, import: one output per input.
-int run_transform(const Options& options);
-int run_analysis(const Options& options);  // lint, scan
-int run_lsp(int argc, char** argv);         // hands over to the language server
+// One output per input.
+int run_parse(const Options& options);
+int run_compile(const Options& options);
+int run_render(const Options& options);
+int run_infer(const Options& options);
+int run_hash(const Options& options);
+int run_sign(const Options& options);
+int run_export_skill_md(const Options& options);
+int run_import(const Options& options);
+// One report for all inputs.
+int run_lint(const Options& options);
+int run_scan(const Options& options);
+int run_lsp(const Options& options);         // for the table; main hands over before parsing
+int run_lsp(int argc, char** argv);          // execs the language server
 int run_completion(const Options& options);
 int run_keygen(const Options& options);
 int run_verify(const Options& options);

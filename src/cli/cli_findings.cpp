@@ -157,14 +157,14 @@ std::optional<FileReport> check_file(std::string_view path, std::string_view sou
     kwo_check::CheckOptions options;
     kwo_check::ConfigResult config = config_for_file(stdin_input ? "./-" : path);
     if (!config.is_ok()) {
-        error = std::string(path) + ": " + config.error();
+        error = config.error();
         return std::nullopt;
     }
     options.config = &config.value();
     options.file = stdin_input ? std::string() : std::string(path);
     auto found = kwo_check::check_text(source, stdin_input ? kwo_check::InputFormat::Kwo : format_of_file(path), options);
     if (!found.is_ok()) {
-        error = std::string(path) + ": " + found.error();
+        error = found.error();
         return std::nullopt;
     }
     FileReport report;

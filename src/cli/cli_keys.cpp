@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "cli_commands.hpp"
+#include "kwo_api/api.hpp"
 #include "kwo_core/unicode.hpp"
-#include "kwo_skill/sign.hpp"
 
 namespace kwo_cli {
 
@@ -63,7 +63,7 @@ int run_keygen(const Options& options) {
     }
     if (!options.force && (refuse_existing(private_path) || refuse_existing(public_path)))
         return kExitError;
-    auto [private_key, public_key] = kwo_skill::generate_keypair();
+    auto [private_key, public_key] = kwo_api::generate_keypair();
     SecretText private_file;  // the key and its line feed, built without a stray copy
     private_file.text.reserve(private_key.size() + 1);
     private_file.text.append(private_key).append("\n");
@@ -84,16 +84,13 @@ std::optional<Work> signing_work(const Options& options) {
     key->text = std::move(*text);
     const std::string key_path = *options.key;
     Work work = [key, key_path](std::size_t, const Input&, const std::string& source) -> Outcome {
-        std::string error;
-        auto doc = parse_source(source, error);
-        const kwo_core::Block* skill = doc ? take_skill_block(*doc, error) : nullptr;
-        if (!skill) return {"", error};
-        auto signature = kwo_skill::sign_skill(*skill, key->text);
-        // Signing fails only on the key; the library's message would describe it.
-        if (!signature.is_ok())
+        auto signature = kwo_api::sign_skill(source, key->text);
+        if (signature.is_ok()) return {std::move(signature.value()), ""};
+        // The library's message on a bad key would describe the key.
+        if (signature.error().kind == kwo_api::ErrorKind::Key)
             return {"", "cannot sign: " + key_path +
                             " is not an Ed25519 private key (Base64 of a 32-byte seed)"};
-        return {std::move(signature.value()), ""};
+        return {"", std::move(signature.error().message)};
     };
     return work;
 }
@@ -110,12 +107,8 @@ int run_verify(const Options& options) {
     }
     bool valid = false;
     auto check = [&](std::size_t, const Input&, const std::string& source) -> Outcome {
-        std::string error;
-        auto doc = parse_source(source, error);
-        const kwo_core::Block* skill = doc ? take_skill_block(*doc, error) : nullptr;
-        if (!skill) return {"", error};
-        auto verdict = kwo_skill::verify_skill(*skill, *signature, *public_key);
-        if (!verdict.is_ok()) return {"", verdict.error()};
+        auto verdict = kwo_api::verify_skill(source, *signature, *public_key);
+        if (!verdict.is_ok()) return {"", std::move(verdict.error().message)};
         valid = verdict.value();
         return {};
     };

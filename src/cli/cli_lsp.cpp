@@ -33,16 +33,22 @@ std::string python_interpreter() {
     return "python3";
 }
 
-}  // namespace
-
-int run_lsp(int argc, char** argv) {
+int exec_server(const std::vector<std::string>& extra) {
     std::string python = python_interpreter();
-    std::vector<char*> args{python.data(), const_cast<char*>("-m"), const_cast<char*>("vantrel_lsp")};
-    for (int i = 2; i < argc; ++i) args.push_back(argv[i]);
+    std::vector<std::string> words{python, "-m", "vantrel_lsp"};
+    words.insert(words.end(), extra.begin(), extra.end());
+    std::vector<char*> args;
+    for (std::string& word : words) args.push_back(word.data());
     args.push_back(nullptr);
     execvp(python.c_str(), args.data());
     print_error("lsp: cannot start " + python + ": " + std::strerror(errno));
     return kExitError;
 }
+
+}  // namespace
+
+int run_lsp(int argc, char** argv) { return exec_server(std::vector<std::string>(argv + 2, argv + argc)); }
+
+int run_lsp(const Options& options) { return exec_server(options.inputs); }
 
 }  // namespace kwo_cli

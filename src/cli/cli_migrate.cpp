@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "cli_commands.hpp"
-#include "kwo_parser/migrate.hpp"
+#include "kwo_api/api.hpp"
 
 namespace kwo_cli {
 
@@ -41,7 +41,7 @@ int run_migrate(const Options& options) {
     }
     std::vector<char> changed(inputs->size(), 0);
     auto migrate = [&](std::size_t i, const Input&, const std::string& source) {
-        Outcome outcome{kwo_parser::migrate_v1_to_v2(source), ""};
+        Outcome outcome{kwo_api::migrate_syntax(source), ""};
         changed[i] = outcome.text != source;  // v2 source comes back unchanged
         return outcome;
     };

@@ -7,9 +7,8 @@
 #include <new>
 
 #include "cli_batch.hpp"
-#include "kwo_check/config.hpp"
 #include "kwo_check/check.hpp"
-#include "kwo_core/error.hpp"
+#include "kwo_check/config.hpp"
 #include "kwo_parser/parse.hpp"
 
 namespace kwo_cli {
@@ -23,9 +22,12 @@ Outcome run_guarded(const Work& work, std::size_t index, const Input& input) {
         auto source = read_text_file(input, error);
         if (!source) return {"", error};
         Outcome outcome = work(index, input, *source);
-        // "LINE:COL: error: ..." joins the path as compilers do.
-        const bool positioned = !outcome.error.empty() && outcome.error[0] >= '0' && outcome.error[0] <= '9';
-        if (!outcome.error.empty()) outcome.error = input.display + (positioned ? ":" : ": ") + outcome.error;
+        if (outcome.error.empty()) return outcome;
+        // A parse error names its line and column, joined to the path as compilers do.
+        if (outcome.error.starts_with("Parse error: "))
+            outcome.error = input.display + ":" + positioned_parse_error(*source);
+        else
+            outcome.error = input.display + ": " + outcome.error;
         return outcome;
     } catch (const std::bad_alloc&) {
         return {"", input.display + ": out of memory"};
@@ -81,27 +83,14 @@ std::optional<std::vector<Input>> gather_inputs(const Options& options, const Fi
 
 bool is_kwo_file(std::string_view name) { return name.ends_with(".kwo"); }
 
-std::optional<kwo_core::Document> parse_source(std::string_view source, std::string& error) {
-    auto result = kwo_parser::parse(source);
-    if (result.is_ok()) return std::move(result.value());
-    error = positioned_parse_error(source, result.error());
-    return std::nullopt;
-}
-
-std::string positioned_parse_error(std::string_view source, const std::vector<kwo_core::ParseError>& errors) {
-    // The one parse error is the legacy @end line; name the first such line.
-    const std::uint64_t at = kwo_parser::first_legacy_end(source).value_or(errors.front().span.start);
+// The parse error of `source` at the line and column of the legacy @end line that
+// caused it: "LINE:COL: error: MESSAGE"; the caller puts the path in front.
+std::string positioned_parse_error(std::string_view source) {
+    auto parsed = kwo_parser::parse(source);
+    const std::uint64_t at = kwo_parser::first_legacy_end(source).value_or(0);
     auto [line, column] = kwo_check::LineMap(source).at(at);
-    return std::to_string(line) + ":" + std::to_string(column) + ": error: " + errors.front().message;
-}
-
-const kwo_core::Block* take_skill_block(const kwo_core::Document& doc, std::string& error) {
-    for (const kwo_core::Block& block : doc.blocks) {
-        auto* skill = std::get_if<kwo_core::SkillBlock>(&block.kind);
-        if (skill && skill->skill_type == kwo_core::SkillBlockType::Skill) return &block;
-    }
-    error = "No @skill block found";
-    return nullptr;
+    std::string message = parsed.is_ok() || parsed.error().empty() ? "does not parse" : parsed.error().front().message;
+    return std::to_string(line) + ":" + std::to_string(column) + ": error: " + message;
 }
 
 std::string with_final_newline(std::string text) {

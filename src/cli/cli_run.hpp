@@ -1,6 +1,6 @@
 #pragma once
 // What every `kwo` command shares: exit codes, messages on standard error, the
-// parallel read-and-process step, and the library calls that start from source.
+// parallel read-and-process step.
 #include <functional>
 #include <optional>
 #include <string>
@@ -9,8 +9,6 @@
 
 #include "cli_args.hpp"
 #include "cli_files.hpp"
-#include "kwo_core/ast.hpp"
-#include "kwo_core/error.hpp"
 
 namespace kwo_cli {
 
@@ -45,12 +43,9 @@ std::optional<std::vector<Input>> gather_inputs(const Options& options, const Fi
 
 bool is_kwo_file(std::string_view name);
 
-// Parses KWO source; on failure sets `error` to the library's "Parse error: ..." text.
-std::optional<kwo_core::Document> parse_source(std::string_view source, std::string& error);
-// "LINE:COL: error: MESSAGE" of a failed parse; the caller puts the path in front.
-std::string positioned_parse_error(std::string_view source, const std::vector<kwo_core::ParseError>& errors);
-// The first top-level @skill block, or nothing with `error` "No @skill block found".
-const kwo_core::Block* take_skill_block(const kwo_core::Document& doc, std::string& error);
+// "LINE:COL: error: MESSAGE" of source that does not parse; the caller puts the
+// path in front.
+std::string positioned_parse_error(std::string_view source);
 
 // Adds a line feed unless the text already ends with one.
 std::string with_final_newline(std::string text);

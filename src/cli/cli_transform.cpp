@@ -3,15 +3,7 @@
 #include <set>
 
 #include "cli_commands.hpp"
-#include "kwo_core/infer.hpp"
-#include "kwo_core/json_reader.hpp"
-#include "kwo_core/json_writer.hpp"
-#include "kwo_html/importer.hpp"
-#include "kwo_markdown/importer.hpp"
-#include "kwo_skill/export.hpp"
-#include "kwo_skill/hash.hpp"
-#include "kwo_skill/import.hpp"
-#include "python/formats.hpp"
+#include "kwo_api/api.hpp"
 
 namespace kwo_cli {
 
@@ -25,44 +17,14 @@ struct Transform {
     Work work;
 };
 
-std::string extension_of_format(std::string_view format) {
-    if (format == "html") return ".html";
-    if (format == "markdown" || format == "md") return ".md";
-    if (format == "json") return ".json";
-    return ".lml";
-}
-
-// Parses the source and hands the document to `then`.
+// Work that runs one library operation on the source.
 template <class F>
-Work from_document(F then) {
-    return [then](std::size_t, const Input&, const std::string& source) -> Outcome {
-        std::string error;
-        auto doc = parse_source(source, error);
-        if (!doc) return {"", error};
-        return then(*doc);
+Work from_source(F operation) {
+    return [operation](std::size_t, const Input&, const std::string& source) -> Outcome {
+        kwo_api::Result<std::string> result = operation(source);
+        if (!result.is_ok()) return {"", std::move(result.error().message)};
+        return {std::move(result.value()), ""};
     };
-}
-
-// As from_document, with the first top-level @skill block.
-template <class F>
-Work from_skill(F then) {
-    return from_document([then](kwo_core::Document& doc) -> Outcome {
-        std::string error;
-        const kwo_core::Block* skill = take_skill_block(doc, error);
-        if (!skill) return {"", error};
-        return then(*skill);
-    });
-}
-
-Outcome render_with(const vantrel_module::Renderer& renderer, const kwo_core::Document& doc) {
-    return {renderer(doc), ""};
-}
-
-std::optional<std::string> import_kind_of(std::string_view name) {
-    if (name == "SKILL.md") return "skill-md";
-    if (name.ends_with(".md") || name.ends_with(".markdown")) return "markdown";
-    if (name.ends_with(".html") || name.ends_with(".htm")) return "html";
-    return std::nullopt;
 }
 
 std::string_view file_name_of(std::string_view path) {
@@ -70,84 +32,118 @@ std::string_view file_name_of(std::string_view path) {
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-Outcome import_as(std::string_view kind, std::string_view source, bool strip_chrome) {
-    if (kind == "skill-md")
-        return {kwo_core::write_block_json(kwo_skill::import_skill_md(source).block), ""};
-    if (kind == "html")
-        return {kwo_core::write_document_json(kwo_html::import_html(source, strip_chrome).document),
-                ""};
-    return {kwo_core::write_document_json(kwo_markdown::import_markdown(source)), ""};
-}
-
-Transform import_transform(const Options& o) {
-    Transform t;
-    const std::optional<std::string> from = o.from;
-    t.pick = [from](std::string_view path) {
-        std::string_view name = file_name_of(path);
-        auto kind = import_kind_of(name);
-        return kind && (!from || *from == *kind || (*from == "markdown" && name.ends_with(".md")));
-    };
-    t.walked_kind = !from ? "*.md, *.html or SKILL.md" : *from == "html" ? "*.html" :
-                    *from == "skill-md" ? "SKILL.md" : "*.md";
-    t.work = [from, strip = o.strip_chrome](std::size_t, const Input& input,
-                                            const std::string& source) {
-        auto kind = from ? from : import_kind_of(file_name_of(input.path));
-        if (!kind) return Outcome{"", "cannot tell Markdown, HTML or SKILL.md apart here; use --from"};
-        return import_as(*kind, source, strip);
-    };
-    return t;
-}
-
-// The transform of the command, or nothing when its options are unusable (the
-// error is printed).
-std::optional<Transform> transform_of(const Options& o) {
-    const std::string_view name = o.command->name;
-    Transform t;
-    if (name == "compile" || name == "render") {
-        const vantrel_module::Renderer* renderer = vantrel_module::find_renderer(o.to);
-        if (!renderer) {
-            print_error("Unknown format: " + o.to +
-                        " (valid: html, markdown, md, lml, lml-compact, lml-conservative, lml-moderate, "
-                        "lml-aggressive, json)");
-            return std::nullopt;
-        }
-        t.extension = extension_of_format(o.to);
-        if (name == "compile") {
-            t.work = from_document([r = *renderer](auto& doc) { return render_with(r, doc); });
-            return t;
-        }
-        t.pick = [](std::string_view n) { return n.ends_with(".json"); };
-        t.walked_kind = "*.json";
-        t.work = [r = *renderer](std::size_t, const Input&, const std::string& source) -> Outcome {
-            auto decoded = kwo_core::read_document_json(source);
-            if (!decoded.is_ok()) return {"", "Invalid JSON IR: " + decoded.error()};
-            return render_with(r, decoded.value());
-        };
-    } else if (name == "parse") {
-        t.work = from_document([](auto& doc) { return Outcome{kwo_core::write_document_json(doc), ""}; });
-    } else if (name == "infer") {
-        t.work = from_document([c = o.min_confidence](kwo_core::Document& doc) {
-            kwo_core::annotate_semantics(doc, kwo_core::InferConfig{c});
-            return Outcome{kwo_core::write_document_json(doc), ""};
-        });
-    } else if (name == "hash") {
-        t.extension = ".sha256";
-        t.line_output = true;
-        t.work = from_skill([](auto& skill) { return Outcome{kwo_skill::compute_skill_hash(skill), ""}; });
-    } else if (name == "export-skill-md") {
-        t.extension = ".md";
-        t.work = from_skill([](auto& skill) { return Outcome{kwo_skill::export_skill_md(skill), ""}; });
-    } else if (name == "sign") {
-        auto work = signing_work(o);
-        if (!work) return std::nullopt;
-        t.extension = ".sig";
-        t.line_output = true;
-        t.work = std::move(*work);
-    } else if (name == "import") {
-        t = import_transform(o);
+std::string_view walked_kind_of(const kwo_api::ImportFormat* from) {
+    if (!from) return "*.md, *.html or SKILL.md";
+    switch (from->kind) {
+        case kwo_api::ImportKind::Html: return "*.html";
+        case kwo_api::ImportKind::SkillMd: return "SKILL.md";
+        case kwo_api::ImportKind::Markdown: break;
     }
-    return t;
+    return "*.md";
 }
+
+
+int run_transform(const Options& options, const Transform& transform) {
+    auto inputs = gather_inputs(options, transform.pick, transform.walked_kind);
+    if (!inputs) return kExitError;
+    auto outcomes = process_inputs(options, *inputs, transform.work);
+    if (!outcomes) return kExitError;
+    return write_outputs(options, *inputs, *outcomes, transform.extension, transform.line_output);
+}
+
+// compile and render: the --to format, known before any input is read, gives the
+// renderer and the extension of output files.
+template <class Op>
+int run_in_format(const Options& options, Transform t, Op operation) {
+    const kwo_api::Format* format = kwo_api::find_format(options.to);
+    if (!format) {
+        // The module's message, and here the formats to choose from.
+        std::string valid;
+        for (const kwo_api::Format& f : kwo_api::all_formats()) valid += (valid.empty() ? "" : ", ") + std::string(f.name);
+        print_error(kwo_api::unknown_format(options.to).message + " (valid: " + valid + ")");
+        return kExitError;
+    }
+    t.extension = format->extension;
+    t.work = from_source([format, operation](std::string_view s) { return operation(s, *format); });
+    return run_transform(options, t);
+}
+
+}  // namespace
+
+int run_parse(const Options& options) {
+    Transform t;
+    t.work = from_source([](std::string_view s) { return kwo_api::parse(s); });
+    return run_transform(options, t);
+}
+
+int run_compile(const Options& options) {
+    return run_in_format(options, Transform{}, [](std::string_view s, const kwo_api::Format& f) {
+        return kwo_api::compile(s, f);
+    });
+}
+
+int run_render(const Options& options) {
+    Transform t;
+    t.pick = [](std::string_view n) { return n.ends_with(".json"); };
+    t.walked_kind = "*.json";
+    return run_in_format(options, std::move(t), [](std::string_view s, const kwo_api::Format& f) {
+        return kwo_api::render(s, f);
+    });
+}
+
+int run_infer(const Options& options) {
+    Transform t;
+    t.work = from_source(
+        [c = options.min_confidence](std::string_view s) { return kwo_api::infer(s, c); });
+    return run_transform(options, t);
+}
+
+int run_hash(const Options& options) {
+    Transform t;
+    t.extension = ".sha256";
+    t.line_output = true;
+    t.work = from_source([](std::string_view s) { return kwo_api::hash_skill(s); });
+    return run_transform(options, t);
+}
+
+int run_export_skill_md(const Options& options) {
+    Transform t;
+    t.extension = ".md";
+    t.work = from_source([](std::string_view s) { return kwo_api::export_skill_md(s); });
+    return run_transform(options, t);
+}
+
+int run_sign(const Options& options) {
+    auto work = signing_work(options);
+    if (!work) return kExitError;
+    Transform t;
+    t.extension = ".sig";
+    t.line_output = true;
+    t.work = std::move(*work);
+    return run_transform(options, t);
+}
+
+int run_import(const Options& options) {
+    const kwo_api::ImportFormat* from = options.from;
+    Transform t;
+    t.pick = [from](std::string_view path) {
+        const std::string_view name = file_name_of(path);
+        const kwo_api::ImportFormat* kind = kwo_api::import_format_of_file(name);
+        return kind && (!from || from == kind ||
+                        (from->kind == kwo_api::ImportKind::Markdown && name.ends_with(".md")));
+    };
+    t.walked_kind = walked_kind_of(from);
+    t.work = [from, strip = options.strip_chrome](std::size_t, const Input& input,
+                                                  const std::string& source) {
+        const kwo_api::ImportFormat* kind =
+            from ? from : kwo_api::import_format_of_file(file_name_of(input.path));
+        if (!kind) return Outcome{"", "cannot tell Markdown, HTML or SKILL.md apart here; use --from"};
+        return Outcome{kwo_api::import_as(kind->kind, source, strip), ""};
+    };
+    return run_transform(options, t);
+}
+
+namespace {
 
 // One key per file, however it is spelt: the file's identity when it exists, its
 // absolute path otherwise.
@@ -238,17 +234,6 @@ int write_outputs(const Options& options, const std::vector<Input>& inputs,
     auto files = plan_output_files(*options.output, inputs, extension);
     if (!files) return kExitError;
     return write_files(*files, outcomes, line_output);
-}
-
-int run_transform(const Options& options) {
-    auto transform = transform_of(options);
-    if (!transform) return kExitError;
-    auto inputs = gather_inputs(options, transform->pick, transform->walked_kind);
-    if (!inputs) return kExitError;
-    auto outcomes = process_inputs(options, *inputs, transform->work);
-    if (!outcomes) return kExitError;
-    return write_outputs(options, *inputs, *outcomes, transform->extension,
-                         transform->line_output);
 }
 
 }  // namespace kwo_cli

@@ -6,22 +6,9 @@
 
 #include "cli_args.hpp"
 #include "cli_commands.hpp"
-
-namespace {
+#include "cli_run.hpp"
 
 using namespace kwo_cli;
-
-int run(const Options& options) {
-    const std::string_view name = options.command->name;
-    if (name == "lint" || name == "scan") return run_analysis(options);
-    if (name == "keygen") return run_keygen(options);
-    if (name == "verify") return run_verify(options);
-    if (name == "migrate-syntax") return run_migrate(options);
-    if (name == "completion") return run_completion(options);
-    return run_transform(options);
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     // The language server takes over the process: stdio belongs to the protocol.
@@ -40,7 +27,7 @@ int main(int argc, char** argv) {
             case Invocation::Kind::Run:
                 break;
         }
-        return run(inv.options);
+        return inv.options.command->run(inv.options);
     } catch (const std::bad_alloc&) {
         print_error("out of memory");
     } catch (const std::exception& e) {

@@ -116,12 +116,6 @@ std::vector<SecurityFinding> scan_document(const Document& doc) {
     return findings;
 }
 
-void scan_blocks(const Blocks& blocks, std::vector<SecurityFinding>& findings) {
-    std::vector<LocatedFinding> located;
-    scan_tree(blocks, located);
-    for (auto& entry : located) findings.push_back(std::move(entry.finding));
-}
-
 std::string scan_report_json(const Document& doc) {
     std::vector<LocatedFinding> findings = scan_document_located(doc);
     std::string out;

@@ -34,9 +34,6 @@ std::string_view severity_name(Severity severity);
 std::vector<SecurityFinding> scan_document(const Document& doc);
 std::vector<LocatedFinding> scan_document_located(const Document& doc);
 
-// Appends the findings of `blocks` and their nested blocks in document order, unsorted.
-void scan_blocks(const Blocks& blocks, std::vector<SecurityFinding>& findings);
-
 // The findings as the pretty JSON array that `scan` returns.
 std::string scan_report_json(const Document& doc);
 

@@ -100,10 +100,4 @@ void append_inlines_text(std::string& out, const Inlines& inlines, TextStyle sty
     TextWriter(out, style).run(inlines);
 }
 
-std::string inlines_to_text(const Inlines& inlines, TextStyle style) {
-    std::string out;
-    append_inlines_text(out, inlines, style);
-    return out;
-}
-
 }  // namespace kwo_core

@@ -8,7 +8,6 @@ namespace kwo_core {
 
 enum class TextStyle { Plain, Markdown };
 
-std::string inlines_to_text(const Inlines& inlines, TextStyle style);
 void append_inlines_text(std::string& out, const Inlines& inlines, TextStyle style);
 
 }  // namespace kwo_core

@@ -31,16 +31,6 @@ std::string_view Node::text() const {
 
 // ---- elements ----------------------------------------------------------------
 
-std::string Element::local_name() const {
-    if (tag() != GUMBO_TAG_UNKNOWN) return gumbo_normalized_tagname(tag());
-    GumboStringPiece piece = element().original_tag;
-    gumbo_tag_from_original_text(&piece);
-    std::string name(piece.data ? piece.data : "", piece.length);
-    for (char& c : name)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return name;
-}
-
 std::optional<std::string_view> Element::attr(const char* name) const {
     const GumboAttribute* a = gumbo_get_attribute(&element().attributes, name);
     if (!a) return std::nullopt;

@@ -38,8 +38,6 @@ public:
 
     Tag tag() const { return element().tag; }
     bool is(Tag t) const { return tag() == t; }
-    // Lower-case local name; unknown elements take it from their tag text.
-    std::string local_name() const;
 
     std::optional<std::string_view> attr(const char* name) const;
     const GumboVector& attributes() const { return element().attributes; }

@@ -298,30 +298,14 @@ void write_head(std::string& out, const Document& doc) {
 
 }  // namespace
 
-std::string render_html(const Document& doc) { return emit_html(doc); }
-
-std::string emit_html(const Document& doc) {
+// The page frame with every top-level block at heading level 2.
+std::string render_html(const Document& doc) {
     std::string out;
     out.reserve(4096);
     write_head(out, doc);
     out += "<body>\n";
     BlockWriter(out).write(doc.blocks.data(), doc.blocks.data() + doc.blocks.size(), kTopLevel);
     out += "</body>\n</html>\n";
-    return out;
-}
-
-void emit_block(std::string& output, const Block& block, std::uint8_t level) {
-    BlockWriter(output).write(&block, &block + 1, level);
-}
-
-void emit_inlines(std::string& output, const Inlines& inlines) {
-    InlineWriter(output).write(inlines);
-}
-
-std::string escape_html(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    append_escaped_html(out, text);
     return out;
 }
 

@@ -15,13 +15,4 @@ namespace kwo_html {
 // The library's entry point: the page for `doc`.
 std::string render_html(const kwo_core::Document& doc);
 
-// The page frame with every top-level block at heading level 2.
-std::string emit_html(const kwo_core::Document& doc);
-// Appends one block and its descendants; `level` is the heading level of a section.
-void emit_block(std::string& output, const kwo_core::Block& block, std::uint8_t level);
-// Appends a list of inlines.
-void emit_inlines(std::string& output, const kwo_core::Inlines& inlines);
-// The text with "&", "<", ">" and the double quote replaced by entities.
-std::string escape_html(std::string_view text);
-
 }  // namespace kwo_html

@@ -169,9 +169,4 @@ void AggressiveWriter::skill(const SkillBlock& s, std::size_t depth) {
 }  // namespace
 
 void write_run_aggressive(std::string& out, BlockRun run) { AggressiveWriter(out).write(run); }
-
-void emit_block_aggressive(std::string& out, const Block& block, std::size_t depth) {
-    write_run_aggressive(out, BlockRun::of_block(block, depth));
-}
-
 }  // namespace kwo_lml

@@ -23,9 +23,6 @@ enum class Mode : int {
 };
 
 std::string emit_lml_mode(const kwo_core::Document& doc, Mode mode);
-void emit_block_mode(std::string& out, const kwo_core::Block& block, std::size_t depth,
-                     Mode mode);
-void emit_block_aggressive(std::string& out, const kwo_core::Block& block, std::size_t depth);
 
 // Plain text of inlines: no markup, links as "text (url)", references as "@target".
 // Keeps its stack for nested inlines from one list to the next.
@@ -61,7 +58,6 @@ struct BlockRun {
     std::string_view close_tag;   // "[/tag]" and a line feed, when not empty
     std::string_view close_tail;  // written last
 
-    static BlockRun of_block(const kwo_core::Block& block, std::size_t depth);
     static BlockRun of_blocks(const kwo_core::Blocks& blocks, std::size_t depth);
     static BlockRun of_items(const kwo_core::List& list, std::size_t depth);
 };
@@ -74,7 +70,6 @@ void write_run_aggressive(std::string& out, BlockRun run);
 // line feed.
 void emit_item_line(PlainText& plain, const BlockRun& list, const kwo_core::ListItem& item);
 
-void emit_inlines_plain(std::string& out, const kwo_core::Inlines& inlines);
 void emit_table_rows(PlainText& plain, const kwo_core::Row& headers,
                      const std::vector<kwo_core::Row>& rows);
 

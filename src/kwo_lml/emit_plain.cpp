@@ -56,8 +56,6 @@ const Inlines* PlainText::open(const Inline& node, const Link*& link) {
     return nullptr;
 }
 
-void emit_inlines_plain(std::string& out, const Inlines& inlines) { PlainText(out).write(inlines); }
-
 namespace {
 
 void write_row(PlainText& plain, const Row& cells) {
@@ -85,14 +83,6 @@ void emit_table_rows(PlainText& plain, const Row& headers, const std::vector<Row
 }  // namespace kwo_lml
 
 namespace kwo_lml {
-
-BlockRun BlockRun::of_block(const Block& block, std::size_t depth) {
-    BlockRun run;
-    run.next = &block;
-    run.end = &block + 1;
-    run.depth = depth;
-    return run;
-}
 
 BlockRun BlockRun::of_blocks(const Blocks& blocks, std::size_t depth) {
     BlockRun run;

@@ -223,14 +223,6 @@ std::string emit_lml_mode(const Document& doc, Mode mode) {
     return out;
 }
 
-void emit_block_mode(std::string& out, const Block& block, std::size_t depth, Mode mode) {
-    if (mode == Mode::Aggressive) {
-        emit_block_aggressive(out, block, depth);
-        return;
-    }
-    BracketWriter(out, mode).write(BlockRun::of_block(block, depth));
-}
-
 std::string render_lml(const Document& doc) { return emit_lml_mode(doc, Mode::Standard); }
 std::string render_lml_skill_compact(const Document& doc) {
     return emit_lml_mode(doc, Mode::SkillCompact);

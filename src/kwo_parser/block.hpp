@@ -45,8 +45,6 @@ public:
         return kwo_parser::is_ordered_list_line(line);
     }
 
-    // The line at the position begins with "@": consumes the directive and its body.
-    kwo_core::Block parse_directive();
     // Positioned on the line after a skill directive line that started at `start`.
     kwo_core::Block parse_skill_block(kwo_core::SkillBlockType type, kwo_core::Attrs attrs,
                                       std::string_view text, std::uint64_t start);
@@ -78,7 +76,8 @@ private:
     kwo_core::Blocks parse_nested_text(const std::vector<std::string_view>& pieces);
     kwo_core::Inlines parse_inline(std::string_view text);
 
-    // Directive pieces (directive.cpp).
+    // Directive pieces (directive.cpp). The line at the position begins with "@":
+    // consumes the directive and its body into `out`.
     void parse_directive_into(kwo_core::Blocks& out);
     std::size_t collect_directive_body();
     void build_directive(kwo_core::BlockKind& kind, std::string_view name, kwo_core::Attrs& attrs,

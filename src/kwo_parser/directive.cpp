@@ -81,12 +81,6 @@ std::optional<SkillBlockType> is_skill_block_type(std::string_view name) {
     return std::nullopt;
 }
 
-Block BlockParser::parse_directive() {
-    Blocks one;
-    parse_directive_into(one);
-    return std::move(one.front());
-}
-
 void BlockParser::parse_directive_into(Blocks& out) {
     std::size_t first = pos_;
     DirectiveLine head = read_directive_line(line().text);

@@ -134,12 +134,6 @@ void write_children(std::string& out, const SkillBlock& skill) {
 
 }  // namespace
 
-namespace skill_md {
-
-void inline_to_text(std::string& text, const Inline& node) { walk_inlines(text, &node, 1, ExportStyle{}); }
-
-}  // namespace skill_md
-
 std::string export_skill_md(const Block& block) {
     auto* skill = std::get_if<SkillBlock>(&block.kind);
     if (!skill || skill->skill_type != SkillBlockType::Skill) return {};

@@ -12,12 +12,4 @@ namespace kwo_skill {
 // The SKILL.md text; empty for a block that is not a Skill block.
 std::string export_skill_md(const kwo_core::Block& block);
 
-namespace skill_md {
-
-// Appends one inline as Markdown-ish text: code in backticks, links and images in
-// bracket form, emphasis without markers, nothing escaped.
-void inline_to_text(std::string& text, const kwo_core::Inline& node);
-
-}  // namespace skill_md
-
 }  // namespace kwo_skill

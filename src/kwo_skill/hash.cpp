@@ -100,21 +100,6 @@ std::string sha256_hex(std::string_view bytes) {
 
 }  // namespace
 
-namespace hash {
-
-void inline_to_text(std::string& text, const Inline& node) {
-    walk_inlines(text, &node, 1, CanonicalStyle{});
-}
-
-void normalize_child(std::string& text, const Block& block) {
-    auto* skill = std::get_if<SkillBlock>(&block.kind);
-    if (!skill) return;
-    append_skill_head(text, *skill);
-    append_children(text, *skill);
-}
-
-}  // namespace hash
-
 std::string compute_skill_hash(const Block& block) {
     std::string text;
     if (auto* skill = std::get_if<SkillBlock>(&block.kind)) {

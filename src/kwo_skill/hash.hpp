@@ -10,15 +10,4 @@ namespace kwo_skill {
 
 std::string compute_skill_hash(const kwo_core::Block& block);
 
-namespace hash {
-
-// Appends the canonical text of one inline (no markers, link text then url).
-void inline_to_text(std::string& text, const kwo_core::Inline& node);
-// Appends the canonical text of one sub-block: its type word, its attribute pairs
-// but "hash", a line feed, its content, then each child after a line feed.
-// Blocks other than skill blocks append nothing.
-void normalize_child(std::string& text, const kwo_core::Block& block);
-
-}  // namespace hash
-
 }  // namespace kwo_skill

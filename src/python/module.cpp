@@ -4,40 +4,17 @@
 #include <Python.h>
 
 #include <new>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <iterator>
 #include <utility>
 
-#include "../kwo_check/check.hpp"
-#include "../kwo_check/outline.hpp"
-#include "../kwo_core/error.hpp"
-#include "../kwo_core/infer.hpp"
-#include "../kwo_core/json_reader.hpp"
-#include "../kwo_core/json_writer.hpp"
-#include "../kwo_core/lint.hpp"
-#include "../kwo_core/scan.hpp"
-#include "../kwo_html/emitter.hpp"
-#include "../kwo_html/importer.hpp"
-#include "../kwo_lml/emitter.hpp"
-#include "../kwo_markdown/emitter.hpp"
-#include "../kwo_markdown/importer.hpp"
-#include "../kwo_parser/migrate.hpp"
-#include "../kwo_parser/parse.hpp"
-#include "../kwo_skill/export.hpp"
-#include "../kwo_skill/hash.hpp"
-#include "../kwo_skill/import.hpp"
-#include "../kwo_skill/sign.hpp"
+#include "kwo_api/api.hpp"
 #include "binding.hpp"
-#include "formats.hpp"
 
 namespace vantrel_module {
 
 namespace {
-
-using kwo_core::Block;
-using kwo_core::Document;
 
 // The internal-failure exception class, created once with the module.
 PyObject* g_internal_failure = nullptr;
@@ -46,11 +23,6 @@ constexpr const char* kGenericFailure = "vantrel: internal failure";
 
 PyObject* new_str(const std::string& text) {
     return PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
-}
-
-PyObject* raise_value_error(const std::string& message) {
-    PyErr_SetString(PyExc_ValueError, message.c_str());
-    return nullptr;
 }
 
 // Runs an adapter; C++ exceptions never cross into the interpreter.
@@ -68,149 +40,78 @@ PyObject* guarded(F&& body) {
     return nullptr;
 }
 
-// Parses KWO source; on the legacy error raises ValueError and gives nothing.
-std::optional<Document> parse_source(std::string_view source) {
-    auto result = kwo_parser::parse(source);
-    if (result.is_ok()) return std::move(result.value());
-    raise_value_error("Parse error: " + kwo_core::error_list_text(result.error()));
-    return std::nullopt;
-}
-
-// The first top-level Skill block; raises ValueError when there is none.
-const Block* take_skill_block(const Document& doc) {
-    for (const Block& block : doc.blocks) {
-        auto* skill = std::get_if<kwo_core::SkillBlock>(&block.kind);
-        if (skill && skill->skill_type == kwo_core::SkillBlockType::Skill) return &block;
-    }
-    raise_value_error("No @skill block found");
+// A library error is a ValueError carrying its message.
+PyObject* raise_value_error(const kwo_api::Error& error) {
+    PyErr_SetString(PyExc_ValueError, error.message.c_str());
     return nullptr;
 }
 
-PyObject* render_in_format(const Document& doc, std::string_view format) {
-    const Renderer* renderer = find_renderer(format);
-    if (!renderer) return raise_value_error("Unknown format: " + std::string(format));
-    return new_str((*renderer)(doc));
+PyObject* text_or_raise(kwo_api::Result<std::string> result) {
+    return result.is_ok() ? new_str(result.value()) : raise_value_error(result.error());
 }
 
 // ---- adapters ------------------------------------------------------------------
 
-PyObject* do_parse(const Args& a) {
-    auto doc = parse_source(a.str[0]);
-    return doc ? new_str(kwo_core::write_document_json(*doc)) : nullptr;
-}
+PyObject* do_parse(const Args& a) { return text_or_raise(kwo_api::parse(a.str[0])); }
 
-PyObject* do_migrate_syntax(const Args& a) { return new_str(kwo_parser::migrate_v1_to_v2(a.str[0])); }
+PyObject* do_migrate_syntax(const Args& a) { return new_str(kwo_api::migrate_syntax(a.str[0])); }
 
 PyObject* do_import_markdown(const Args& a) {
-    return new_str(kwo_core::write_document_json(kwo_markdown::import_markdown(a.str[0])));
+    return new_str(kwo_api::import_as(kwo_api::ImportKind::Markdown, a.str[0]));
 }
 
 PyObject* do_import_html(const Args& a) {
-    auto result = kwo_html::import_html(a.str[0], a.flag[1]);
-    return new_str(kwo_core::write_document_json(result.document));
+    return new_str(kwo_api::import_as(kwo_api::ImportKind::Html, a.str[0], a.flag[1]));
 }
 
 PyObject* do_import_skill_md(const Args& a) {
-    return new_str(kwo_core::write_block_json(kwo_skill::import_skill_md(a.str[0]).block));
+    return new_str(kwo_api::import_as(kwo_api::ImportKind::SkillMd, a.str[0]));
 }
 
 PyObject* do_export_skill_md(const Args& a) {
-    auto doc = parse_source(a.str[0]);
-    if (!doc) return nullptr;
-    const Block* skill = take_skill_block(*doc);
-    return skill ? new_str(kwo_skill::export_skill_md(*skill)) : nullptr;
+    return text_or_raise(kwo_api::export_skill_md(a.str[0]));
 }
 
-PyObject* do_compile(const Args& a) {
-    auto doc = parse_source(a.str[0]);
-    return doc ? render_in_format(*doc, a.str[1]) : nullptr;
-}
+PyObject* do_compile(const Args& a) { return text_or_raise(kwo_api::compile(a.str[0], a.str[1])); }
 
-PyObject* do_render(const Args& a) {
-    auto decoded = kwo_core::read_document_json(a.str[0]);
-    if (!decoded.is_ok()) return raise_value_error("Invalid JSON IR: " + decoded.error());
-    return render_in_format(decoded.value(), a.str[1]);
-}
+PyObject* do_render(const Args& a) { return text_or_raise(kwo_api::render(a.str[0], a.str[1])); }
 
-PyObject* do_lint(const Args& a) {
-    auto doc = parse_source(a.str[0]);
-    return doc ? new_str(kwo_core::lint_report_json(*doc)) : nullptr;
-}
+PyObject* do_lint(const Args& a) { return text_or_raise(kwo_api::lint(a.str[0])); }
 
-PyObject* do_scan(const Args& a) {
-    auto doc = parse_source(a.str[0]);
-    return doc ? new_str(kwo_core::scan_report_json(*doc)) : nullptr;
-}
+PyObject* do_scan(const Args& a) { return text_or_raise(kwo_api::scan(a.str[0])); }
 
-PyObject* do_infer(const Args& a) {
-    auto doc = parse_source(a.str[0]);
-    if (!doc) return nullptr;
-    kwo_core::annotate_semantics(*doc, kwo_core::InferConfig{a.number[1]});
-    return new_str(kwo_core::write_document_json(*doc));
-}
+PyObject* do_infer(const Args& a) { return text_or_raise(kwo_api::infer(a.str[0], a.number[1])); }
 
 PyObject* do_clean_html(const Args& a) {
-    auto result = kwo_html::import_html(a.str[0], true);
-    return new_str(kwo_core::write_document_json(result.document));
+    return new_str(kwo_api::import_as(kwo_api::ImportKind::Html, a.str[0], true));
 }
 
-PyObject* do_hash_skill(const Args& a) {
-    auto doc = parse_source(a.str[0]);
-    if (!doc) return nullptr;
-    const Block* skill = take_skill_block(*doc);
-    return skill ? new_str(kwo_skill::compute_skill_hash(*skill)) : nullptr;
-}
+PyObject* do_hash_skill(const Args& a) { return text_or_raise(kwo_api::hash_skill(a.str[0])); }
 
 PyObject* do_sign_skill(const Args& a) {
-    auto doc = parse_source(a.str[0]);
-    if (!doc) return nullptr;
-    const Block* skill = take_skill_block(*doc);
-    if (!skill) return nullptr;
-    auto signature = kwo_skill::sign_skill(*skill, a.str[1]);
-    if (!signature.is_ok()) return raise_value_error(signature.error());
-    return new_str(signature.value());
+    return text_or_raise(kwo_api::sign_skill(a.str[0], a.str[1]));
 }
 
 PyObject* do_verify_skill(const Args& a) {
-    auto doc = parse_source(a.str[0]);
-    if (!doc) return nullptr;
-    const Block* skill = take_skill_block(*doc);
-    if (!skill) return nullptr;
-    auto verdict = kwo_skill::verify_skill(*skill, a.str[1], a.str[2]);
+    auto verdict = kwo_api::verify_skill(a.str[0], a.str[1], a.str[2]);
     if (!verdict.is_ok()) return raise_value_error(verdict.error());
     return PyBool_FromLong(verdict.value() ? 1 : 0);
 }
 
 // fmt defaults to "kwo"; with a path, the configuration found above it applies.
 PyObject* do_check(const Args& a) {
-    std::string_view name = a.str[1].data() ? a.str[1] : std::string_view("kwo");
-    auto format = kwo_check::find_input_format(name);
-    if (!format) {
-        return raise_value_error("Unknown format: " + std::string(name) + " (valid: " +
-                                 std::string(kwo_check::input_format_list()) + ")");
-    }
-    kwo_check::CheckOptions options;
-    std::optional<kwo_check::Config> config;
-    if (a.str[2].data()) {
-        options.file = std::string(a.str[2]);
-        auto found = kwo_check::config_for(options.file);
-        if (!found.is_ok()) return raise_value_error("Invalid configuration: " + found.error());
-        config = std::move(found.value());
-        options.config = &*config;
-    }
-    auto findings = kwo_check::check_text(a.str[0], *format, options);
-    if (!findings.is_ok()) return raise_value_error(findings.error());
-    return new_str(kwo_check::findings_json(a.str[0], findings.value()));
+    std::optional<std::string> path;
+    if (a.str[2].data()) path = std::string(a.str[2]);
+    auto report = kwo_api::check(a.str[0], a.str[1].data() ? a.str[1] : std::string_view("kwo"), path);
+    return report.is_ok() ? new_str(report.value()) : raise_value_error(report.error());
 }
 
-PyObject* do_outline(const Args& a) {
-    return new_str(kwo_check::outline_json(a.str[0], kwo_check::outline_source(a.str[0])));
-}
+PyObject* do_outline(const Args& a) { return new_str(kwo_api::outline(a.str[0])); }
 
 PyObject* do_generate_keypair() {
-    auto [private_key, public_key] = kwo_skill::generate_keypair();
+    auto [private_key, public_key] = kwo_api::generate_keypair();
     PyObject* first = new_str(private_key);
-    kwo_skill::wipe_secret(private_key);
+    kwo_api::wipe_secret(private_key);
     PyObject* second = first ? new_str(public_key) : nullptr;
     PyObject* pair = second ? PyTuple_Pack(2, first, second) : nullptr;
     Py_XDECREF(first);

@@ -1,0 +1,57 @@
+#include "formats.hpp"
+
+#include "kwo_core/json_writer.hpp"
+#include "kwo_html/emitter.hpp"
+#include "kwo_lml/emitter.hpp"
+#include "kwo_markdown/emitter.hpp"
+
+namespace kwo_api {
+
+namespace {
+
+const Format kFormats[] = {
+    {"html", &kwo_html::render_html, ".html"},
+    {"markdown", &kwo_markdown::render_markdown, ".md"},
+    {"md", &kwo_markdown::render_markdown, ".md"},
+    {"lml", &kwo_lml::render_lml, ".lml"},
+    {"lml-compact", &kwo_lml::render_lml_skill_compact, ".lml"},
+    {"lml-conservative", &kwo_lml::render_lml_conservative, ".lml"},
+    {"lml-moderate", &kwo_lml::render_lml_moderate, ".lml"},
+    {"lml-aggressive", &kwo_lml::render_lml_aggressive, ".lml"},
+    {"json", &kwo_core::write_document_json, ".json"},
+};
+
+const ImportFormat kImportFormats[] = {
+    {"markdown", ImportKind::Markdown},
+    {"html", ImportKind::Html},
+    {"skill-md", ImportKind::SkillMd},
+};
+static_assert(std::size(kImportFormats) == static_cast<std::size_t>(ImportKind::SkillMd) + 1);
+
+}  // namespace
+
+std::span<const Format> all_formats() { return kFormats; }
+
+const Format* find_format(std::string_view name) {
+    for (const Format& f : kFormats)
+        if (f.name == name) return &f;
+    return nullptr;
+}
+
+std::span<const ImportFormat> all_import_formats() { return kImportFormats; }
+
+const ImportFormat* find_import_format(std::string_view name) {
+    for (const ImportFormat& f : kImportFormats)
+        if (f.name == name) return &f;
+    return nullptr;
+}
+
+const ImportFormat* import_format_of_file(std::string_view name) {
+    const auto kind = [](ImportKind k) { return &kImportFormats[static_cast<std::size_t>(k)]; };
+    if (name == "SKILL.md") return kind(ImportKind::SkillMd);
+    if (name.ends_with(".md") || name.ends_with(".markdown")) return kind(ImportKind::Markdown);
+    if (name.ends_with(".html") || name.ends_with(".htm")) return kind(ImportKind::Html);
+    return nullptr;
+}
+
+}  // namespace kwo_api

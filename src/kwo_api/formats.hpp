@@ -1,0 +1,39 @@
+#pragma once
+// The output formats: each name with its renderer and the extension of the files
+// it writes.
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "kwo_core/ast.hpp"
+
+namespace kwo_api {
+
+using Renderer = std::string (*)(const kwo_core::Document&);
+
+struct Format {
+    std::string_view name;
+    Renderer render;
+    std::string_view extension;  // ".html", ".md", ".lml", ".json"
+};
+
+std::span<const Format> all_formats();
+
+// The format of an exact, case-sensitive name, or null.
+const Format* find_format(std::string_view name);
+
+// The kinds of input `import` reads.
+enum class ImportKind { Markdown, Html, SkillMd };
+
+struct ImportFormat {
+    std::string_view name;  // "markdown", "html", "skill-md"
+    ImportKind kind;
+};
+
+std::span<const ImportFormat> all_import_formats();
+const ImportFormat* find_import_format(std::string_view name);
+
+// The kind a file name stands for: SKILL.md, *.md and *.markdown, *.html and *.htm.
+const ImportFormat* import_format_of_file(std::string_view file_name);
+
+}  // namespace kwo_api
