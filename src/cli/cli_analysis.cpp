@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "cli_commands.hpp"
+#include "kwo_check/check.hpp"
 #include "cli_findings.hpp"
 #include "cli_sarif.hpp"
 #include "kwo_api/api.hpp"
@@ -108,11 +109,7 @@ std::string jsonl_report(const std::vector<Input>& inputs, const std::vector<Fil
             json.string(f.severity);
             json.key("message");
             json.string(f.message);
-            for (auto [key, value] : {std::pair<std::string_view, std::size_t>{"line", f.line}, {"column", f.column},
-                                      {"end_line", f.end_line}, {"end_column", f.end_column}}) {
-                json.key(key);
-                json.number(static_cast<std::uint64_t>(value));
-            }
+            kwo_check::write_position(json, {f.line, f.column, f.end_line, f.end_column});
             json.end_object();
             out += '\n';
         }

@@ -176,6 +176,14 @@ Position LineMap::position(Span span) const {
     return {line, column, end_line, end_column};
 }
 
+void write_position(kwo_core::JsonOut& json, const Position& p) {
+    for (auto [key, value] : {std::pair<std::string_view, std::size_t>{"line", p.line}, {"column", p.column},
+                              {"end_line", p.end_line}, {"end_column", p.end_column}}) {
+        json.key(key);
+        json.number(static_cast<std::uint64_t>(value));
+    }
+}
+
 std::string findings_json(std::string_view text, const std::vector<Finding>& findings) {
     const LineMap lines(text);
     std::string out;
@@ -190,14 +198,7 @@ std::string findings_json(std::string_view text, const std::vector<Finding>& fin
         json.string(severity_name(f.severity));
         json.key("message");
         json.string(f.message);
-        json.key("line");
-        json.number(static_cast<std::uint64_t>(p.line));
-        json.key("column");
-        json.number(static_cast<std::uint64_t>(p.column));
-        json.key("end_line");
-        json.number(static_cast<std::uint64_t>(p.end_line));
-        json.key("end_column");
-        json.number(static_cast<std::uint64_t>(p.end_column));
+        write_position(json, p);
         json.end_object();
     }
     json.end_array();

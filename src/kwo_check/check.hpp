@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../kwo_core/json_out.hpp"
 #include "../kwo_core/result.hpp"
 #include "../kwo_core/span.hpp"
 #include "config.hpp"
@@ -64,6 +65,9 @@ private:
     std::vector<std::uint64_t> starts_;
     mutable Cursor cursor_;
 };
+
+// The members "line", "column", "end_line", "end_column" of an object being written.
+void write_position(kwo_core::JsonOut& json, const Position& position);
 
 // The findings as the pretty JSON array `check` returns: rule, severity, message,
 // line, column, end_line, end_column.

@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "../kwo_core/lint.hpp"
+#include "locate.hpp"
 #include "rule_context.hpp"
 
 namespace kwo_check {
@@ -49,22 +50,6 @@ private:
     std::unordered_map<const kwo_core::Block*, Span> heads_;
 };
 
-// An attribute value in a directive line: the occurrence of `value` that stands alone
-// between the list's separators («[a,», «id = a]», «refs='x, a'»).
-Span attribute_value(const RuleContext& context, Span head, std::string_view value) {
-    std::string_view line = context.text.substr(head.start, head.end - head.start);
-    auto stands_alone = [&](std::size_t at) {
-        std::size_t before = line.find_last_not_of(' ', at == 0 ? std::string_view::npos : at - 1);
-        std::size_t after = line.find_first_not_of(' ', at + value.size());
-        return at > 0 && before != std::string_view::npos && std::string_view("[=,'\"").find(line[before]) != std::string_view::npos &&
-               after != std::string_view::npos && std::string_view("],'\"").find(line[after]) != std::string_view::npos;
-    };
-    for (std::size_t at = line.find(value); !value.empty() && at != std::string_view::npos; at = line.find(value, at + 1)) {
-        if (stands_alone(at)) return {head.start + at, head.start + at + value.size()};
-    }
-    return context.find_in(head, value, head);
-}
-
 Span locate(const RuleContext& context, WordFinder& words, const kwo_core::LocatedLintResult& located) {
     const kwo_core::DocLintResult& result = located.result;
     if (!located.block) return words.head(nullptr, {0, 0});
@@ -75,7 +60,7 @@ Span locate(const RuleContext& context, WordFinder& words, const kwo_core::Locat
             return words.find(located.block, block, "@ref[" + std::string(name) + "]");
         case DocLintCheck::BrokenEvidenceLinks:
         case DocLintCheck::DuplicateIds:
-            return attribute_value(context, words.head(located.block, block), name);
+            return attribute_value(context.text, words.head(located.block, block), name);
         case DocLintCheck::UndefinedTerms:
             return words.find(located.block, block, name);
         case DocLintCheck::EmptyFootnotes:

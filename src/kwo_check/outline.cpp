@@ -7,6 +7,7 @@
 #include "../kwo_parser/parse.hpp"
 #include "../kwo_parser/source_map.hpp"
 #include "check.hpp"
+#include "locate.hpp"
 
 namespace kwo_check {
 
@@ -23,8 +24,8 @@ static_assert(std::size(kSkillWords) == std::size(kwo_core::kSkillBlockTypeNames
 
 class OutlineBuilder {
 public:
-    OutlineBuilder(std::string_view source, const kwo_parser::SourceSpans& spans, Outline& out)
-        : source_(source), spans_(spans), out_(out) {}
+    OutlineBuilder(std::string_view source, const LineMap& lines, const kwo_parser::SourceSpans& spans, Outline& out)
+        : source_(source), lines_(lines), spans_(spans), out_(out) {}
 
     void run(const kwo_core::Blocks& blocks) {
         std::vector<Work> stack;
@@ -51,41 +52,12 @@ private:
         return found == spans_.end() ? Span{0, 0} : found->second;
     }
 
-    Span head(Span span) const {
-        std::string_view rest = source_.substr(span.start);
-        std::size_t end = std::min(rest.find('\n'), rest.size());
-        if (end > 0 && rest[end - 1] == '\r') --end;
-        return {span.start, span.start + end};
-    }
+    Span head(Span span) const { return {span.start, std::max(span.start, lines_.line_end(span.start))}; }
 
-    Span word(Span head) const {
-        std::string_view line = source_.substr(head.start, head.end - head.start);
-        std::size_t start = line.find('@');
-        if (start == std::string_view::npos) return head;
-        std::size_t end = line.find_first_of(" :[\t\r", start);
-        if (end == std::string_view::npos) end = line.size();
-        return {head.start + start, head.start + end};
-    }
+    Span word(Span line) const { return directive_word(source_, line); }
 
-    // The id inside the directive line's brackets, or the line when it is spelled
-    // some other way.
-    Span id_span(Span head, std::string_view id, std::string_view after = {}) const {
-        std::string_view line = source_.substr(head.start, head.end - head.start);
-        std::size_t open = line.find('[');
-        std::size_t close = open == std::string_view::npos ? open : line.find(']', open);
-        if (close != std::string_view::npos) {
-            std::string_view inside = line.substr(open + 1, close - open - 1);
-            std::size_t skip = after.empty() ? 0 : inside.find(after);
-            if (skip == std::string_view::npos) skip = 0;
-            for (std::size_t at = inside.find(id, skip); at != std::string_view::npos; at = inside.find(id, at + 1)) {
-                std::size_t before = at == 0 ? std::string_view::npos : inside.find_last_not_of(" '\"", at - 1);
-                std::size_t after = inside.find_first_not_of(" '\"", at + id.size());
-                bool alone = (before == std::string_view::npos || inside[before] == '=' || inside[before] == ',') &&
-                             (after == std::string_view::npos || inside[after] == ',');
-                if (alone) return {head.start + open + 1 + at, head.start + open + 1 + at + id.size()};
-            }
-        }
-        return head;
+    Span id_span(Span line, std::string_view id, std::string_view after = {}) const {
+        return attribute_value(source_, line, id, after);
     }
 
     std::size_t add_symbol(std::string kind, std::string name, const Block& block, std::size_t parent) {
@@ -185,6 +157,7 @@ private:
     }
 
     std::string_view source_;
+    const LineMap& lines_;
     const kwo_parser::SourceSpans& spans_;
     Outline& out_;
 };
@@ -219,7 +192,8 @@ Outline outline_source(std::string_view source) {
     auto parsed = kwo_parser::parse(source);
     if (!parsed.is_ok()) return outline;
     const kwo_parser::SourceSpans spans = kwo_parser::source_spans(parsed.value(), source);
-    OutlineBuilder(source, spans, outline).run(parsed.value().blocks);
+    const LineMap lines(source);
+    OutlineBuilder(source, lines, spans, outline).run(parsed.value().blocks);
     return outline;
 }
 

@@ -5,6 +5,7 @@
 #include "../kwo_core/analysis_walk.hpp"
 #include "../kwo_core/unicode.hpp"
 #include "../kwo_parser/source_lines.hpp"
+#include "locate.hpp"
 #include "rule_context.hpp"
 
 namespace kwo_check {
@@ -24,19 +25,6 @@ std::string_view container_name(kwo_core::SkillBlockType type) {
         case kwo_core::SkillBlockType::ArtifactSkill: return kContainerNames[2];
         default: return {};
     }
-}
-
-// The "@name" that opens a directive line: up to a space, ":", "[" or white space.
-Span directive_word(std::string_view text, Span head) {
-    std::string_view line = text.substr(head.start, head.end - head.start);
-    std::size_t end = 1;
-    while (end < line.size()) {
-        std::size_t len = 0;
-        char32_t cp = kwo_core::decode_utf8(line, end, len);
-        if (cp == ':' || cp == '[' || kwo_core::is_white_space(cp)) break;
-        end += len;
-    }
-    return {head.start, head.start + end};
 }
 
 std::size_t line_count(std::string_view text) {
