@@ -135,9 +135,9 @@ void check_missing_metadata(const Document& doc, CheckResults& results) {
 }
 
 void check_empty_footnotes(const LintCollections& c, CheckResults& results) {
-    if (!c.empty_footnotes.empty()) {
-        results.fail(std::to_string(c.empty_footnotes.size()) + " empty footnote(s) found",
-                     std::nullopt, c.empty_footnotes.front());
+    if (c.empty_footnotes.count > 0) {
+        results.fail(std::to_string(c.empty_footnotes.count) + " empty footnote(s) found",
+                     std::nullopt, c.empty_footnotes.first);
     }
 }
 

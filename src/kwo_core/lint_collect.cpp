@@ -170,10 +170,10 @@ void collect_block_info(const Blocks& blocks, LintCollections& into, std::size_t
 }
 
 void collect_inline_refs(const Inlines& inlines, std::vector<LintTargetEntry>& references,
-                         std::vector<LintSite>& empty_footnotes, LintSite site) {
+                         LintEmptyFootnotes& empty_footnotes, LintSite site) {
     walk_inlines(inlines, [&](const Inline& node) {
         if (auto* r = std::get_if<Reference>(&node)) references.push_back({r->target, site});
-        if (auto* f = std::get_if<Footnote>(&node); f && f->content.empty()) empty_footnotes.push_back(site);
+        if (auto* f = std::get_if<Footnote>(&node); f && f->content.empty()) empty_footnotes.add(site);
         return true;
     });
 }

@@ -29,6 +29,15 @@ struct LintTargetEntry { std::string_view target; LintSite site; };
 struct LintBlockEntry { OptionalId id; LintSite site; };     // empty section, bad table
 struct LintMediaEntry { std::string_view kind; OptionalId id; LintSite site; };
 struct LintAttrRefEntry { OptionalId owner; std::string_view target; LintSite site; };
+// How many footnotes are empty, and where the first one stands.
+struct LintEmptyFootnotes {
+    std::size_t count = 0;
+    std::optional<LintSite> first;
+    void add(LintSite site) {
+        if (count++ == 0) first = site;
+    }
+};
+
 struct LintClaimContent { OptionalId id; const Inlines* content; LintSite site; };
 
 // Everything one lint run gathers; views point into the document, which outlives it.
@@ -39,7 +48,7 @@ struct LintCollections {
     std::vector<LintTargetEntry> references;
     std::vector<LintMediaEntry> media;
     std::vector<LintBlockEntry> empty_sections;
-    std::vector<LintSite> empty_footnotes;
+    LintEmptyFootnotes empty_footnotes;
     std::vector<LintBlockEntry> malformed_tables;
     std::vector<LintAttrRefEntry> attr_refs;
     std::set<std::string> definitions;  // lower-cased terms
@@ -53,7 +62,7 @@ void collect_block_info(const Blocks& blocks, LintCollections& into, std::size_t
                         std::optional<std::size_t> top = std::nullopt);
 // Reference targets and empty footnotes of an inline list.
 void collect_inline_refs(const Inlines& inlines, std::vector<LintTargetEntry>& references,
-                         std::vector<LintSite>& empty_footnotes, LintSite site);
+                         LintEmptyFootnotes& empty_footnotes, LintSite site);
 // The comma-separated targets of a block's "refs" attribute.
 void collect_refs_from_attrs(const Attrs& attrs, std::vector<LintAttrRefEntry>& into,
                              LintSite site);
