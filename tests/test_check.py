@@ -1,13 +1,11 @@
 """check: every rule points at the exact line and column, suppression markers and
 configuration decide what is reported, and lint stays as it was."""
 import json
-import pathlib
 
 import pytest
 
 import vantrel
-
-CORPUS = pathlib.Path(__file__).resolve().parents[2] / "shared" / "corpus"
+from shared_corpus import corpus_files, needs_corpus
 T = "#title: t\n\n"  # keeps missing-title out of the way
 
 
@@ -223,10 +221,9 @@ def test_adversarial_sources_check_without_failing(text):
     assert isinstance(findings(text), list)
 
 
+@needs_corpus
 def test_every_corpus_skill_checks():
-    files = sorted((CORPUS / "skill-md").glob("**/*.md"))
-    assert files, f"no corpus under {CORPUS}"
-    for path in files:
+    for path in corpus_files("skill-md", "**/*.md"):
         text = path.read_text(encoding="utf-8", errors="replace")
         for f in findings(text, "skill-md"):
             assert f["line"] >= 1 and f["column"] >= 1

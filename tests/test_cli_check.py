@@ -9,9 +9,8 @@ import jsonschema
 import pytest
 
 import vantrel
-from test_cli import KWO, kwo
-
-CORPUS = pathlib.Path(__file__).resolve().parents[2] / "shared" / "corpus"
+from shared_corpus import CORPUS, needs_corpus
+from test_cli import kwo
 
 DOC = "#title: T\n\nSee @ref[gone] here.\n\n@note: dropped\nlost\n"
 CLEAN = "#title: T\n\n@section[a]: A\nSee @ref[a].\n"
@@ -115,6 +114,7 @@ def test_folder_walk_takes_kwo_and_skill_md_skips_hidden_and_obeys_globs(tmp_pat
     assert walked("--include", "**/*.md") == ["a.kwo", "drafts/c.kwo", "sub/SKILL.md", "sub/notes.md"]
 
 
+@needs_corpus
 def test_sarif_regions_validate_against_the_schema(tmp_path, doc):
     schema = json.loads((CORPUS / "schemas" / "sarif-schema-2.1.0.json").read_text())
     for command in ("lint", "scan"):
