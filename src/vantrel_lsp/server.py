@@ -161,10 +161,18 @@ def outline(doc) -> dict:
 SYMBOL_KINDS = {"section": types.SymbolKind.Namespace, "skill": types.SymbolKind.Class,
                 "scenario": types.SymbolKind.Class, "artifact_skill": types.SymbolKind.Class,
                 "step": types.SymbolKind.Function}
+SYMBOL_KIND_NUMBERS = {name: int(kind) for name, kind in SYMBOL_KINDS.items()}
+FIELD_KIND = int(types.SymbolKind.Field)
 
 
 def plain_range(at: Positions, rng) -> dict:
     return {"start": at.plain(rng[0], rng[1]), "end": at.plain(rng[2], rng[3])}
+
+
+def ascii_range(rng) -> dict:
+    """An ASCII document's range: characters are code units, only the base moves."""
+    return {"start": {"line": rng[0] - 1, "character": rng[1] - 1},
+            "end": {"line": rng[2] - 1, "character": rng[3] - 1}}
 
 
 @SERVER.feature(types.TEXT_DOCUMENT_DOCUMENT_SYMBOL)
@@ -173,12 +181,13 @@ def document_symbol(ls: LanguageServer, params: types.DocumentSymbolParams):
     # of each object.
     doc = ls.workspace.get_text_document(params.text_document.uri)
     at = positions(doc)
+    convert = ascii_range if doc.source.isascii() else (lambda rng: plain_range(at, rng))
     built = []
     roots = []
     for symbol in outline(doc)["symbols"]:
         node = {"name": symbol["name"] or symbol["kind"], "detail": "@" + symbol["kind"],
-                "kind": int(SYMBOL_KINDS.get(symbol["kind"], types.SymbolKind.Field)),
-                "range": plain_range(at, symbol["range"]), "selectionRange": plain_range(at, symbol["name_range"]),
+                "kind": SYMBOL_KIND_NUMBERS.get(symbol["kind"], FIELD_KIND),
+                "range": convert(symbol["range"]), "selectionRange": convert(symbol["name_range"]),
                 "children": []}
         built.append(node)
         (roots if symbol["parent"] is None else built[symbol["parent"]]["children"]).append(node)
