@@ -97,6 +97,24 @@ def test_quote_prefixes_every_line():
     assert md(quote()) == ""
 
 
+# A quote drops the white space at the end of its text and writes nothing when only white
+# space remains; every level takes one carriage return off the end of each of its lines.
+@pytest.mark.parametrize("blocks, expected", [
+    ([quote(para("a  ", SOFT))], "> a\n"),
+    ([para("x"), quote(para(" \u3000")), para("y")], "x\n\ny\n"),
+    ([lst(item(["a", SOFT], quote(para()))), para("b")], "- a\n\nb\n"),
+    ([quote(para("a\r", SOFT, "b"))], "> a\n> b\n"),
+    ([quote(quote(para("a\r\r", SOFT, "\r", SOFT, "b")))], "> > a\n> >\n> > b\n"),
+    ([quote(quote(para("a"), para("b")))], "> > a\n> >\n> > b\n"),
+    ([lst(item("a", para("p", SOFT)), "b")], "- a\n  p\n  \n- b\n"),
+    ([quote(lst(item("a", quote(para("q", SOFT, SOFT)), para("r"))))], "> - a\n>   > q\n>   r\n"),
+], ids=["quote-trailing-space", "quote-only-space", "empty-quote-in-item", "carriage-return",
+        "carriage-returns-nested", "empty-line-nested", "item-child-ends-in-break",
+        "quote-in-item-in-quote"])
+def test_white_space_at_the_ends_of_nested_levels(blocks, expected):
+    assert md(*blocks) == expected
+
+
 def test_lists_number_from_one_and_indent_children():
     assert md(lst("x", "y", ordered=True)) == "1. x\n2. y\n"
     tree = lst(item("a", para("p1", SOFT, "p2"), lst("b", item("c", lst("d")), ordered=True)), "e")

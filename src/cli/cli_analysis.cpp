@@ -48,12 +48,10 @@ std::string format_reports(const Options& o, Analysis kind, const std::vector<In
 }
 
 // lint fails on any Error check; scan on a finding at or above --fail-on.
-bool check_failed(Analysis kind, int fail_rank, const std::vector<FileReport>& reports) {
+bool check_failed(int fail_rank, const std::vector<FileReport>& reports) {
     for (const FileReport& r : reports)
         for (const Finding& f : r.findings) {
-            if (kind == Analysis::Lint ? f.severity == "Error"
-                                       : scan_severity_rank(f.severity).value_or(0) >= fail_rank)
-                return true;
+            if (fails(f.severity, fail_rank)) return true;
         }
     return false;
 }
@@ -106,7 +104,7 @@ std::string jsonl_report(const std::vector<Input>& inputs, const std::vector<Fil
             json.key("rule");
             json.string(f.rule);
             json.key("severity");
-            json.string(f.severity);
+            json.string(severity_name(f.severity));
             json.key("message");
             json.string(f.message);
             kwo_check::write_position(json, {f.line, f.column, f.end_line, f.end_column});
@@ -133,7 +131,7 @@ bool check_failed(const Options& o, const std::vector<FileReport>& reports) {
         const std::string& level = o.fail_on_given ? o.fail_on : r.fail_on.empty() ? std::string("error") : r.fail_on;
         const int threshold = shared_severity_rank(level).value_or(3);
         for (const Finding& f : r.findings)
-            if (shared_severity_rank(f.severity).value_or(1) >= threshold) return true;
+            if (shared_rank(f.severity) >= threshold) return true;
     }
     return false;
 }
@@ -177,7 +175,7 @@ int run_analysis(const Options& options, Analysis kind) {
     auto outcomes = process_inputs(options, *inputs, analyse_one);
     if (!outcomes) return kExitError;
     if (!write_report(options, format_reports(options, kind, *inputs, reports))) return kExitError;
-    return check_failed(kind, *fail_rank, reports) ? kExitCheckFailed : kExitOk;
+    return check_failed(*fail_rank, reports) ? kExitCheckFailed : kExitOk;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "cli_files.hpp"
 
+#include "../kwo_core/unicode.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -173,40 +175,6 @@ std::vector<Input> collect_inputs(const std::vector<std::string>& paths, const F
     return inputs;
 }
 
-std::optional<std::size_t> first_invalid_utf8(std::string_view text) {
-    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t n = text.size();
-    std::size_t i = 0;
-    while (i < n) {
-        // Most text is ASCII: skip it eight bytes at a time.
-        std::uint64_t word;
-        while (i + 8 <= n && (std::memcpy(&word, s + i, 8), (word & 0x8080808080808080ull) == 0))
-            i += 8;
-        if (i == n) break;
-        unsigned char c = s[i];
-        if (c < 0x80) { ++i; continue; }
-        std::size_t len;
-        unsigned char lo = 0x80, hi = 0xBF;  // bounds of the second byte
-        if (c >= 0xC2 && c <= 0xDF) len = 2;
-        else if (c >= 0xE0 && c <= 0xEF) {
-            len = 3;
-            if (c == 0xE0) lo = 0xA0;  // no overlong forms
-            if (c == 0xED) hi = 0x9F;  // no surrogates
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            len = 4;
-            if (c == 0xF0) lo = 0x90;
-            if (c == 0xF4) hi = 0x8F;  // nothing past U+10FFFF
-        } else {
-            return i;
-        }
-        if (i + len > n || s[i + 1] < lo || s[i + 1] > hi) return i;
-        for (std::size_t k = 2; k < len; ++k)
-            if ((s[i + k] & 0xC0) != 0x80) return i;
-        i += len;
-    }
-    return std::nullopt;
-}
-
 std::optional<std::string> read_text_file(const Input& input, std::string& error) {
     std::optional<std::string> data;
     if (input.path == "-") {
@@ -219,7 +187,7 @@ std::optional<std::string> read_text_file(const Input& input, std::string& error
         data = read_path(input.path, input.display, error);
         if (!data) return std::nullopt;
     }
-    if (auto bad = first_invalid_utf8(*data)) {
+    if (auto bad = kwo_core::first_invalid_utf8(*data)) {
         error = input.display + ": invalid UTF-8 at byte offset " + std::to_string(*bad);
         return std::nullopt;
     }

@@ -32,9 +32,6 @@ std::optional<std::string> read_text_file(const Input& input, std::string& error
 // Reads a small file (a key or a signature); no UTF-8 check, no content in errors.
 std::optional<std::string> read_small_file(const std::string& path, std::string& error);
 
-// The offset of the first byte that does not start a valid UTF-8 sequence.
-std::optional<std::size_t> first_invalid_utf8(std::string_view text);
-
 // Writes `data` to a temporary file in the target's folder, then renames it over
 // the target. The file gets `mode` when given; otherwise an existing target keeps
 // its mode and a new one gets 0666 less the umask. `durable` flushes the data to

@@ -1,11 +1,11 @@
 #include "cli_findings.hpp"
 
 #include <algorithm>
-#include <cctype>
-#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <cctype>
+#include <cstdint>
 
 #include "kwo_check/check.hpp"
 #include "kwo_check/config.hpp"
@@ -46,7 +46,7 @@ std::vector<Finding> lint_findings(const kwo_core::Document& doc, const LineInde
         const kwo_core::DocLintResult& r = located.result;
         if (r.passed) continue;
         findings.push_back({std::string(kwo_core::doc_lint_check_name(r.check)),
-                            std::string(kwo_core::doc_lint_severity_name(r.severity)), r.message,
+                            r.severity, r.message,
                             r.block_id, block_line(doc, lines, located.block_index)});
     }
     return findings;
@@ -56,7 +56,7 @@ std::vector<Finding> scan_findings(const kwo_core::Document& doc, const LineInde
     std::vector<Finding> findings;
     for (const kwo_core::LocatedFinding& located : kwo_core::scan_document_located(doc)) {
         const kwo_core::SecurityFinding& f = located.finding;
-        findings.push_back({f.rule, std::string(kwo_core::severity_name(f.severity)), f.message,
+        findings.push_back({f.rule, f.severity, f.message,
                             f.block_id, block_line(doc, lines, located.block_index)});
     }
     return findings;
@@ -87,7 +87,7 @@ FileReport analyse(Analysis kind, const kwo_core::Document& doc, std::string_vie
 void append_text_report(std::string& out, std::string_view path, const FileReport& report) {
     for (const Finding& f : report.findings) {
         out.append(path);
-        out += ':' + std::to_string(f.line) + ": " + lower(f.severity) + ' ' + f.rule + ' ';
+        out += ':' + std::to_string(f.line) + ": " + lower(severity_name(f.severity)) + ' ' + f.rule + ' ';
         // A message quotes document text; keep the report one finding a line.
         for (char c : f.message) {
             if (c == '\n') out += "\\n";
@@ -104,6 +104,32 @@ std::optional<int> scan_severity_rank(std::string_view name) {
     for (int i = 0; i < 5; ++i)
         if (kRanks[i] == key) return i;
     return std::nullopt;
+}
+
+std::string_view severity_name(const FindingSeverity& severity) {
+    if (auto* lint = std::get_if<kwo_core::DocLintSeverity>(&severity))
+        return kwo_core::doc_lint_severity_name(*lint);
+    if (auto* check = std::get_if<kwo_check::Severity>(&severity)) return kwo_check::severity_name(*check);
+    return kwo_core::severity_name(std::get<kwo_core::Severity>(severity));
+}
+
+bool fails(const FindingSeverity& severity, int fail_rank) {
+    if (auto* lint = std::get_if<kwo_core::DocLintSeverity>(&severity))
+        return *lint == kwo_core::DocLintSeverity::Error;
+    if (auto* check = std::get_if<kwo_check::Severity>(&severity)) return *check == kwo_check::Severity::Error;
+    return static_cast<int>(std::get<kwo_core::Severity>(severity)) >= fail_rank;
+}
+
+std::string_view sarif_level(const FindingSeverity& severity) {
+    using kwo_core::Severity;
+    if (auto* lint = std::get_if<kwo_core::DocLintSeverity>(&severity))
+        return *lint == kwo_core::DocLintSeverity::Error ? "error" : "warning";
+    if (auto* check = std::get_if<kwo_check::Severity>(&severity)) {
+        return *check == kwo_check::Severity::Error ? "error" : *check == kwo_check::Severity::Warning ? "warning"
+                                                                                                       : "note";
+    }
+    Severity scan = std::get<Severity>(severity);
+    return scan >= Severity::High ? "error" : scan == Severity::Medium ? "warning" : "note";
 }
 
 namespace {
@@ -135,8 +161,8 @@ kwo_check::ConfigResult config_for_file(std::string_view path) {
 
 constexpr std::string_view kReset = "\x1b[0m";
 
-std::string_view severity_colour(std::string_view severity) {
-    int rank = shared_severity_rank(severity).value_or(1);
+std::string_view severity_colour(const FindingSeverity& severity) {
+    int rank = shared_rank(severity);
     return rank >= 3 ? "\x1b[1;31m" : rank == 2 ? "\x1b[1;33m" : "\x1b[1;36m";
 }
 
@@ -172,8 +198,7 @@ std::optional<FileReport> check_file(std::string_view path, std::string_view sou
     const kwo_check::LineMap lines(source);
     for (const kwo_check::Finding& f : found.value()) {
         kwo_check::Position p = lines.position(f.span);
-        Finding finding{std::string(kwo_check::rule_info(f.rule).id),
-                        std::string(kwo_check::severity_name(f.severity)), f.message, std::nullopt, p.line};
+        Finding finding{std::string(kwo_check::rule_info(f.rule).id), f.severity, f.message, std::nullopt, p.line};
         finding.column = p.column;
         finding.end_line = p.end_line;
         finding.end_column = p.end_column;
@@ -191,7 +216,7 @@ void append_check_report(std::string& out, std::string_view path, const FileRepo
         if (color) out.append(kReset);
         out += ' ';
         if (color) out.append(severity_colour(f.severity));
-        out += lower(f.severity);
+        out += lower(severity_name(f.severity));
         if (color) out.append(kReset);
         out += '[' + f.rule + "] ";
         append_one_line(out, f.message);
@@ -203,7 +228,7 @@ std::string check_summary(const std::vector<FileReport>& reports, bool color) {
     std::size_t errors = 0, warnings = 0, others = 0;
     for (const FileReport& r : reports) {
         for (const Finding& f : r.findings) {
-            int rank = shared_severity_rank(f.severity).value_or(1);
+            int rank = shared_rank(f.severity);
             (rank >= 3 ? errors : rank == 2 ? warnings : others) += 1;
         }
     }
@@ -227,6 +252,10 @@ std::optional<int> shared_severity_rank(std::string_view name) {
     for (const auto& [word, rank] : kRanks)
         if (word == key) return rank;
     return std::nullopt;
+}
+
+int shared_rank(const FindingSeverity& severity) {
+    return shared_severity_rank(severity_name(severity)).value_or(1);
 }
 
 }  // namespace kwo_cli

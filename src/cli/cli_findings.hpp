@@ -4,9 +4,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
+#include "kwo_check/rules.hpp"
 #include "kwo_core/ast.hpp"
+#include "kwo_core/lint.hpp"
+#include "kwo_core/scan.hpp"
 
 namespace kwo_cli {
 
@@ -14,10 +18,14 @@ namespace kwo_cli {
 // (--basic); Check is `check`: every rule, with line and column.
 enum class Analysis { Lint, Scan, Check };
 
+// A lint check's severity, a scan finding's or a check finding's; named only where it
+// is written out.
+using FindingSeverity = std::variant<kwo_core::DocLintSeverity, kwo_core::Severity, kwo_check::Severity>;
+
 // One failing lint check or one security finding.
 struct Finding {
     std::string rule;      // the lint check ("DuplicateIds") or the scan rule ("prompt-injection")
-    std::string severity;  // the library's text form ("Error", "Critical", ...)
+    FindingSeverity severity;
     std::string message;
     std::optional<std::string> block_id;
     std::size_t line = 1;  // first line of the top-level block holding it; 1 for the document
@@ -53,9 +61,18 @@ std::string check_summary(const std::vector<FileReport>& reports, bool color);
 // The severity on the scale shared by check and audit: info and low 1, warning and
 // medium 2, error and high 3, critical 4; "never" 5. Any letter case.
 std::optional<int> shared_severity_rank(std::string_view name);
+int shared_rank(const FindingSeverity& severity);
 
 // The rank of a scan severity name (Info 0 ... Critical 4), any letter case;
 // nothing for an unknown name.
 std::optional<int> scan_severity_rank(std::string_view name);
+
+// The library's text form of a severity ("Error", "Critical", ...).
+std::string_view severity_name(const FindingSeverity& severity);
+// A lint Error fails a run; a scan finding fails it at or above rank `fail_rank`.
+bool fails(const FindingSeverity& severity, int fail_rank);
+// The SARIF level: lint Error "error", else "warning"; scan High and Critical "error",
+// Medium "warning", else "note".
+std::string_view sarif_level(const FindingSeverity& severity);
 
 }  // namespace kwo_cli

@@ -68,16 +68,6 @@ std::span<const RuleInfo> rules_of(Analysis kind) {
     return kScanRules;
 }
 
-std::string_view level_of(Analysis kind, std::string_view severity) {
-    if (kind == Analysis::Lint) return severity == "Error" ? "error" : "warning";
-    if (kind == Analysis::Check) {
-        auto known = kwo_check::find_severity(severity);
-        return known ? level_name(*known) : "warning";
-    }
-    int rank = scan_severity_rank(severity).value_or(0);
-    return rank >= 3 ? "error" : rank == 2 ? "warning" : "note";
-}
-
 void write_text(kwo_core::JsonOut& json, std::string_view key, std::string_view text) {
     json.key(key);
     json.begin_object();
@@ -180,13 +170,13 @@ void write_result(kwo_core::JsonOut& json, Analysis kind, std::string_view path,
         json.number(*index);
     }
     json.key("level");
-    json.string(level_of(kind, f.severity));
+    json.string(sarif_level(f.severity));
     write_text(json, "message", f.message);
     write_location(json, path, f);
     json.key("properties");
     json.begin_object();
     json.key("severity");
-    json.string(f.severity);
+    json.string(severity_name(f.severity));
     if (f.block_id) {
         json.key("blockId");
         json.string(*f.block_id);

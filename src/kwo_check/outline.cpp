@@ -2,7 +2,8 @@
 
 #include "../kwo_core/analysis_walk.hpp"
 #include "../kwo_core/json_out.hpp"
-#include "../kwo_core/lint.hpp"
+#include "../kwo_core/text.hpp"
+#include "../kwo_core/type_table.hpp"
 #include "../kwo_core/unicode.hpp"
 #include "../kwo_parser/parse.hpp"
 #include "../kwo_parser/source_map.hpp"
@@ -15,12 +16,6 @@ namespace {
 
 using kwo_core::Block;
 using kwo_core::Span;
-
-constexpr std::string_view kSkillWords[] = {
-    "skill", "step", "verify", "precondition", "output_contract", "decision", "tool", "fallback",
-    "red_flag", "example", "scenario", "artifact_skill", "input_schema", "template", "binding",
-    "generate", "export"};
-static_assert(std::size(kSkillWords) == std::size(kwo_core::kSkillBlockTypeNames));
 
 class OutlineBuilder {
 public:
@@ -67,7 +62,7 @@ private:
     }
 
     static std::string title_text(const kwo_core::Inlines& title) {
-        return std::string(kwo_core::trim(kwo_core::inlines_to_plain_text(title)));
+        return std::string(kwo_core::trim(kwo_core::inlines_to_lint_text(title)));
     }
 
     static std::string symbol_name(std::string text, const kwo_core::Attrs& attrs, std::string_view kind) {
@@ -125,7 +120,7 @@ private:
         } else if (auto* sk = std::get_if<kwo_core::SkillBlock>(&block.kind)) {
             record_names(block, &sk->attrs);
             record_references(block, sk->content);
-            std::string_view kind = kSkillWords[static_cast<std::size_t>(sk->skill_type)];
+            std::string_view kind = kwo_core::row_of(sk->skill_type).source;
             std::string title = sk->title ? title_text(*sk->title) : std::string();
             std::size_t me = add_symbol(std::string(kind), symbol_name(title, sk->attrs, kind), block, parent);
             push(stack, sk->children, me);

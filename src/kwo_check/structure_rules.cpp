@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "../kwo_core/analysis_walk.hpp"
+#include "../kwo_core/type_table.hpp"
 #include "../kwo_core/unicode.hpp"
 #include "../kwo_parser/source_lines.hpp"
 #include "locate.hpp"
@@ -16,15 +17,10 @@ using kwo_core::Block;
 using kwo_core::Blocks;
 using kwo_core::Span;
 
-constexpr std::string_view kContainerNames[] = {"skill", "scenario", "artifact_skill"};
-
+// The closing word of a container ("skill" for @/skill); empty for a leaf.
 std::string_view container_name(kwo_core::SkillBlockType type) {
-    switch (type) {
-        case kwo_core::SkillBlockType::Skill: return kContainerNames[0];
-        case kwo_core::SkillBlockType::Scenario: return kContainerNames[1];
-        case kwo_core::SkillBlockType::ArtifactSkill: return kContainerNames[2];
-        default: return {};
-    }
+    const kwo_core::SkillTypeRow& row = kwo_core::row_of(type);
+    return row.container ? row.source : std::string_view();
 }
 
 std::size_t line_count(std::string_view text) {

@@ -1,5 +1,7 @@
 #include "ast.hpp"
 
+#include "type_table.hpp"
+
 namespace kwo_core {
 
 std::optional<std::string_view> Attrs::get(std::string_view key) const {
@@ -84,16 +86,10 @@ Block::~Block() {
     }
 }
 
-std::string_view block_kind_name(const BlockKind& kind) { return kBlockKindNames[kind.index()]; }
+std::string_view block_kind_name(const BlockKind& kind) { return row_of(kind).json; }
 std::string_view inline_name(const Inline& node) { return kInlineNames[node.index()]; }
-std::string_view callout_type_name(CalloutType t) {
-    return kCalloutTypeNames[static_cast<int>(t)];
-}
-std::string_view semantic_block_type_name(SemanticBlockType t) {
-    return kSemanticBlockTypeNames[static_cast<int>(t)];
-}
-std::string_view skill_block_type_name(SkillBlockType t) {
-    return kSkillBlockTypeNames[static_cast<int>(t)];
-}
+std::string_view callout_type_name(CalloutType t) { return row_of(t).json; }
+std::string_view semantic_block_type_name(SemanticBlockType t) { return row_of(t).json; }
+std::string_view skill_block_type_name(SkillBlockType t) { return row_of(t).json; }
 
 }  // namespace kwo_core

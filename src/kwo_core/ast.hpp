@@ -140,26 +140,16 @@ struct Document {
 
 // ---- names -------------------------------------------------------------------
 
-// Variant names as the JSON IR writes them, in declaration order.
+// Variant names as the JSON IR writes them (type_table.hpp holds every spelling).
 std::string_view block_kind_name(const BlockKind& kind);
 std::string_view inline_name(const Inline& node);
 std::string_view callout_type_name(CalloutType t);
 std::string_view semantic_block_type_name(SemanticBlockType t);
 std::string_view skill_block_type_name(SkillBlockType t);
 
-inline constexpr std::string_view kBlockKindNames[] = {
-    "Section", "Paragraph", "SemanticBlock", "Callout", "Table", "Figure", "Audio",
-    "Video", "CodeBlock", "BlockQuote", "List", "SkillBlock", "ThematicBreak"};
 inline constexpr std::string_view kInlineNames[] = {
     "Text", "Emphasis", "Strong", "InlineCode", "Link", "Image", "Reference", "Footnote",
     "SoftBreak", "HardBreak"};
-inline constexpr std::string_view kCalloutTypeNames[] = {"Note", "Warning", "Info", "Tip"};
-inline constexpr std::string_view kSemanticBlockTypeNames[] = {
-    "Claim", "Evidence", "Definition", "Theorem", "Assumption", "Result", "Conclusion",
-    "Requirement", "Recommendation"};
-inline constexpr std::string_view kSkillBlockTypeNames[] = {
-    "Skill", "Step", "Verify", "Precondition", "OutputContract", "Decision", "Tool",
-    "Fallback", "RedFlag", "Example", "Scenario", "ArtifactSkill", "InputSchema", "Template",
-    "Binding", "Generate", "Export"};
+static_assert(std::size(kInlineNames) == std::variant_size_v<InlineVariant>);
 
 }  // namespace kwo_core

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "analysis_walk.hpp"
+#include "cursor.hpp"
 #include "infer_rules.hpp"
 #include "text.hpp"
 #include "unicode.hpp"
@@ -15,14 +16,6 @@ namespace {
 // shrinks a character at most threefold (the Kelvin sign becomes "k"), so this leaves
 // far more than the longest opening phrase.
 constexpr std::size_t kLeadBytes = 128;
-
-// The longest prefix of `text` of at most `limit` bytes that ends on a character boundary.
-std::string_view cut_at_char(std::string_view text, std::size_t limit) {
-    if (text.size() <= limit) return text;
-    std::size_t end = limit;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    return text.substr(0, end);
-}
 
 // Two digits after the point, whatever the process locale says.
 std::string confidence_text(double confidence) {
@@ -144,17 +137,15 @@ bool inlines_contain_link(const Inlines& inlines) {
     return found;
 }
 
+// Paragraphs and the paragraphs of quotes, at any depth of quotes.
 bool blocks_contain_link(const Blocks& blocks) {
-    std::vector<const Blocks*> pending{&blocks};
-    while (!pending.empty()) {
-        const Blocks* list = pending.back();
-        pending.pop_back();
-        for (const Block& block : *list) {
-            if (auto* p = std::get_if<Paragraph>(&block.kind)) {
-                if (inlines_contain_link(p->content)) return true;
-            } else if (auto* q = std::get_if<BlockQuote>(&block.kind)) {
-                pending.push_back(&q->content);
-            }
+    for (BlockCursor cursor(blocks); cursor.next();) {
+        if (!cursor.entering()) continue;
+        const Block& block = *cursor.node().block;
+        if (auto* p = std::get_if<Paragraph>(&block.kind)) {
+            if (inlines_contain_link(p->content)) return true;
+        } else if (!std::holds_alternative<BlockQuote>(block.kind)) {
+            cursor.skip_subtree();
         }
     }
     return false;
@@ -163,28 +154,19 @@ bool blocks_contain_link(const Blocks& blocks) {
 // Sections and block quotes are annotated inside first, so a quote is judged after its
 // own paragraphs; list items, skill blocks and callouts keep their inner blocks as they
 // are.
+//
+// The cursor walks a const tree; a block is rewritten only when the cursor is done with
+// it (a leaf once entered, a quote once left) and only the block itself changes, never
+// the list that holds it, so the cursor's positions stay valid.
 void annotate_blocks(Blocks& blocks, const InferRules& rules, double min_confidence) {
-    struct Frame {
-        Blocks* list;
-        std::size_t next;
-        Block* quote;  // judged once its own blocks are done
-    };
-    std::vector<Frame> stack{{&blocks, 0, nullptr}};
-    while (!stack.empty()) {
-        Frame& top = stack.back();
-        if (top.next == top.list->size()) {
-            Block* quote = top.quote;
-            stack.pop_back();
-            if (quote) judge_block(*quote, rules, min_confidence);
-            continue;
-        }
-        Block& block = (*top.list)[top.next++];
-        if (auto* s = std::get_if<Section>(&block.kind)) {
-            stack.push_back({&s->children, 0, nullptr});
-        } else if (auto* q = std::get_if<BlockQuote>(&block.kind)) {
-            stack.push_back({&q->content, 0, &block});
-        } else if (is_judged(block)) {
-            judge_block(block, rules, min_confidence);
+    for (BlockCursor cursor(blocks); cursor.next();) {
+        auto& block = const_cast<Block&>(*cursor.node().block);
+        bool quote = std::holds_alternative<BlockQuote>(block.kind);
+        if (!cursor.entering()) {
+            if (quote) judge_block(block, rules, min_confidence);
+        } else if (!std::holds_alternative<Section>(block.kind) && !quote) {
+            cursor.skip_subtree();
+            if (is_judged(block)) judge_block(block, rules, min_confidence);
         }
     }
 }

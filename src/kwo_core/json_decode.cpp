@@ -1,5 +1,7 @@
 #include "json_decode.hpp"
 
+#include "type_table.hpp"
+
 #include <array>
 #include <limits>
 

@@ -4,6 +4,7 @@
 
 #include "json_decode.hpp"
 #include "json_syntax.hpp"
+#include "type_table.hpp"
 
 namespace kwo_core {
 

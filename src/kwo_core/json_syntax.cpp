@@ -41,32 +41,6 @@ int hex_value(unsigned char c) {
     return -1;
 }
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
-bool is_valid_utf8(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        unsigned char b = static_cast<unsigned char>(s[i]);
-        if (b < 0x80) { ++i; continue; }
-        std::size_t need;
-        char32_t cp;
-        if (b >= 0xC2 && b <= 0xDF) { need = 1; cp = b & 0x1F; }
-        else if ((b & 0xF0) == 0xE0) { need = 2; cp = b & 0x0F; }
-        else if (b >= 0xF0 && b <= 0xF4) { need = 3; cp = b & 0x07; }
-        else return false;
-        if (i + need >= s.size()) return false;
-        for (std::size_t k = 1; k <= need; ++k) {
-            unsigned char c = static_cast<unsigned char>(s[i + k]);
-            if ((c & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        if ((need == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
-            (need == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
-            return false;
-        i += need + 1;
-    }
-    return true;
-}
-
 // Bytes that end a plain run inside a string: the quote, a backslash, a control character.
 bool ends_string_run(unsigned char c) { return c == '"' || c == '\\' || c < 0x20; }
 

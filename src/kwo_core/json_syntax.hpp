@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "depth_limits.hpp"
+
 namespace kwo_core::json {
 
 // A JSON value read whole, before it is interpreted as part of the tree.
@@ -39,8 +41,7 @@ void append_float_literal(std::string& out, double value);
 
 class Cursor {
 public:
-    // Arrays and objects nest at most this deep.
-    static constexpr int kMaxDepth = 127;
+    static constexpr int kMaxDepth = limits::kJsonDepth;
 
     explicit Cursor(std::string_view text) : text_(text) {}
 

@@ -1,109 +1,75 @@
 #include "json_writer.hpp"
 
-#include <vector>
-
+#include "cursor.hpp"
 #include "json_out.hpp"
 
 namespace kwo_core {
 
 namespace {
 
-// The writer walks the tree with an explicit stack of pending tasks, so a tree
-// of any depth is written without recursion.
-struct Task {
-    enum Op { kBlock, kKind, kInline, kInlines, kOptInlines, kBlocks, kItems, kItem, kRow, kRows,
-              kSpan, kString, kMeta, kEndObject, kEndArray } op;
-    const void* node;
-    const char* key;  // member name written before the value, or null
-};
-
+// The writer follows the cursors: a leaf is written whole when it is entered; a
+// container is opened up to its list of children when entered (the children are always
+// its last member) and closed when left. A tree of any depth is written without recursion.
 class IrWriter {
 public:
     explicit IrWriter(std::string& out) : json_(out) {}
 
-    void start_document(const Document& doc) {
+    void document(const Document& doc) {
         json_.begin_object();
         json_.key("metadata");
         write_map(doc.metadata);
-        push(Task::kEndObject, nullptr);
-        push(Task::kBlocks, &doc.blocks, "blocks");
+        json_.key("blocks");
+        json_.begin_array();
+        blocks(BlockTree::run(doc.blocks));
+        json_.end_array();
+        json_.end_object();
     }
 
-    void start_block(const Block& block) { push(Task::kBlock, &block); }
-
-    void run() {
-        while (!stack_.empty()) {
-            Task t = stack_.back();
-            stack_.pop_back();
-            if (t.key) json_.key(t.key);
-            step(t);
+    void blocks(BlockTree::Run run) {
+        for (BlockCursor cursor(run); cursor.next();) {
+            BlockTree::Node node = cursor.node();
+            if (node.item) {
+                if (cursor.entering()) open_item(*node.item);
+                else close_children();
+            } else if (cursor.entering()) {
+                json_.begin_object();
+                json_.key("kind");
+                write_kind(node.block->kind);
+                if (!cursor.is_container()) close_block(*node.block);
+            } else {
+                close_children();
+                close_block(*node.block);
+            }
         }
     }
 
 private:
-    void push(Task::Op op, const void* node, const char* key = nullptr) {
-        stack_.push_back({op, node, key});
-    }
-
-    template <class T>
-    void push_list(Task::Op item_op, const std::vector<T>& items) {
-        if (items.empty()) {
-            json_.begin_array();
-            json_.end_array();
-            return;
-        }
-        json_.begin_array();
-        push(Task::kEndArray, nullptr);
-        for (auto it = items.rbegin(); it != items.rend(); ++it) push(item_op, &*it);
-    }
-
-    void step(const Task& t) {
-        switch (t.op) {
-            case Task::kBlock: write_block(*static_cast<const Block*>(t.node)); break;
-            case Task::kKind: write_kind(*static_cast<const BlockKind*>(t.node)); break;
-            case Task::kInline: write_inline(*static_cast<const Inline*>(t.node)); break;
-            case Task::kInlines: push_list(Task::kInline, *static_cast<const Inlines*>(t.node)); break;
-            case Task::kOptInlines: {
-                auto& opt = *static_cast<const std::optional<Inlines>*>(t.node);
-                if (opt) push_list(Task::kInline, *opt);
-                else json_.null();
-                break;
-            }
-            case Task::kBlocks: push_list(Task::kBlock, *static_cast<const Blocks*>(t.node)); break;
-            case Task::kItems:
-                push_list(Task::kItem, *static_cast<const std::vector<ListItem>*>(t.node));
-                break;
-            case Task::kItem: {
-                auto& item = *static_cast<const ListItem*>(t.node);
-                json_.begin_object();
-                push(Task::kEndObject, nullptr);
-                push(Task::kBlocks, &item.children, "children");
-                push(Task::kInlines, &item.content, "content");
-                break;
-            }
-            case Task::kRow: push_list(Task::kInlines, *static_cast<const Row*>(t.node)); break;
-            case Task::kRows: push_list(Task::kRow, *static_cast<const std::vector<Row>*>(t.node)); break;
-            case Task::kSpan: write_span(*static_cast<const Span*>(t.node)); break;
-            case Task::kString: json_.string(*static_cast<const std::string*>(t.node)); break;
-            case Task::kMeta: write_meta(*static_cast<const MediaMeta*>(t.node)); break;
-            case Task::kEndObject: json_.end_object(); break;
-            case Task::kEndArray: json_.end_array(); break;
-        }
-    }
-
-    void write_block(const Block& block) {
+    void open_item(const ListItem& item) {
         json_.begin_object();
-        push(Task::kEndObject, nullptr);
-        push(Task::kSpan, &block.span, "span");
-        push(Task::kKind, &block.kind, "kind");
+        json_.key("content");
+        inlines(item.content);
+        open_children("children");
     }
 
-    void write_span(const Span& span) {
+    void open_children(const char* key) {
+        json_.key(key);
+        json_.begin_array();
+    }
+
+    // Ends a container's list of children and the object that holds it.
+    void close_children() {
+        json_.end_array();
+        json_.end_object();
+    }
+
+    void close_block(const Block& block) {
+        json_.key("span");
         json_.begin_object();
         json_.key("start");
-        json_.number(span.start);
+        json_.number(block.span.start);
         json_.key("end");
-        json_.number(span.end);
+        json_.number(block.span.end);
+        json_.end_object();
         json_.end_object();
     }
 
@@ -138,13 +104,45 @@ private:
         json_.end_object();
     }
 
+    void inlines(const Inlines& list) {
+        json_.begin_array();
+        for (InlineCursor cursor(list); cursor.next();) {
+            const Inline& node = *cursor.node();
+            if (cursor.entering()) {
+                write_inline(node);
+            } else {
+                json_.end_array();
+                if (auto* link = std::get_if<Link>(&node)) {
+                    json_.key("url");
+                    json_.string(link->url);
+                }
+                json_.end_object();
+            }
+        }
+        json_.end_array();
+    }
+
+    void optional_inlines(const char* key, const std::optional<Inlines>& list) {
+        json_.key(key);
+        if (list) inlines(*list);
+        else json_.null();
+    }
+
+    void row(const Row& cells) {
+        json_.begin_array();
+        for (const Cell& cell : cells) inlines(cell);
+        json_.end_array();
+    }
+
     template <class Media>
     void write_media(const Media& m) {
         write_attrs(m.attrs);
-        push(Task::kEndObject, nullptr);
-        push(Task::kMeta, &m.meta, "meta");
-        push(Task::kString, &m.src, "src");
-        push(Task::kOptInlines, &m.caption, "caption");
+        optional_inlines("caption", m.caption);
+        json_.key("src");
+        json_.string(m.src);
+        json_.key("meta");
+        write_meta(m.meta);
+        json_.end_object();
     }
 
     void write_kind(const BlockKind& kind) {
@@ -156,35 +154,42 @@ private:
 
     void write_kind_fields(const Section& s) {
         write_attrs(s.attrs);
-        push(Task::kEndObject, nullptr);
-        push(Task::kBlocks, &s.children, "children");
-        push(Task::kInlines, &s.title, "title");
+        json_.key("title");
+        inlines(s.title);
+        open_children("children");
     }
     void write_kind_fields(const Paragraph& p) {
-        push(Task::kEndObject, nullptr);
-        push(Task::kInlines, &p.content, "content");
+        json_.key("content");
+        inlines(p.content);
+        json_.end_object();
     }
     void write_kind_fields(const SemanticBlock& s) {
         json_.key("block_type");
         json_.string(semantic_block_type_name(s.block_type));
         write_attrs(s.attrs);
-        push(Task::kEndObject, nullptr);
-        push(Task::kInlines, &s.content, "content");
-        push(Task::kOptInlines, &s.title, "title");
+        optional_inlines("title", s.title);
+        json_.key("content");
+        inlines(s.content);
+        json_.end_object();
     }
     void write_kind_fields(const Callout& c) {
         json_.key("callout_type");
         json_.string(callout_type_name(c.callout_type));
         write_attrs(c.attrs);
-        push(Task::kEndObject, nullptr);
-        push(Task::kInlines, &c.content, "content");
+        json_.key("content");
+        inlines(c.content);
+        json_.end_object();
     }
     void write_kind_fields(const Table& t) {
         write_attrs(t.attrs);
-        push(Task::kEndObject, nullptr);
-        push(Task::kRows, &t.rows, "rows");
-        push(Task::kRow, &t.headers, "headers");
-        push(Task::kOptInlines, &t.caption, "caption");
+        optional_inlines("caption", t.caption);
+        json_.key("headers");
+        row(t.headers);
+        json_.key("rows");
+        json_.begin_array();
+        for (const Row& r : t.rows) row(r);
+        json_.end_array();
+        json_.end_object();
     }
     void write_kind_fields(const Figure& f) { write_media(f); }
     void write_kind_fields(const Audio& a) { write_media(a); }
@@ -198,27 +203,24 @@ private:
         json_.string(c.code);
         json_.end_object();
     }
-    void write_kind_fields(const BlockQuote& q) {
-        push(Task::kEndObject, nullptr);
-        push(Task::kBlocks, &q.content, "content");
-    }
+    void write_kind_fields(const BlockQuote&) { open_children("content"); }
     void write_kind_fields(const List& l) {
         json_.key("ordered");
         json_.boolean(l.ordered);
-        push(Task::kEndObject, nullptr);
-        push(Task::kItems, &l.items, "items");
+        open_children("items");
     }
     void write_kind_fields(const SkillBlock& s) {
         json_.key("skill_type");
         json_.string(skill_block_type_name(s.skill_type));
         write_attrs(s.attrs);
-        push(Task::kEndObject, nullptr);
-        push(Task::kBlocks, &s.children, "children");
-        push(Task::kInlines, &s.content, "content");
-        push(Task::kOptInlines, &s.title, "title");
+        optional_inlines("title", s.title);
+        json_.key("content");
+        inlines(s.content);
+        open_children("children");
     }
     void write_kind_fields(const ThematicBreak&) { json_.end_object(); }
 
+    // A leaf inline is written whole; a container up to its list of content.
     void write_inline(const Inline& node) {
         json_.begin_object();
         json_.key("type");
@@ -227,15 +229,11 @@ private:
     }
 
     void write_inline_fields(const Text& t) { json_.key("text"); json_.string(t.text); json_.end_object(); }
-    void write_inline_fields(const Emphasis& e) { nested(e.content, "content"); }
-    void write_inline_fields(const Strong& s) { nested(s.content, "content"); }
-    void write_inline_fields(const Footnote& f) { nested(f.content, "content"); }
+    void write_inline_fields(const Emphasis&) { open_children("content"); }
+    void write_inline_fields(const Strong&) { open_children("content"); }
+    void write_inline_fields(const Footnote&) { open_children("content"); }
     void write_inline_fields(const InlineCode& c) { json_.key("code"); json_.string(c.code); json_.end_object(); }
-    void write_inline_fields(const Link& l) {
-        push(Task::kEndObject, nullptr);
-        push(Task::kString, &l.url, "url");
-        push(Task::kInlines, &l.text, "text");
-    }
+    void write_inline_fields(const Link&) { open_children("text"); }
     void write_inline_fields(const Image& i) {
         json_.key("alt"); json_.string(i.alt);
         json_.key("src"); json_.string(i.src);
@@ -245,22 +243,12 @@ private:
     void write_inline_fields(const SoftBreak&) { json_.end_object(); }
     void write_inline_fields(const HardBreak&) { json_.end_object(); }
 
-    void nested(const Inlines& content, const char* key) {
-        push(Task::kEndObject, nullptr);
-        push(Task::kInlines, &content, key);
-    }
-
-    std::vector<Task> stack_;
     JsonOut json_;
 };
 
 }  // namespace
 
-void append_document_json(std::string& out, const Document& doc) {
-    IrWriter writer(out);
-    writer.start_document(doc);
-    writer.run();
-}
+void append_document_json(std::string& out, const Document& doc) { IrWriter(out).document(doc); }
 
 std::string write_document_json(const Document& doc) {
     std::string out;
@@ -270,9 +258,7 @@ std::string write_document_json(const Document& doc) {
 
 std::string write_block_json(const Block& block) {
     std::string out;
-    IrWriter writer(out);
-    writer.start_block(block);
-    writer.run();
+    IrWriter(out).blocks(BlockTree::Run{&block, nullptr, 1});
     return out;
 }
 

@@ -52,11 +52,6 @@ std::string_view doc_lint_severity_name(DocLintSeverity severity);
 std::vector<DocLintResult> lint_document(const Document& doc);
 std::vector<LocatedLintResult> lint_document_located(const Document& doc);
 
-// The plain text that lint reads from inlines: text and code as written, containers by
-// their content, link text without the address, breaks as one space, images and
-// references as nothing.
-std::string inlines_to_plain_text(const Inlines& inlines);
-
 // The lint results as the pretty JSON array that `lint` returns.
 std::string lint_report_json(const Document& doc);
 

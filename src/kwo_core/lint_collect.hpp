@@ -10,6 +10,7 @@
 
 #include "ast.hpp"
 #include "lint.hpp"
+#include "text.hpp"
 #include "unicode.hpp"
 
 namespace kwo_core {
@@ -82,7 +83,7 @@ void for_each_stressed_term(const Inlines& content, Visit&& visit) {
         if (auto* e = std::get_if<Emphasis>(&node)) inner = &e->content;
         if (auto* s = std::get_if<Strong>(&node)) inner = &s->content;
         if (!inner) continue;
-        std::string text = inlines_to_plain_text(*inner);
+        std::string text = inlines_to_lint_text(*inner);
         if (!visit(trim(text))) return;
     }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cursor.hpp"
 #include "json_out.hpp"
 #include "scan_rules.hpp"
 #include "text.hpp"
@@ -40,36 +41,21 @@ BlockText block_text(const Block& block, std::string& buffer) {
     return {};
 }
 
-// The blocks scanned after a block: sections, quotes and skill blocks hold them; list
-// items, tables and media are never searched.
-const Blocks* scanned_children(const Block& block) {
-    if (auto* s = std::get_if<Section>(&block.kind)) return &s->children;
-    if (auto* q = std::get_if<BlockQuote>(&block.kind)) return &q->content;
-    if (auto* k = std::get_if<SkillBlock>(&block.kind)) return &k->children;
-    return nullptr;
-}
-
 // Walks the blocks in document order, each block before its descendants, and appends
-// every block's findings with the index of its top-level block.
+// every block's findings with the index of its top-level block. Sections, quotes and
+// skill blocks are searched inside; lists (their items and what those hold) never are.
 void scan_tree(const Blocks& blocks, std::vector<LocatedFinding>& out) {
     ScanRules rules;
-    struct Work { const Block* block; std::size_t top; };
-    std::vector<Work> stack;
-    for (std::size_t i = blocks.size(); i-- > 0;) stack.push_back({&blocks[i], i});
     std::string plain;
     std::vector<SecurityFinding> found;
-    while (!stack.empty()) {
-        Work work = stack.back();
-        stack.pop_back();
-        BlockText bt = block_text(*work.block, plain);
+    for (BlockCursor cursor(blocks); cursor.next();) {
+        if (!cursor.entering()) continue;
+        const Block& block = *cursor.node().block;
+        BlockText bt = block_text(block, plain);
         found.clear();
         rules.apply(bt.text, bt.id, found);
-        for (auto& finding : found) out.push_back({std::move(finding), work.top});
-        if (const Blocks* children = scanned_children(*work.block)) {
-            for (auto it = children->rbegin(); it != children->rend(); ++it) {
-                stack.push_back({&*it, work.top});
-            }
-        }
+        for (auto& finding : found) out.push_back({std::move(finding), cursor.top_index()});
+        if (std::holds_alternative<List>(block.kind)) cursor.skip_subtree();
     }
 }
 

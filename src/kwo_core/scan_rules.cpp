@@ -228,15 +228,16 @@ void report_hidden_unicode(std::string_view text, FindingSink& sink) {
     }
 }
 
-bool is_ascii(std::string_view text) {
-    unsigned char any = 0;
-    for (char c : text) any |= static_cast<unsigned char>(c);
-    return any < 0x80;
+// Built on first use, once per process (a function-local static is initialised
+// thread-safely), and never changed after.
+const PatternSet& shared_patterns() {
+    static const PatternSet patterns(all_patterns());
+    return patterns;
 }
 
 }  // namespace
 
-ScanRules::ScanRules() : patterns_(all_patterns()) {}
+ScanRules::ScanRules() : patterns_(shared_patterns()) {}
 
 // ASCII text is lower-cased byte by byte, alongside the search of the text itself; any
 // other text goes through the full Unicode mapping first.

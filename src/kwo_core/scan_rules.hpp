@@ -25,7 +25,7 @@ private:
     };
     TextHits find_patterns(std::string_view text, bool ascii);
 
-    PatternSet patterns_;
+    const PatternSet& patterns_;  // the process-wide automaton
     std::string lowered_;  // reused for every text that is not ASCII
 };
 

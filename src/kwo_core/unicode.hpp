@@ -2,13 +2,22 @@
 // Unicode helpers shared by every subsystem: decoding, trimming, word characters,
 // lower-casing. ASCII is handled without ICU.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace kwo_core {
 
-// Decodes the code point at `pos`, storing its byte length in `len`. An invalid
-// byte decodes as U+FFFD with length 1.
+// Strict UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF): the offset of
+// the first byte that does not start a valid sequence, or none.
+std::optional<std::size_t> first_invalid_utf8(std::string_view text);
+bool is_valid_utf8(std::string_view text);
+bool is_ascii(std::string_view text);
+// The longest prefix of `text` of at most `limit` bytes that ends on a character boundary.
+std::string_view cut_at_char(std::string_view text, std::size_t limit);
+
+// Decodes the code point at `pos`, storing its byte length in `len`; text from outside
+// is decoded leniently: an invalid byte decodes as U+FFFD with length 1.
 char32_t decode_utf8(std::string_view text, std::size_t pos, std::size_t& len);
 void append_utf8(std::string& out, char32_t cp);
 

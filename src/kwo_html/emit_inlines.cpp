@@ -1,5 +1,6 @@
 #include "emit_inlines.hpp"
 
+#include "../kwo_core/cursor.hpp"
 #include "emit_escape.hpp"
 #include "emit_url.hpp"
 
@@ -8,32 +9,26 @@ namespace kwo_html {
 using namespace kwo_core;
 
 void InlineWriter::write(const Inlines& inlines) {
-    stack_.push_back({inlines.data(), inlines.data() + inlines.size(), {}});
-    while (!stack_.empty()) {
-        Frame& top = stack_.back();
-        if (top.next == top.end) {
-            out_ += top.close;
-            stack_.pop_back();
-            continue;
-        }
-        const Inline& node = *top.next++;
-        std::string_view close;
-        if (const Inlines* content = open(node, close))
-            stack_.push_back({content->data(), content->data() + content->size(), close});
+    for (InlineCursor cursor(inlines); cursor.next();) {
+        if (cursor.entering()) open(*cursor.node());
+        else close(*cursor.node());
     }
 }
 
-const Inlines* InlineWriter::open(const Inline& node, std::string_view& close) {
+void InlineWriter::close(const Inline& node) {
+    if (std::holds_alternative<Emphasis>(node)) out_ += "</em>";
+    else if (std::holds_alternative<Strong>(node)) out_ += "</strong>";
+    else if (std::holds_alternative<Link>(node)) out_ += "</a>";
+    else out_ += "</sup>";  // a footnote
+}
+
+void InlineWriter::open(const Inline& node) {
     if (const auto* text = std::get_if<Text>(&node)) {
         append_escaped_html(out_, text->text);
-    } else if (const auto* em = std::get_if<Emphasis>(&node)) {
+    } else if (std::holds_alternative<Emphasis>(node)) {
         out_ += "<em>";
-        close = "</em>";
-        return &em->content;
-    } else if (const auto* strong = std::get_if<Strong>(&node)) {
+    } else if (std::holds_alternative<Strong>(node)) {
         out_ += "<strong>";
-        close = "</strong>";
-        return &strong->content;
     } else if (const auto* code = std::get_if<InlineCode>(&node)) {
         out_ += "<code>";
         append_escaped_html(out_, code->code);
@@ -42,8 +37,6 @@ const Inlines* InlineWriter::open(const Inline& node, std::string_view& close) {
         out_ += "<a href=\"";
         append_escaped_html(out_, safe_url(link->url));
         out_ += "\">";
-        close = "</a>";
-        return &link->text;
     } else if (const auto* image = std::get_if<Image>(&node)) {
         out_ += "<img src=\"";
         append_escaped_html(out_, safe_url(image->src));
@@ -57,16 +50,13 @@ const Inlines* InlineWriter::open(const Inline& node, std::string_view& close) {
         out_ += "\">";
         append_escaped_html(out_, ref->target);
         out_ += "</a>";
-    } else if (const auto* note = std::get_if<Footnote>(&node)) {
+    } else if (std::holds_alternative<Footnote>(node)) {
         out_ += "<sup class=\"kwo-footnote\">";
-        close = "</sup>";
-        return &note->content;
     } else if (std::holds_alternative<SoftBreak>(node)) {
         out_ += '\n';
     } else {
         out_ += "<br>\n";
     }
-    return nullptr;
 }
 
 }  // namespace kwo_html

@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include "../kwo_core/cursor.hpp"
+#include "../kwo_core/type_table.hpp"
 #include "emit_escape.hpp"
 #include "emit_inlines.hpp"
 #include "emit_url.hpp"
@@ -19,60 +21,27 @@ constexpr std::uint8_t kTopLevel = 2;
 constexpr std::uint8_t kDeepestHeading = 6;
 constexpr std::uint8_t kLevelLimit = 255;
 
-constexpr std::string_view kSemanticClasses[] = {
-    "kwo-claim", "kwo-evidence", "kwo-definition", "kwo-theorem", "kwo-assumption",
-    "kwo-result", "kwo-conclusion", "kwo-requirement", "kwo-recommendation"};
-constexpr std::string_view kCalloutClasses[] = {
-    "kwo-callout kwo-note", "kwo-callout kwo-warning", "kwo-callout kwo-info",
-    "kwo-callout kwo-tip"};
-constexpr std::string_view kSkillClasses[] = {
-    "kwo-skill", "kwo-step", "kwo-verify", "kwo-precondition", "kwo-output-contract",
-    "kwo-decision", "kwo-tool", "kwo-fallback", "kwo-red-flag", "kwo-example",
-    "kwo-scenario", "kwo-artifact-skill", "kwo-input-schema", "kwo-template",
-    "kwo-binding", "kwo-generate", "kwo-export"};
-
-template <typename Enum, std::size_t N>
-std::string_view class_of(const std::string_view (&table)[N], Enum value) {
-    return table[static_cast<std::size_t>(value)];
-}
-
-// Writes blocks into the page. Blocks that hold blocks (sections, skill blocks, quotes,
-// lists and their items) are opened, their children queued on a heap stack, and their
-// closing text written once the children are done.
+// Writes blocks into the page, following the cursor: a container's opening text when
+// it is entered, its closing text when it is left.
 class BlockWriter {
 public:
     explicit BlockWriter(std::string& out) : out_(out), inlines_(out) {}
 
-    void write(const Block* first, const Block* last, std::uint8_t level);
+    void write(BlockTree::Run blocks, std::uint8_t level);
 
 private:
-    struct Frame {
-        const Block* next_block = nullptr;
-        const Block* end_block = nullptr;
-        const ListItem* next_item = nullptr;
-        const ListItem* end_item = nullptr;
-        std::uint8_t level = kTopLevel;
-        std::string_view close;
-    };
-
-    void open_children(const Blocks& children, std::uint8_t level, std::string_view close) {
-        stack_.push_back({children.data(), children.data() + children.size(), nullptr,
-                          nullptr, level, close});
-    }
-
     void block(const Block& block, std::uint8_t level);
-    void item(const ListItem& item, std::uint8_t level);
+    void close(const BlockTree::Node& node);
 
     void section(const Section& s, std::uint8_t level);
     void semantic(const SemanticBlock& s);
     void callout(const Callout& c);
-    void skill(const SkillBlock& s, std::uint8_t level);
+    void skill(const SkillBlock& s);
     void table(const Table& t);
     void figure(const Figure& f);
     void audio(const Audio& a);
     void video(const Video& v);
     void code(const CodeBlock& c);
-    void list(const List& l, std::uint8_t level);
 
     void text(std::string_view value) { append_escaped_html(out_, value); }
     void inlines(const Inlines& content) { inlines_.write(content); }
@@ -89,22 +58,25 @@ private:
 
     std::string& out_;
     InlineWriter inlines_;
-    std::vector<Frame> stack_;
+    std::vector<std::uint8_t> levels_;  // heading level inside each open container
 };
 
-void BlockWriter::write(const Block* first, const Block* last, std::uint8_t level) {
-    stack_.push_back({first, last, nullptr, nullptr, level, {}});
-    while (!stack_.empty()) {
-        Frame& top = stack_.back();
-        std::uint8_t frame_level = top.level;
-        if (top.next_block != top.end_block) {
-            block(*top.next_block++, frame_level);  // may push: `top` is not used after
-        } else if (top.next_item != top.end_item) {
-            item(*top.next_item++, frame_level);
-        } else {
-            out_ += top.close;
-            stack_.pop_back();
+void BlockWriter::write(BlockTree::Run blocks, std::uint8_t level) {
+    levels_.assign(1, level);
+    for (BlockCursor cursor(blocks); cursor.next();) {
+        BlockTree::Node node = cursor.node();
+        if (!cursor.entering()) {
+            close(node);
+            levels_.pop_back();
+            continue;
         }
+        std::uint8_t here = levels_.back();
+        if (node.item) wrapped("<li>", node.item->content, "");
+        else block(*node.block, here);
+        if (!cursor.is_container()) continue;
+        // Sections deepen the headings of what they hold; other containers keep the level.
+        bool section = node.block && std::holds_alternative<Section>(node.block->kind);
+        levels_.push_back(section && here != kLevelLimit ? static_cast<std::uint8_t>(here + 1) : here);
     }
 }
 
@@ -119,12 +91,22 @@ void BlockWriter::block(const Block& b, std::uint8_t level) {
     else if (const auto* a = std::get_if<Audio>(&kind)) audio(*a);
     else if (const auto* v = std::get_if<Video>(&kind)) video(*v);
     else if (const auto* c = std::get_if<CodeBlock>(&kind)) code(*c);
-    else if (const auto* q = std::get_if<BlockQuote>(&kind)) {
-        out_ += "<blockquote>\n";
-        open_children(q->content, level, "</blockquote>\n");
-    } else if (const auto* l = std::get_if<List>(&kind)) list(*l, level);
-    else if (const auto* s = std::get_if<SkillBlock>(&kind)) skill(*s, level);
+    else if (std::holds_alternative<BlockQuote>(kind)) out_ += "<blockquote>\n";
+    else if (const auto* l = std::get_if<List>(&kind)) out_ += l->ordered ? "<ol>" : "<ul>";
+    else if (const auto* s = std::get_if<SkillBlock>(&kind)) skill(*s);
     else out_ += "<hr>\n";
+}
+
+void BlockWriter::close(const BlockTree::Node& node) {
+    if (node.item) {
+        out_ += "</li>";
+        return;
+    }
+    const BlockKind& kind = node.block->kind;
+    if (std::holds_alternative<Section>(kind)) out_ += "</section>\n";
+    else if (std::holds_alternative<BlockQuote>(kind)) out_ += "</blockquote>\n";
+    else if (const auto* l = std::get_if<List>(&kind)) out_ += l->ordered ? "</ol>\n" : "</ul>\n";
+    else out_ += "</div>\n";  // a skill block
 }
 
 void BlockWriter::section(const Section& s, std::uint8_t level) {
@@ -137,12 +119,10 @@ void BlockWriter::section(const Section& s, std::uint8_t level) {
     out_ += "</h";
     out_ += digit;
     out_ += '>';
-    std::uint8_t child_level = level == kLevelLimit ? level : static_cast<std::uint8_t>(level + 1);
-    open_children(s.children, child_level, "</section>\n");
 }
 
 void BlockWriter::semantic(const SemanticBlock& s) {
-    classed_div(class_of(kSemanticClasses, s.block_type), s.attrs);
+    classed_div(row_of(s.block_type).html_class, s.attrs);
     if (s.title) wrapped("<strong>", *s.title, "</strong>");
     wrapped("<p>", s.content, "</p>");
     out_ += "</div>\n";
@@ -151,18 +131,18 @@ void BlockWriter::semantic(const SemanticBlock& s) {
 void BlockWriter::callout(const Callout& c) {
     // A callout's id is not written: the importer reads callouts by class alone.
     out_ += "<aside class=\"";
-    out_ += class_of(kCalloutClasses, c.callout_type);
+    out_ += "kwo-callout ";
+    out_ += row_of(c.callout_type).html_class;
     out_ += "\">";
     wrapped("<p>", c.content, "</p>");
     out_ += "</aside>\n";
 }
 
-void BlockWriter::skill(const SkillBlock& s, std::uint8_t level) {
-    classed_div(class_of(kSkillClasses, s.skill_type), s.attrs);
+void BlockWriter::skill(const SkillBlock& s) {
+    classed_div(row_of(s.skill_type).html_class, s.attrs);
     // A skill block's own title is h3 at any depth; its children keep the parent level.
     if (s.title) wrapped("<h3>", *s.title, "</h3>");
     if (!s.content.empty()) wrapped("<p>", s.content, "</p>");
-    open_children(s.children, level, "</div>\n");
 }
 
 void BlockWriter::table(const Table& t) {
@@ -237,17 +217,6 @@ void BlockWriter::code(const CodeBlock& c) {
     out_ += "</code></pre>\n";
 }
 
-void BlockWriter::list(const List& l, std::uint8_t level) {
-    out_ += l.ordered ? "<ol>" : "<ul>";
-    stack_.push_back({nullptr, nullptr, l.items.data(), l.items.data() + l.items.size(), level,
-                      l.ordered ? "</ol>\n" : "</ul>\n"});
-}
-
-void BlockWriter::item(const ListItem& it, std::uint8_t level) {
-    wrapped("<li>", it.content, "");
-    open_children(it.children, level, "</li>");
-}
-
 void BlockWriter::attribute(std::string_view name, std::string_view value) {
     out_ += ' ';
     out_ += name;
@@ -304,7 +273,7 @@ std::string render_html(const Document& doc) {
     out.reserve(4096);
     write_head(out, doc);
     out += "<body>\n";
-    BlockWriter(out).write(doc.blocks.data(), doc.blocks.data() + doc.blocks.size(), kTopLevel);
+    BlockWriter(out).write(BlockTree::run(doc.blocks), kTopLevel);
     out += "</body>\n</html>\n";
     return out;
 }

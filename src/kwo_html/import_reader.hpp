@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../kwo_core/ast.hpp"
+#include "../kwo_core/depth_limits.hpp"
 #include "dom.hpp"
 
 namespace kwo_html {
@@ -33,9 +34,8 @@ kwo_core::Blocks group_headings_into_sections(RawBlocks raw);
 // The same over the run [first, last), whose blocks are moved out.
 kwo_core::Blocks group_headings_from_refs(RawBlock* first, RawBlock* last);
 
-// Readers past this many nested levels read an element as its flat text, so
-// the walk never needs more stack than a small thread has.
-inline constexpr unsigned kMaxNesting = 32;
+// Readers past this many nested levels read an element as its flat text.
+inline constexpr unsigned kMaxNesting = kwo_core::limits::kHtmlNesting;
 
 class HtmlReader {
 public:

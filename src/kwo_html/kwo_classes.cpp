@@ -2,6 +2,7 @@
 // callouts from asides, semantic and skill blocks from divs.
 #include <utility>
 
+#include "../kwo_core/type_table.hpp"
 #include "import_reader.hpp"
 
 namespace kwo_html {
@@ -10,53 +11,18 @@ using namespace kwo_core;
 
 namespace {
 
-template <class Type>
-struct ClassWord {
-    std::string_view name;
-    Type type;
-};
-
-constexpr ClassWord<CalloutType> kCalloutClasses[] = {
-    {"kwo-note", CalloutType::Note},
-    {"kwo-warning", CalloutType::Warning},
-    {"kwo-info", CalloutType::Info},
-    {"kwo-tip", CalloutType::Tip},
-};
-
-constexpr ClassWord<SemanticBlockType> kSemanticClasses[] = {
-    {"kwo-claim", SemanticBlockType::Claim},
-    {"kwo-evidence", SemanticBlockType::Evidence},
-    {"kwo-definition", SemanticBlockType::Definition},
-    {"kwo-theorem", SemanticBlockType::Theorem},
-    {"kwo-assumption", SemanticBlockType::Assumption},
-    {"kwo-result", SemanticBlockType::Result},
-    {"kwo-conclusion", SemanticBlockType::Conclusion},
-    {"kwo-requirement", SemanticBlockType::Requirement},
-    {"kwo-recommendation", SemanticBlockType::Recommendation},
-};
-
-// The skill types that have no class here (artifact skills, input schemas,
-// templates, bindings, generate and export blocks) are read as plain divs.
-constexpr ClassWord<SkillBlockType> kSkillClasses[] = {
-    {"kwo-skill", SkillBlockType::Skill},
-    {"kwo-step", SkillBlockType::Step},
-    {"kwo-verify", SkillBlockType::Verify},
-    {"kwo-precondition", SkillBlockType::Precondition},
-    {"kwo-output-contract", SkillBlockType::OutputContract},
-    {"kwo-decision", SkillBlockType::Decision},
-    {"kwo-tool", SkillBlockType::Tool},
-    {"kwo-fallback", SkillBlockType::Fallback},
-    {"kwo-red-flag", SkillBlockType::RedFlag},
-    {"kwo-example", SkillBlockType::Example},
-    {"kwo-scenario", SkillBlockType::Scenario},
-};
+// Every callout and semantic class is read back; of the skill classes, those the
+// table marks readable (the others are read as plain divs).
+bool readable(const CalloutTypeRow&) { return true; }
+bool readable(const SemanticTypeRow&) { return true; }
+bool readable(const SkillTypeRow& row) { return row.html_readable; }
 
 // The type named by the first class, in class order, that the table knows.
-template <class Type, std::size_t N>
-std::optional<Type> first_known_class(const ClassList& classes, const ClassWord<Type> (&table)[N]) {
+template <class Row, std::size_t N>
+auto first_known_class(const ClassList& classes, const Row (&rows)[N]) -> std::optional<decltype(rows[0].type)> {
     for (std::string_view c : classes) {
-        for (const auto& word : table)
-            if (c == word.name) return word.type;
+        for (const Row& row : rows)
+            if (c == row.html_class && readable(row)) return row.type;
     }
     return std::nullopt;
 }
@@ -84,7 +50,7 @@ bool is_kwo_callout(const ClassList& classes) {
 }
 
 Block HtmlReader::parse_kwo_callout(dom::Element element, const ClassList& classes) {
-    Callout callout{first_known_class(classes, kCalloutClasses).value_or(CalloutType::Note),
+    Callout callout{first_known_class(classes, kCalloutTypes).value_or(CalloutType::Note),
                     id_attrs(element), {}};
     for (std::size_t i = 0; i < element.child_count(); ++i) {
         auto child = element.child(i).as_element();
@@ -100,9 +66,9 @@ std::optional<Block> HtmlReader::try_parse_kwo_div(dom::Element element, const C
     // Past the nesting cap a KWO div is read as a plain container, which the
     // dispatch walks without recursion.
     if (level.too_deep()) return std::nullopt;
-    if (auto type = first_known_class(classes, kSemanticClasses))
+    if (auto type = first_known_class(classes, kSemanticTypes))
         return parse_semantic_block(element, *type);
-    if (auto type = first_known_class(classes, kSkillClasses))
+    if (auto type = first_known_class(classes, kSkillTypes))
         return parse_skill_block(element, *type);
     return std::nullopt;
 }

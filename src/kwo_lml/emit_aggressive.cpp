@@ -11,9 +11,17 @@ class AggressiveWriter {
 public:
     explicit AggressiveWriter(std::string& out) : out_(out), plain_(out) {}
 
-    void write(BlockRun run);
+    void write(BlockTree::Run blocks, std::size_t depth);
 
 private:
+    // What the writer keeps of each open container.
+    struct Frame {
+        std::size_t depth;  // of the blocks it holds, less one
+        bool quoted;        // each block it holds starts with "> "
+        bool list;          // ends with an empty line
+        bool ordered;
+    };
+
     void block(const Block& b, std::size_t depth);
     void section(const Section& s, std::size_t depth);
     void semantic(const SemanticBlock& s);
@@ -21,33 +29,36 @@ private:
     template <typename Media>
     void media(std::string_view opening, const Media& m);
     void code(const CodeBlock& c);
-    void skill(const SkillBlock& s, std::size_t depth);
-    void push_children(const Blocks& children, std::size_t depth, bool quoted = false) {
-        BlockRun run = BlockRun::of_blocks(children, depth);
-        run.quoted = quoted;
-        stack_.push_back(run);
-    }
+    void skill(const SkillBlock& s);
 
     std::string& out_;
     PlainText plain_;
-    std::vector<BlockRun> stack_;
+    std::vector<Frame> frames_;
 };
 
-void AggressiveWriter::write(BlockRun run) {
-    stack_.push_back(run);
-    while (!stack_.empty()) {
-        BlockRun& top = stack_.back();
-        if (top.next != top.end) {
-            if (top.quoted) out_ += "> ";
-            block(*top.next++, top.depth + 1);  // may push: `top` is not used after
-        } else if (top.next_item != top.end_item) {
-            const ListItem& item = *top.next_item++;
-            emit_item_line(plain_, top, item);
-            push_children(item.children, top.depth);
-        } else {
-            out_ += top.close_tail;
-            stack_.pop_back();
+void AggressiveWriter::write(BlockTree::Run blocks, std::size_t depth) {
+    frames_.assign(1, {depth, false, false, false});
+    for (BlockCursor cursor(blocks); cursor.next();) {
+        BlockTree::Node node = cursor.node();
+        if (!cursor.entering()) {
+            if (frames_.back().list) out_ += '\n';  // every list ends with an empty line
+            frames_.pop_back();
+            continue;
         }
+        const Frame& parent = frames_.back();
+        if (node.item) {
+            emit_item_line(plain_, parent.ordered, cursor.index(), *node.item);
+            frames_.push_back({parent.depth, false, false, false});
+            continue;
+        }
+        const Block& b = *node.block;
+        std::size_t own = parent.depth + 1;
+        if (parent.quoted) out_ += "> ";
+        block(b, own);
+        if (!cursor.is_container()) continue;
+        const auto* list = std::get_if<List>(&b.kind);
+        frames_.push_back({own, std::holds_alternative<BlockQuote>(b.kind), list != nullptr,
+                           list && list->ordered});
     }
 }
 
@@ -78,13 +89,9 @@ void AggressiveWriter::block(const Block& b, std::size_t depth) {
         media("@vid(src=", *v);
     } else if (const auto* c = std::get_if<CodeBlock>(&kind)) {
         code(*c);
-    } else if (const auto* q = std::get_if<BlockQuote>(&kind)) {
-        push_children(q->content, depth, true);
-    } else if (const auto* l = std::get_if<List>(&kind)) {
-        stack_.push_back(BlockRun::of_items(*l, depth));
     } else if (const auto* s = std::get_if<SkillBlock>(&kind)) {
-        skill(*s, depth);
-    } else {
+        skill(*s);
+    } else if (std::holds_alternative<ThematicBreak>(kind)) {
         out_ += "---\n\n";
     }
 }
@@ -94,7 +101,6 @@ void AggressiveWriter::section(const Section& s, std::size_t depth) {
     out_ += ' ';
     plain_.write(s.title);
     out_ += '\n';
-    push_children(s.children, depth);
 }
 
 void AggressiveWriter::semantic(const SemanticBlock& s) {
@@ -143,7 +149,7 @@ void AggressiveWriter::code(const CodeBlock& c) {
     out_ += "```\n\n";
 }
 
-void AggressiveWriter::skill(const SkillBlock& s, std::size_t depth) {
+void AggressiveWriter::skill(const SkillBlock& s) {
     out_ += skill_block_tag_aggressive(s.skill_type);
     emit_attrs_aggressive(out_, s.attrs);
     if (s.title) {
@@ -163,10 +169,12 @@ void AggressiveWriter::skill(const SkillBlock& s, std::size_t depth) {
         }
     }
     out_ += '\n';
-    push_children(s.children, depth);
 }
 
 }  // namespace
 
-void write_run_aggressive(std::string& out, BlockRun run) { AggressiveWriter(out).write(run); }
+void write_blocks_aggressive(std::string& out, BlockTree::Run blocks, std::size_t depth) {
+    AggressiveWriter(out).write(blocks, depth);
+}
+
 }  // namespace kwo_lml

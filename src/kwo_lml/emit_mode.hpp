@@ -2,8 +2,8 @@
 // The LML document writer and the pieces that the bracket modes and the aggressive
 // mode share.
 //
-// Block and inline trees are walked with explicit heap stacks, never by recursion, so a
-// tree of any depth is written completely on a small thread stack.
+// Block and inline trees are walked with the tree cursors, never by recursion, so a tree
+// of any depth is written completely on a small thread stack.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../kwo_core/ast.hpp"
+#include "../kwo_core/cursor.hpp"
 
 namespace kwo_lml {
 
@@ -25,7 +26,6 @@ enum class Mode : int {
 std::string emit_lml_mode(const kwo_core::Document& doc, Mode mode);
 
 // Plain text of inlines: no markup, links as "text (url)", references as "@target".
-// Keeps its stack for nested inlines from one list to the next.
 class PlainText {
 public:
     explicit PlainText(std::string& out) : out_(out) {}
@@ -33,42 +33,16 @@ public:
     std::string& out() { return out_; }
 
 private:
-    struct Frame {
-        const kwo_core::Inline* next;
-        const kwo_core::Inline* end;
-        const kwo_core::Link* link;  // a link writes " (url)" after its text
-    };
-    const kwo_core::Inlines* open(const kwo_core::Inline& node, const kwo_core::Link*& link);
-
     std::string& out_;
-    std::vector<Frame> stack_;
 };
 
-// A run of sibling blocks, or of list items, still to be written, and what follows
-// them. Both block writers keep these on a heap stack instead of recursing.
-struct BlockRun {
-    const kwo_core::Block* next = nullptr;
-    const kwo_core::Block* end = nullptr;
-    const kwo_core::ListItem* first_item = nullptr;
-    const kwo_core::ListItem* next_item = nullptr;
-    const kwo_core::ListItem* end_item = nullptr;
-    bool ordered = false;
-    std::size_t depth = 0;        // the depth each block of the run is given
-    bool quoted = false;          // each block starts with "> " (aggressive quotes)
-    std::string_view close_tag;   // "[/tag]" and a line feed, when not empty
-    std::string_view close_tail;  // written last
+// Writes `blocks` in the aggressive mode; each block's depth is one more than that of the
+// block that holds it, a top-level block's one more than `depth`.
+void write_blocks_aggressive(std::string& out, kwo_core::BlockTree::Run blocks, std::size_t depth);
 
-    static BlockRun of_blocks(const kwo_core::Blocks& blocks, std::size_t depth);
-    static BlockRun of_items(const kwo_core::List& list, std::size_t depth);
-};
-
-// Writes the blocks of `run` in the aggressive mode; each block adds one to the run's
-// depth and passes that to its children.
-void write_run_aggressive(std::string& out, BlockRun run);
-
-// "{n}. " for an item of an ordered list, "- " otherwise; then the item's text and a
-// line feed.
-void emit_item_line(PlainText& plain, const BlockRun& list, const kwo_core::ListItem& item);
+// "{n}. " for the item at `index` of an ordered list, "- " otherwise; then the item's
+// text and a line feed.
+void emit_item_line(PlainText& plain, bool ordered, std::size_t index, const kwo_core::ListItem& item);
 
 void emit_table_rows(PlainText& plain, const kwo_core::Row& headers,
                      const std::vector<kwo_core::Row>& rows);

@@ -1,6 +1,7 @@
 // The LML document frame and the block writer of the bracket modes (0 to 3).
 #include "emitter.hpp"
 
+#include "../kwo_core/type_table.hpp"
 #include "emit_mode.hpp"
 
 namespace kwo_lml {
@@ -15,6 +16,32 @@ constexpr std::string_view kLegend =
     "THM=Theorem ASM=Assumption RES=Result CON=Conclusion REQ=Requirement "
     "REC=Recommendation N=Note W=Warning I=Info T=Tip\n";
 
+// True when `legend` holds " tag=name" followed by a space or the line's end.
+constexpr bool legend_names(std::string_view legend, std::string_view tag, std::string_view name) {
+    for (std::size_t at = legend.find(tag); at != std::string_view::npos; at = legend.find(tag, at + 1)) {
+        std::string_view rest = legend.substr(at + tag.size());
+        if (legend[at - 1] != ' ' || !rest.starts_with('=') || !rest.substr(1).starts_with(name)) continue;
+        char after = rest[1 + name.size()];
+        if (after == ' ' || after == '\n') return true;
+    }
+    return false;
+}
+
+// The legend names every short tag the table gives, with the type's name: the skill types
+// up to Example, every semantic type and every callout type.
+constexpr bool legend_follows_table() {
+    for (const auto& row : kSkillTypes) {
+        if (row.type > SkillBlockType::Example) break;
+        if (!legend_names(kLegend, row.lml_short, row.json)) return false;
+    }
+    for (const auto& row : kSemanticTypes)
+        if (!legend_names(kLegend, row.lml_short, row.json)) return false;
+    for (const auto& row : kCalloutTypes)
+        if (!legend_names(kLegend, row.lml_short, row.json)) return false;
+    return true;
+}
+static_assert(legend_follows_table());
+
 bool has_legend(Mode mode) { return mode == Mode::Conservative || mode == Mode::Moderate; }
 bool has_doc_frame(Mode mode) { return mode <= Mode::Conservative; }
 bool has_short_tags(Mode mode) { return mode == Mode::Conservative || mode == Mode::Moderate; }
@@ -25,17 +52,23 @@ class BracketWriter {
 public:
     BracketWriter(std::string& out, Mode mode) : out_(out), plain_(out), mode_(mode) {}
 
-    void write(BlockRun run);
+    void write(BlockTree::Run blocks);
 
 private:
-    void block(const Block& b);
+    // What a container writes when the cursor leaves it.
+    struct Closing {
+        std::string_view tag;   // "[/tag]" and a line feed, when not empty
+        std::string_view tail;  // written last
+    };
+
+    Closing block(const Block& b, BlockCursor& cursor);
     void header(std::string_view tag, const Attrs& attrs, const Inlines* title);
     void paragraph_end() { out_ += "\n\n"; }
     template <typename Media>
     void media(std::string_view tag, const Media& m);
     void code(const CodeBlock& c);
-    void skill(const SkillBlock& s);
-    void close(const BlockRun& run);
+    Closing skill(const SkillBlock& s, BlockCursor& cursor);
+    void close(const Closing& closing);
 
     std::string_view skill_tag(SkillBlockType t) const {
         return has_short_tags(mode_) ? skill_block_tag_short(t) : skill_block_tag(t);
@@ -50,37 +83,36 @@ private:
     std::string& out_;
     PlainText plain_;
     Mode mode_;
-    std::vector<BlockRun> stack_;
+    std::vector<Closing> closings_;  // of the open containers
+    std::vector<bool> ordered_;      // of the open lists
 };
 
-void BracketWriter::write(BlockRun run) {
-    stack_.push_back(run);
-    while (!stack_.empty()) {
-        BlockRun& top = stack_.back();
-        if (top.next != top.end) {
-            block(*top.next++);  // may push: `top` is not used after
-        } else if (top.next_item != top.end_item) {
-            const ListItem& item = *top.next_item++;
-            emit_item_line(plain_, top, item);
-            stack_.push_back(BlockRun::of_blocks(item.children, top.depth));
-        } else {
-            close(top);
-            stack_.pop_back();
+void BracketWriter::write(BlockTree::Run blocks) {
+    for (BlockCursor cursor(blocks); cursor.next();) {
+        BlockTree::Node node = cursor.node();
+        if (!cursor.entering()) {
+            close(closings_.back());
+            closings_.pop_back();
+            if (node.block && std::holds_alternative<List>(node.block->kind)) ordered_.pop_back();
+            continue;
         }
+        Closing closing;
+        if (node.item) emit_item_line(plain_, ordered_.back(), cursor.index(), *node.item);
+        else closing = block(*node.block, cursor);
+        if (cursor.is_container()) closings_.push_back(closing);
     }
 }
 
-void BracketWriter::close(const BlockRun& run) {
-    if (!run.close_tag.empty()) {
+void BracketWriter::close(const Closing& closing) {
+    if (!closing.tag.empty()) {
         out_ += "[/";
-        out_ += run.close_tag;
+        out_ += closing.tag;
         out_ += "]\n";
     }
-    out_ += run.close_tail;
+    out_ += closing.tail;
 }
 
-void BracketWriter::block(const Block& b) {
-    std::size_t child_depth = stack_.back().depth + 1;
+BracketWriter::Closing BracketWriter::block(const Block& b, BlockCursor& cursor) {
     const BlockKind& kind = b.kind;
     if (const auto* p = std::get_if<Paragraph>(&kind)) {
         plain_.write(p->content);
@@ -91,9 +123,7 @@ void BracketWriter::block(const Block& b) {
         out_ += "] ";  // the title follows even when it is empty
         plain_.write(s->title);
         out_ += '\n';
-        BlockRun children = BlockRun::of_blocks(s->children, child_depth);
-        children.close_tag = "SECTION";
-        stack_.push_back(children);
+        return {"SECTION", ""};
     } else if (const auto* s = std::get_if<SemanticBlock>(&kind)) {
         header(semantic_tag(s->block_type), s->attrs, s->title ? &*s->title : nullptr);
         plain_.write(s->content);
@@ -116,19 +146,18 @@ void BracketWriter::block(const Block& b) {
         media("VIDEO", *v);
     } else if (const auto* c = std::get_if<CodeBlock>(&kind)) {
         code(*c);
-    } else if (const auto* q = std::get_if<BlockQuote>(&kind)) {
+    } else if (std::holds_alternative<BlockQuote>(kind)) {
         out_ += "[QUOTE]\n";
-        BlockRun children = BlockRun::of_blocks(q->content, child_depth);
-        children.close_tag = "QUOTE";
-        children.close_tail = "\n";
-        stack_.push_back(children);
+        return {"QUOTE", "\n"};
     } else if (const auto* l = std::get_if<List>(&kind)) {
-        stack_.push_back(BlockRun::of_items(*l, child_depth));
+        ordered_.push_back(l->ordered);
+        return {"", "\n"};  // every list ends with an empty line, items or none
     } else if (const auto* s = std::get_if<SkillBlock>(&kind)) {
-        skill(*s);
+        return skill(*s, cursor);
     } else {
         out_ += "---\n\n";
     }
+    return {};
 }
 
 void BracketWriter::header(std::string_view tag, const Attrs& attrs, const Inlines* title) {
@@ -171,9 +200,12 @@ void BracketWriter::code(const CodeBlock& c) {
     out_ += "[/CODE]\n\n";
 }
 
-void BracketWriter::skill(const SkillBlock& s) {
+BracketWriter::Closing BracketWriter::skill(const SkillBlock& s, BlockCursor& cursor) {
     // The compact mode drops examples whole: they cost many tokens and teach little.
-    if (mode_ == Mode::SkillCompact && s.skill_type == SkillBlockType::Example) return;
+    if (mode_ == Mode::SkillCompact && s.skill_type == SkillBlockType::Example) {
+        cursor.skip_subtree();
+        return {};
+    }
     std::string_view tag = skill_tag(s.skill_type);
     header(tag, s.attrs, s.title ? &*s.title : nullptr);
     if (!s.content.empty()) {
@@ -184,10 +216,7 @@ void BracketWriter::skill(const SkillBlock& s) {
     // they hold blocks.
     bool closes = !s.children.empty() ||
                   (has_doc_frame(mode_) && s.skill_type == SkillBlockType::Skill);
-    BlockRun children = BlockRun::of_blocks(s.children, stack_.back().depth + 1);
-    if (closes) children.close_tag = tag;
-    children.close_tail = "\n";
-    stack_.push_back(children);
+    return {closes ? tag : std::string_view{}, "\n"};
 }
 
 void write_metadata(std::string& out, const Document& doc, Mode mode) {
@@ -216,9 +245,8 @@ std::string emit_lml_mode(const Document& doc, Mode mode) {
     out.reserve(4096);
     if (has_legend(mode)) out += kLegend;
     write_metadata(out, doc, mode);
-    BlockRun top = BlockRun::of_blocks(doc.blocks, 0);
-    if (mode == Mode::Aggressive) write_run_aggressive(out, top);
-    else BracketWriter(out, mode).write(top);
+    if (mode == Mode::Aggressive) write_blocks_aggressive(out, BlockTree::run(doc.blocks), 0);
+    else BracketWriter(out, mode).write(BlockTree::run(doc.blocks));
     if (has_doc_frame(mode)) out += "[/DOC]\n";
     return out;
 }

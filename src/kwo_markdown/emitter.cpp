@@ -5,60 +5,17 @@
 #include <variant>
 #include <vector>
 
+#include "../kwo_core/cursor.hpp"
 #include "../kwo_core/text.hpp"
+#include "../kwo_core/type_table.hpp"
 #include "../kwo_core/unicode.hpp"
+#include "prefixed_text.hpp"
 
 namespace kwo_markdown {
 
 namespace {
 
 using namespace kwo_core;
-
-// Containers (sections, skill blocks, quotes, lists) nested deeper than this are written
-// flat: their blocks keep their text and order, but no further heading levels, quote
-// prefixes or list indentation, so the writer's own nesting stays bounded.
-constexpr int kMaxNesting = 500;
-
-constexpr std::string_view kSemanticLabels[] = {
-    "Claim", "Evidence", "Definition", "Theorem", "Assumption", "Result", "Conclusion",
-    "Requirement", "Recommendation"};
-constexpr std::string_view kCalloutLabels[] = {"Note", "Warning", "Info", "Tip"};
-// Headings of skill blocks by type; a Skill is headed by its own name instead.
-constexpr std::string_view kSkillHeadings[] = {
-    "Skill", "Steps", "Verification", "Prerequisites", "Expected Output", "Decision", "Tools",
-    "Fallback", "Anti-patterns", "Examples", "Scenario", "Artifact Skill", "Input Schema",
-    "Template", "Binding", "Generate", "Export"};
-
-void append_md(std::string& out, const Inlines& inlines) {
-    append_inlines_text(out, inlines, TextStyle::Markdown);
-}
-
-void append_heading_marks(std::string& out, std::size_t depth) {
-    out.append(depth, '#');
-    out.push_back(' ');
-}
-
-// An empty line between blocks, whatever the output already ends with.
-void separate(std::string& out) {
-    if (out.ends_with("\n\n")) return;
-    out.append(out.ends_with('\n') ? "\n" : "\n\n");
-}
-
-void remove_trailing_space(std::string& out) { out.resize(trim_end(out).size()); }
-
-// Calls `line` for each line of `text`, a carriage return before the line feed dropped;
-// a final line feed does not start another line.
-template <class Line>
-void for_each_line(std::string_view text, Line&& line) {
-    while (!text.empty()) {
-        std::size_t nl = text.find('\n');
-        std::string_view current = text.substr(0, nl);
-        if (nl != std::string_view::npos && current.ends_with('\r')) current.remove_suffix(1);
-        line(current);
-        if (nl == std::string_view::npos) break;
-        text.remove_prefix(nl + 1);
-    }
-}
 
 // Whole seconds, a tie going to the even number.
 void append_seconds(std::string& out, double seconds) {
@@ -74,260 +31,272 @@ std::string_view skill_name(const SkillBlock& s) {
     return "Skill";
 }
 
+// What the writer knows of each open container while the cursor is inside it.
+struct Frame {
+    enum Kind { Document, Section, Skill, Quote, List, Item } kind = Document;
+    std::size_t child_depth = 2;  // heading level of the blocks inside
+    std::size_t indent = 0;       // of a list's item lines
+    bool ordered = false;
+    bool lists_steps = false;     // a skill, whose steps are written as one list
+    bool owns_indent = false;     // a list item's child: it opened an indented level
+};
+
 class MarkdownWriter {
 public:
-    void emit_markdown(std::string& out, const Document& doc) {
+    explicit MarkdownWriter(std::string& out) : out_(out) {}
+
+    void emit_markdown(const Document& doc) {
         if (auto it = doc.metadata.find("title"); it != doc.metadata.end()) {
-            out.append("# ");
-            out.append(trim(it->second));
-            out.push_back('\n');
+            out_.write("# ");
+            out_.write(trim(it->second));
+            out_.write("\n");
         }
-        for (std::size_t i = 0; i < doc.blocks.size(); ++i) {
-            if (i > 0 || !out.empty()) separate(out);
-            emit_block(out, doc.blocks[i], 2, 0);
+        frames_.push_back({});
+        for (BlockCursor cursor(doc.blocks); cursor.next();) {
+            if (cursor.node().item) {
+                if (cursor.entering()) enter_item(*cursor.node().item, cursor.index());
+                else frames_.pop_back();
+            } else if (cursor.entering()) {
+                enter_block(*cursor.node().block, cursor);
+            } else {
+                exit_container();
+            }
         }
-        if (out.empty()) return;
-        remove_trailing_space(out);
-        out.push_back('\n');
+        out_.finish();
     }
 
 private:
-    void emit_block(std::string& out, const Block& b, std::size_t depth, int nesting) {
-        if (nesting > kMaxNesting) return flat(out, b, depth);
-        std::visit([&](const auto& kind) { write(out, kind, depth, nesting); },
+    // An empty line between blocks, whatever the text already ends with.
+    void separate() {
+        if (out_.ends_with_blank_line()) return;
+        out_.write(out_.ends_with_line_feed() ? "\n" : "\n\n");
+    }
+
+    void md(const Inlines& inlines) {
+        scratch_.clear();
+        append_inlines_text(scratch_, inlines, TextStyle::Markdown);
+        out_.write(scratch_);
+    }
+
+    // What stands before a block in its container; the heading level it takes.
+    std::size_t place(const Block& b, std::size_t index, Frame& frame) {
+        const Frame& parent = frames_.back();
+        switch (parent.kind) {
+            case Frame::Document:
+                if (index > 0 || !out_.empty()) separate();
+                return 2;
+            case Frame::Section:
+            case Frame::Skill:
+                separate();
+                return parent.child_depth;
+            case Frame::Quote:
+                if (index > 0) out_.write("\n");
+                return 2;
+            case Frame::Item:
+                if (std::holds_alternative<kwo_core::List>(b.kind)) {
+                    frame.indent = parent.indent + 2;
+                } else {
+                    out_.open_indent(parent.indent + 2);
+                    frame.owns_indent = true;
+                }
+                return 2;
+            case Frame::List: break;
+        }
+        return 2;
+    }
+
+    void enter_block(const Block& b, BlockCursor& cursor) {
+        if (frames_.back().lists_steps && is_step(b)) return cursor.skip_subtree();
+        Frame frame;
+        std::size_t depth = place(b, cursor.index(), frame);
+        std::visit([&](const auto& kind) { write(kind, depth, frame); },
                    static_cast<const BlockKindVariant&>(b.kind));
+        if (cursor.is_container()) frames_.push_back(frame);
+        else if (frame.owns_indent) out_.close();
     }
 
-    void children(std::string& out, const Blocks& blocks, std::size_t depth, int nesting) {
-        for (const Block& child : blocks) {
-            separate(out);
-            emit_block(out, child, depth, nesting);
+    void exit_container() {
+        Frame frame = frames_.back();
+        frames_.pop_back();
+        if (frame.kind == Frame::Quote) out_.close();
+        if (frame.owns_indent) out_.close();
+    }
+
+    void enter_item(const ListItem& item, std::size_t index) {
+        const Frame& list = frames_.back();
+        out_.write(list.indent, ' ');
+        if (list.ordered) {
+            out_.write(std::to_string(index + 1));
+            out_.write(". ");
+        } else {
+            out_.write("- ");
         }
+        md(item.content);
+        out_.write("\n");
+        Frame frame;
+        frame.kind = Frame::Item;
+        frame.indent = list.indent;
+        frames_.push_back(frame);
     }
 
-    void write(std::string& out, const Paragraph& p, std::size_t, int) {
-        append_md(out, p.content);
-        out.push_back('\n');
+    static bool is_step(const Block& b) {
+        const auto* step = std::get_if<SkillBlock>(&b.kind);
+        return step && step->skill_type == SkillBlockType::Step;
     }
 
-    void write(std::string& out, const Section& s, std::size_t depth, int nesting) {
-        append_heading_marks(out, depth);
-        append_md(out, s.title);
-        out.push_back('\n');
-        children(out, s.children, depth + 1, nesting + 1);
+    void write(const Paragraph& p, std::size_t, Frame&) {
+        md(p.content);
+        out_.write("\n");
     }
 
-    void write(std::string& out, const SemanticBlock& s, std::size_t, int) {
-        out.append("**");
-        out.append(kSemanticLabels[static_cast<int>(s.block_type)]);
-        out.append(":**");
+    void write(const Section& s, std::size_t depth, Frame& frame) {
+        out_.write(depth, '#');
+        out_.write(" ");
+        md(s.title);
+        out_.write("\n");
+        frame.kind = Frame::Section;
+        frame.child_depth = depth + 1;
+    }
+
+    void write(const SemanticBlock& s, std::size_t, Frame&) {
+        out_.write("**");
+        out_.write(row_of(s.block_type).json);
+        out_.write(":**");
         if (s.title) {
-            out.push_back(' ');
-            append_md(out, *s.title);
+            out_.write(" ");
+            md(*s.title);
         }
-        out.append("\n\n");
-        append_md(out, s.content);
-        out.push_back('\n');
+        out_.write("\n\n");
+        md(s.content);
+        out_.write("\n");
     }
 
-    void write(std::string& out, const Callout& c, std::size_t, int) {
-        out.append("> **");
-        out.append(kCalloutLabels[static_cast<int>(c.callout_type)]);
-        out.append(":** ");
-        append_md(out, c.content);
-        out.push_back('\n');
+    void write(const Callout& c, std::size_t, Frame&) {
+        out_.write("> **");
+        out_.write(row_of(c.callout_type).json);
+        out_.write(":** ");
+        md(c.content);
+        out_.write("\n");
     }
 
-    static void table_row(std::string& out, const Row& cells) {
-        out.push_back('|');
+    void table_row(const Row& cells) {
+        out_.write("|");
         for (const Cell& cell : cells) {
-            out.push_back(' ');
-            append_md(out, cell);
-            out.append(" |");
+            out_.write(" ");
+            md(cell);
+            out_.write(" |");
         }
-        out.push_back('\n');
+        out_.write("\n");
     }
 
-    void write(std::string& out, const Table& t, std::size_t, int) {
-        table_row(out, t.headers);
-        out.push_back('|');
-        for (std::size_t i = 0; i < t.headers.size(); ++i) out.append(" --- |");
-        out.push_back('\n');
-        for (const Row& row : t.rows) table_row(out, row);
+    void write(const Table& t, std::size_t, Frame&) {
+        table_row(t.headers);
+        out_.write("|");
+        for (std::size_t i = 0; i < t.headers.size(); ++i) out_.write(" --- |");
+        out_.write("\n");
+        for (const Row& row : t.rows) table_row(row);
     }
 
-    void write(std::string& out, const Figure& f, std::size_t, int) {
-        out.append("![");
-        if (f.meta.alt) out.append(*f.meta.alt);
-        else if (f.caption) append_md(out, *f.caption);
-        out.append("](");
-        out.append(f.src);
-        out.append(")\n");
+    void write(const Figure& f, std::size_t, Frame&) {
+        out_.write("![");
+        if (f.meta.alt) out_.write(*f.meta.alt);
+        else if (f.caption) md(*f.caption);
+        out_.write("](");
+        out_.write(f.src);
+        out_.write(")\n");
     }
 
     template <class Media>
-    static void media_link(std::string& out, const Media& m, std::string_view label) {
-        out.push_back('[');
-        if (m.caption) append_md(out, *m.caption);
-        else out.append(label);
+    void media_link(const Media& m, std::string_view label) {
+        out_.write("[");
+        if (m.caption) md(*m.caption);
+        else out_.write(label);
         if (m.meta.duration) {
-            out.append(" (");
-            append_seconds(out, *m.meta.duration);
-            out.append("s)");
+            out_.write(" (");
+            scratch_.clear();
+            append_seconds(scratch_, *m.meta.duration);
+            out_.write(scratch_);
+            out_.write("s)");
         }
-        out.append("](");
-        out.append(m.src);
-        out.append(")\n");
+        out_.write("](");
+        out_.write(m.src);
+        out_.write(")\n");
     }
 
-    void write(std::string& out, const Audio& a, std::size_t, int) { media_link(out, a, "Audio"); }
-    void write(std::string& out, const Video& v, std::size_t, int) { media_link(out, v, "Video"); }
+    void write(const Audio& a, std::size_t, Frame&) { media_link(a, "Audio"); }
+    void write(const Video& v, std::size_t, Frame&) { media_link(v, "Video"); }
 
-    void write(std::string& out, const CodeBlock& c, std::size_t, int) {
-        out.append("```");
-        if (c.lang) out.append(*c.lang);
-        out.push_back('\n');
-        out.append(trim_end(c.code));
-        out.append("\n```\n");
+    void write(const CodeBlock& c, std::size_t, Frame&) {
+        out_.write("```");
+        if (c.lang) out_.write(*c.lang);
+        out_.write("\n");
+        out_.write(trim_end(c.code));
+        out_.write("\n```\n");
     }
 
-    void write(std::string& out, const BlockQuote& q, std::size_t, int nesting) {
-        std::string inner;
-        for (std::size_t i = 0; i < q.content.size(); ++i) {
-            if (i > 0) inner.push_back('\n');
-            emit_block(inner, q.content[i], 2, nesting + 1);
-        }
-        remove_trailing_space(inner);
-        for_each_line(inner, [&](std::string_view line) {
-            out.append(line.empty() ? ">" : "> ");
-            out.append(line);
-            out.push_back('\n');
-        });
+    void write(const BlockQuote&, std::size_t, Frame& frame) {
+        frame.kind = Frame::Quote;
+        out_.open_quote();
     }
 
-    void write(std::string& out, const List& l, std::size_t, int nesting) {
-        emit_list(out, l.items, l.ordered, 0, nesting + 1);
+    void write(const List& l, std::size_t, Frame& frame) {
+        frame.kind = Frame::List;
+        frame.ordered = l.ordered;
     }
 
-    void emit_list(std::string& out, const std::vector<ListItem>& items, bool ordered, std::size_t indent,
-              int nesting) {
-        for (std::size_t n = 0; n < items.size(); ++n) {
-            const ListItem& item = items[n];
-            out.append(indent, ' ');
-            if (ordered) {
-                out.append(std::to_string(n + 1));
-                out.append(". ");
-            } else {
-                out.append("- ");
-            }
-            append_md(out, item.content);
-            out.push_back('\n');
-            for (const Block& child : item.children) {
-                const auto* nested = std::get_if<List>(&child.kind);
-                if (nested && nesting <= kMaxNesting) {
-                    emit_list(out, nested->items, nested->ordered, indent + 2, nesting + 1);
-                    continue;
-                }
-                std::string inner;
-                emit_block(inner, child, 2, nesting + 1);
-                for_each_line(inner, [&](std::string_view line) {
-                    out.append(indent + 2, ' ');
-                    out.append(line);
-                    out.push_back('\n');
-                });
-            }
-        }
-    }
-
-    void skill_heading(std::string& out, const SkillBlock& s, std::size_t depth) {
-        append_heading_marks(out, depth);
-        if (s.skill_type != SkillBlockType::Skill) out.append(kSkillHeadings[static_cast<int>(s.skill_type)]);
-        else if (s.title) append_md(out, *s.title);
-        else out.append(skill_name(s));
-        out.push_back('\n');
+    void write(const SkillBlock& s, std::size_t depth, Frame& frame) {
+        out_.write(depth, '#');
+        out_.write(" ");
+        // A skill is headed by its own name, other skill blocks by their type's heading.
+        if (s.skill_type != SkillBlockType::Skill) out_.write(row_of(s.skill_type).markdown);
+        else if (s.title) md(*s.title);
+        else out_.write(skill_name(s));
+        out_.write("\n");
         if (!s.content.empty()) {
-            out.push_back('\n');
-            append_md(out, s.content);
-            out.push_back('\n');
+            out_.write("\n");
+            md(s.content);
+            out_.write("\n");
+        }
+        frame.kind = Frame::Skill;
+        frame.child_depth = depth + 1;
+        if (s.skill_type == SkillBlockType::Skill) {
+            frame.lists_steps = true;
+            write_steps(s, depth);
         }
     }
 
-    void write(std::string& out, const SkillBlock& s, std::size_t depth, int nesting) {
-        skill_heading(out, s, depth);
-        if (s.skill_type != SkillBlockType::Skill) return children(out, s.children, depth + 1, nesting + 1);
-        // A skill lists its steps as one numbered list under "Steps"; other children follow.
+    // A skill lists its steps as one numbered list under "Steps"; other children follow.
+    void write_steps(const SkillBlock& s, std::size_t depth) {
         bool has_steps = false;
         for (const Block& child : s.children) {
-            const auto* step = std::get_if<SkillBlock>(&child.kind);
-            if (!step || step->skill_type != SkillBlockType::Step) continue;
+            if (!is_step(child)) continue;
+            const auto& step = std::get<SkillBlock>(child.kind);
             if (!has_steps) {
-                out.push_back('\n');
-                out.append(depth + 1, '#');
-                out.append(" Steps\n\n");
+                out_.write("\n");
+                out_.write(depth + 1, '#');
+                out_.write(" Steps\n\n");
                 has_steps = true;
             }
-            auto order = step->attrs.get("order");
-            out.append(order ? *order : "1");
-            out.append(". ");
-            append_md(out, step->content);
-            out.push_back('\n');
-        }
-        for (const Block& child : s.children) {
-            const auto* step = std::get_if<SkillBlock>(&child.kind);
-            if (step && step->skill_type == SkillBlockType::Step) continue;
-            separate(out);
-            emit_block(out, child, depth + 1, nesting + 1);
+            auto order = step.attrs.get("order");
+            out_.write(order ? *order : "1");
+            out_.write(". ");
+            md(step.content);
+            out_.write("\n");
         }
     }
 
-    void write(std::string& out, const ThematicBreak&, std::size_t, int) { out.append("---\n"); }
+    void write(const ThematicBreak&, std::size_t, Frame&) { out_.write("---\n"); }
 
-    // Past the nesting cap: every block of the subtree in document order, containers
-    // reduced to their own line, one empty line between blocks.
-    void flat(std::string& out, const Block& root, std::size_t depth) {
-        using Entry = std::variant<const Block*, const ListItem*>;
-        std::vector<Entry> pending{&root};
-        const std::size_t start = out.size();
-        auto push_blocks = [&](const Blocks& blocks) {
-            for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) pending.push_back(&*it);
-        };
-        while (!pending.empty()) {
-            Entry entry = pending.back();
-            pending.pop_back();
-            if (out.size() > start) separate(out);
-            if (auto* item = std::get_if<const ListItem*>(&entry)) {
-                out.append("- ");
-                append_md(out, (*item)->content);
-                out.push_back('\n');
-                push_blocks((*item)->children);
-                continue;
-            }
-            const Block& b = *std::get<const Block*>(entry);
-            if (auto* s = std::get_if<Section>(&b.kind)) {
-                append_heading_marks(out, depth);
-                append_md(out, s->title);
-                out.push_back('\n');
-                push_blocks(s->children);
-            } else if (auto* k = std::get_if<SkillBlock>(&b.kind)) {
-                skill_heading(out, *k, depth);
-                push_blocks(k->children);
-            } else if (auto* q = std::get_if<BlockQuote>(&b.kind)) {
-                push_blocks(q->content);
-            } else if (auto* l = std::get_if<List>(&b.kind)) {
-                for (auto it = l->items.rbegin(); it != l->items.rend(); ++it) pending.push_back(&*it);
-            } else {
-                std::visit([&](const auto& kind) { write(out, kind, depth, 0); },
-                           static_cast<const BlockKindVariant&>(b.kind));
-            }
-        }
-    }
+    PrefixedText out_;
+    std::vector<Frame> frames_;
+    std::string scratch_;
 };
 
 }  // namespace
 
 std::string render_markdown(const kwo_core::Document& doc) {
     std::string out;
-    MarkdownWriter().emit_markdown(out, doc);
+    MarkdownWriter(out).emit_markdown(doc);
     return out;
 }
 

@@ -5,14 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "../kwo_core/depth_limits.hpp"
+
 namespace kwo_markdown::importer {
 
-// The most block-quote and list-item markers that open containers on one line.
-inline constexpr int kMaxContainerMarkersPerLine = 32;
-// The column from which a marker is always text. Every open container takes at least one
-// column of a line that opens another inside it, so this also bounds nesting built up over
-// many lines by indentation.
-inline constexpr int kMaxContainerMarkerColumn = 128;
+// The caps on markers per line and on their column (see depth_limits.hpp).
+inline constexpr int kMaxContainerMarkersPerLine = kwo_core::limits::kMarkdownMarkersPerLine;
+inline constexpr int kMaxContainerMarkerColumn = kwo_core::limits::kMarkdownMarkerColumn;
 
 // Returns `source` itself when no line goes past the cap; otherwise fills `capped` with a
 // copy whose excess markers are backslash-escaped, and returns that. Lines are not told

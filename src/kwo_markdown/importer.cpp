@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "../kwo_core/text.hpp"
 #include "import_events.hpp"
 
 namespace kwo_markdown {
@@ -50,30 +51,6 @@ void append_all(std::vector<T>& to, std::vector<T>&& from) {
     } else {
         to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
     }
-}
-
-void append_plain_text(std::string& out, const Inlines& inlines);
-
-void append_plain_text(std::string& out, const Inline& node) {
-    if (auto* t = std::get_if<Text>(&node)) out += t->text;
-    else if (auto* c = std::get_if<InlineCode>(&node)) out += c->code;
-    else if (auto* i = std::get_if<Image>(&node)) out += i->alt;
-    else if (auto* e = std::get_if<Emphasis>(&node)) append_plain_text(out, e->content);
-    else if (auto* s = std::get_if<Strong>(&node)) append_plain_text(out, s->content);
-    else if (auto* l = std::get_if<Link>(&node)) append_plain_text(out, l->text);
-    else if (std::holds_alternative<SoftBreak>(node) || std::holds_alternative<HardBreak>(node)) out += ' ';
-}
-
-// Recursion is bounded: the importer never nests inlines deeper than kMaxInlineNesting.
-void append_plain_text(std::string& out, const Inlines& inlines) {
-    for (const Inline& node : inlines) append_plain_text(out, node);
-}
-
-// Image alt text and the title: text, code and alt text as they are, a space per break.
-std::string inlines_to_plain_text(const Inlines& inlines) {
-    std::string out;
-    append_plain_text(out, inlines);
-    return out;
 }
 
 Block imported(BlockKind kind) { return Block(std::move(kind), Span{0, 0}); }
@@ -192,7 +169,7 @@ void TreeBuilder::end(const MarkdownEvent& event) {
 void TreeBuilder::finish_heading(BlockBuilder&& b, BlockBuilder& parent) {
     if (b.heading_level == 1 && stack_.size() == 1 && parent.children.empty() &&
         !metadata_.count("title")) {
-        std::string title = inlines_to_plain_text(b.inlines);
+        std::string title = inlines_to_text(b.inlines, TextStyle::Plain);
         if (!title.empty()) {
             metadata_["title"] = std::move(title);
             return;
@@ -230,7 +207,7 @@ void TreeBuilder::finish_builder(BlockBuilder&& b, BlockBuilder& parent, const M
         case BuilderKind::Strong: parent.inlines.emplace_back(Strong{std::move(b.inlines)}); break;
         case BuilderKind::Link:
             if (event.tag == EventTag::Image) {
-                parent.inlines.emplace_back(Image{inlines_to_plain_text(b.inlines), std::move(b.url)});
+                parent.inlines.emplace_back(Image{inlines_to_text(b.inlines, TextStyle::Plain), std::move(b.url)});
             } else {
                 parent.inlines.emplace_back(Link{std::move(b.inlines), std::move(b.url)});
             }

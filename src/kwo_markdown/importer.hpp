@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "../kwo_core/ast.hpp"
+#include "../kwo_core/depth_limits.hpp"
 
 namespace kwo_markdown {
 
@@ -13,10 +14,10 @@ namespace importer {
 
 kwo_core::Document import(std::string_view source);
 
-// Containers nested deeper than this are flattened into the nearest kept one, so every
+// Containers nested deeper than these are flattened into the nearest kept one, so every
 // imported document stays within the nesting depth that the JSON IR reader accepts.
-inline constexpr int kMaxBlockNesting = 16;   // block quotes and lists
-inline constexpr int kMaxInlineNesting = 16;  // emphasis, strong and links
+inline constexpr int kMaxBlockNesting = kwo_core::limits::kMarkdownBlockNesting;
+inline constexpr int kMaxInlineNesting = kwo_core::limits::kMarkdownInlineNesting;
 
 }  // namespace importer
 

@@ -1,9 +1,7 @@
 // Directives other than skill blocks: sections, callouts, tables, media, code and
 // semantic blocks. They have no closing line: the body is the run of lines up to a
 // blank line, a line beginning with "@", or a metadata line.
-#include <array>
-#include <utility>
-
+#include "../kwo_core/type_table.hpp"
 #include "../kwo_core/unicode.hpp"
 #include "block.hpp"
 #include "directive_line.hpp"
@@ -22,50 +20,24 @@ using kwo_core::trim;
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, SkillBlockType>, 17> kSkillNames{{
-    {"skill", SkillBlockType::Skill},
-    {"step", SkillBlockType::Step},
-    {"verify", SkillBlockType::Verify},
-    {"precondition", SkillBlockType::Precondition},
-    {"output_contract", SkillBlockType::OutputContract},
-    {"decision", SkillBlockType::Decision},
-    {"tool", SkillBlockType::Tool},
-    {"fallback", SkillBlockType::Fallback},
-    {"red_flag", SkillBlockType::RedFlag},
-    {"example", SkillBlockType::Example},
-    {"scenario", SkillBlockType::Scenario},
-    {"artifact_skill", SkillBlockType::ArtifactSkill},
-    {"input_schema", SkillBlockType::InputSchema},
-    {"template", SkillBlockType::Template},
-    {"binding", SkillBlockType::Binding},
-    {"generate", SkillBlockType::Generate},
-    {"export", SkillBlockType::Export},
-}};
-
-constexpr std::array<std::pair<std::string_view, SemanticBlockType>, 9> kSemanticNames{{
-    {"claim", SemanticBlockType::Claim},
-    {"evidence", SemanticBlockType::Evidence},
-    {"definition", SemanticBlockType::Definition},
-    {"theorem", SemanticBlockType::Theorem},
-    {"assumption", SemanticBlockType::Assumption},
-    {"result", SemanticBlockType::Result},
-    {"conclusion", SemanticBlockType::Conclusion},
-    {"requirement", SemanticBlockType::Requirement},
-    {"recommendation", SemanticBlockType::Recommendation},
-}};
-
 std::optional<SemanticBlockType> semantic_block_type(std::string_view name) {
-    for (auto [word, type] : kSemanticNames)
-        if (word == name) return type;
+    if (auto* row = find_row(kwo_core::kSemanticTypes, &kwo_core::SemanticTypeRow::source, name))
+        return row->type;
     return std::nullopt;
 }
 
+// The "type" attribute's callout; a note when it names none.
 kwo_core::CalloutType callout_type(const Attrs& attrs) {
     auto type = attrs.get("type");
-    if (type == "warning") return kwo_core::CalloutType::Warning;
-    if (type == "info") return kwo_core::CalloutType::Info;
-    if (type == "tip") return kwo_core::CalloutType::Tip;
-    return kwo_core::CalloutType::Note;
+    if (!type) return kwo_core::CalloutType::Note;
+    auto* row = find_row(kwo_core::kCalloutTypes, &kwo_core::CalloutTypeRow::source, *type);
+    return row ? row->type : kwo_core::CalloutType::Note;
+}
+
+// The word of the directive that builds blocks of kind `Kind`.
+template <class Kind>
+constexpr std::string_view directive_word() {
+    return kwo_core::kBlockKinds[kwo_core::kind_index<Kind>()].source;
 }
 
 // A table line that begins with "|" and holds "---" separates the header.
@@ -76,8 +48,7 @@ bool is_table_separator(std::string_view line) {
 }  // namespace
 
 std::optional<SkillBlockType> is_skill_block_type(std::string_view name) {
-    for (auto [word, type] : kSkillNames)
-        if (word == name) return type;
+    if (auto* row = find_row(kwo_core::kSkillTypes, &kwo_core::SkillTypeRow::source, name)) return row->type;
     return std::nullopt;
 }
 
@@ -140,13 +111,14 @@ template <class Media>
 void BlockParser::build_directive(BlockKind& kind, std::string_view name, Attrs& attrs, std::string_view text,
                                   std::size_t directive_line, std::size_t body_end) {
     std::size_t body = directive_line + 1;
-    if (name == "section") return build_section(kind, attrs, text, body, body_end);
-    if (name == "callout") return build_callout(kind, attrs, body, body_end);
-    if (name == "table") return build_table(kind, attrs, text, body, body_end);
-    if (name == "figure") return build_media<kwo_core::Figure>(kind, attrs, parse_optional_title(text));
-    if (name == "audio") return build_media<kwo_core::Audio>(kind, attrs, parse_optional_title(text));
-    if (name == "video") return build_media<kwo_core::Video>(kind, attrs, parse_optional_title(text));
-    if (name == "code") return build_code(kind, attrs, body, body_end);
+    using namespace kwo_core;
+    if (name == directive_word<Section>()) return build_section(kind, attrs, text, body, body_end);
+    if (name == directive_word<Callout>()) return build_callout(kind, attrs, body, body_end);
+    if (name == directive_word<Table>()) return build_table(kind, attrs, text, body, body_end);
+    if (name == directive_word<Figure>()) return build_media<Figure>(kind, attrs, parse_optional_title(text));
+    if (name == directive_word<Audio>()) return build_media<Audio>(kind, attrs, parse_optional_title(text));
+    if (name == directive_word<Video>()) return build_media<Video>(kind, attrs, parse_optional_title(text));
+    if (name == directive_word<CodeBlock>()) return build_code(kind, attrs, body, body_end);
     if (auto type = semantic_block_type(name)) return build_semantic_block(kind, *type, attrs, text, body, body_end);
     build_unknown_directive(kind, directive_line);
 }

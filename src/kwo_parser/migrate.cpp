@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "../kwo_core/type_table.hpp"
 #include "../kwo_core/unicode.hpp"
 #include "block.hpp"
 #include "directive_line.hpp"
@@ -22,9 +23,7 @@ std::optional<std::string_view> opened_block(std::string_view line) {
     std::string_view name = read_directive_name(head);
     auto type = is_skill_block_type(name);
     if (!type) return std::nullopt;
-    bool container = *type == kwo_core::SkillBlockType::Skill || *type == kwo_core::SkillBlockType::Scenario ||
-                     *type == kwo_core::SkillBlockType::ArtifactSkill;
-    return container ? name : kLeaf;
+    return kwo_core::row_of(*type).container ? name : kLeaf;
 }
 
 }  // namespace

@@ -3,12 +3,12 @@
 // bodies, list item children, section bodies), skill containers and nested inline
 // content. They interleave (a quote inside a section inside a skill, a strong inside
 // a link inside that quote's paragraph), so they draw on one counter.
+#include "../kwo_core/depth_limits.hpp"
+
 namespace kwo_parser {
 
-// Deep enough that documents nested 200 levels keep their full structure, shallow
-// enough that a parse stays well inside a 512 KiB thread stack. Past it, nested
-// content degrades to literal text.
-inline constexpr int kMaxNestingDepth = 256;
+// Past the budget (see depth_limits.hpp), nested content degrades to literal text.
+inline constexpr int kMaxNestingDepth = kwo_core::limits::kParserNesting;
 
 class NestingBudget {
 public:

@@ -2,6 +2,7 @@
 // the three containers (skill, scenario, artifact_skill) hold nested skill blocks and
 // end at a closing line "@/name". Inside any skill block every line that is not a
 // skill directive or a closing line is plain text.
+#include "../kwo_core/type_table.hpp"
 #include "../kwo_core/unicode.hpp"
 #include "block.hpp"
 #include "directive_line.hpp"
@@ -16,12 +17,8 @@ namespace {
 
 // The name a container's closing line must carry; empty for leaves.
 std::string_view closing_name(SkillBlockType type) {
-    switch (type) {
-        case SkillBlockType::Skill: return "skill";
-        case SkillBlockType::Scenario: return "scenario";
-        case SkillBlockType::ArtifactSkill: return "artifact_skill";
-        default: return {};
-    }
+    const auto& row = kwo_core::row_of(type);
+    return row.container ? row.source : std::string_view{};
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <variant>
 
+#include "../kwo_core/type_table.hpp"
 #include "hash.hpp"
 #include "inline_walk.hpp"
 
@@ -22,23 +23,20 @@ using kwo_core::SkillBlockType;
 // Export form: code in backticks, links and images in bracket form, nothing escaped.
 struct ExportStyle : TextStyleBase {
     using TextStyleBase::open;
-    const Inlines* open(std::string& out, const kwo_core::InlineCode& n) const {
+    using TextStyleBase::close;
+    bool open(std::string& out, const kwo_core::InlineCode& n) const {
         out += '`';
         out += n.code;
         out += '`';
-        return nullptr;
+        return false;
     }
-    const Inlines* open(std::string& out, const kwo_core::Link& n) const {
+    bool open(std::string& out, const kwo_core::Link&) const {
         out += '[';
-        return &n.text;
+        return true;
     }
-    const Inlines* open(std::string& out, const kwo_core::Image& n) const {
-        out += "![";
-        out += n.alt;
-        out += "](";
-        out += n.src;
-        out += ')';
-        return nullptr;
+    bool open(std::string& out, const kwo_core::Image& n) const {
+        kwo_core::append_markdown_image(out, n);
+        return false;
     }
     void close(std::string& out, const kwo_core::Link& n) const {
         out += "](";
@@ -46,29 +44,6 @@ struct ExportStyle : TextStyleBase {
         out += ')';
     }
 };
-
-std::string_view section_heading(SkillBlockType type) {
-    switch (type) {
-        case SkillBlockType::Skill: return "Skill";
-        case SkillBlockType::Step: return "Steps";
-        case SkillBlockType::Verify: return "Verification";
-        case SkillBlockType::Precondition: return "Prerequisites";
-        case SkillBlockType::OutputContract: return "Expected Output";
-        case SkillBlockType::Decision: return "Options";
-        case SkillBlockType::Tool: return "Commands";
-        case SkillBlockType::Fallback: return "Fallback";
-        case SkillBlockType::RedFlag: return "Anti-patterns";
-        case SkillBlockType::Example: return "Examples";
-        case SkillBlockType::Scenario: return "Scenario";
-        case SkillBlockType::ArtifactSkill: return "Artifact Skill";
-        case SkillBlockType::InputSchema: return "Input Schema";
-        case SkillBlockType::Template: return "Template";
-        case SkillBlockType::Binding: return "Binding";
-        case SkillBlockType::Generate: return "Generate";
-        case SkillBlockType::Export: return "Export";
-    }
-    return "";
-}
 
 // "order" as an unsigned 32-bit decimal (an optional leading "+"); nothing when
 // it is absent, empty, not a number or too large.
@@ -108,7 +83,7 @@ void write_front_matter(std::string& out, const Block& block, const SkillBlock& 
 // The export form of `content` followed by two line feeds, or nothing when empty.
 void write_text_paragraph(std::string& out, const Inlines& content) {
     std::size_t before = out.size();
-    walk_inlines(out, content, ExportStyle{});
+    kwo_core::append_styled_inlines(out, content, ExportStyle{});
     if (out.size() != before) out += "\n\n";
 }
 
@@ -121,12 +96,12 @@ void write_children(std::string& out, const SkillBlock& skill) {
             if (++step_position == 1) out += "## Steps\n\n";
             out += std::to_string(step_order(*sub).value_or(step_position));
             out += ". ";
-            walk_inlines(out, sub->content, ExportStyle{});
+            kwo_core::append_styled_inlines(out, sub->content, ExportStyle{});
             out += '\n';
             continue;
         }
         out += "## ";
-        out += section_heading(sub->skill_type);
+        out += kwo_core::row_of(sub->skill_type).skill_md;
         out += "\n\n";
         write_text_paragraph(out, sub->content);
     }

@@ -4,8 +4,8 @@
 
 #include <stdexcept>
 #include <variant>
-#include <vector>
 
+#include "../kwo_core/cursor.hpp"
 #include "../kwo_core/unicode.hpp"
 #include "inline_walk.hpp"
 
@@ -22,18 +22,19 @@ using kwo_core::SkillBlock;
 // its src, all with nothing between.
 struct CanonicalStyle : TextStyleBase {
     using TextStyleBase::open;
-    const Inlines* open(std::string& out, const kwo_core::InlineCode& n) const { out += n.code; return nullptr; }
-    const Inlines* open(std::string&, const kwo_core::Link& n) const { return &n.text; }
-    const Inlines* open(std::string& out, const kwo_core::Image& n) const {
+    using TextStyleBase::close;
+    bool open(std::string& out, const kwo_core::InlineCode& n) const { out += n.code; return false; }
+    bool open(std::string&, const kwo_core::Link&) const { return true; }
+    bool open(std::string& out, const kwo_core::Image& n) const {
         out += n.alt;
         out += n.src;
-        return nullptr;
+        return false;
     }
     void close(std::string& out, const kwo_core::Link& n) const { out += n.url; }
 };
 
 void append_canonical_inlines(std::string& text, const Inlines& inlines) {
-    walk_inlines(text, inlines, CanonicalStyle{});
+    kwo_core::append_styled_inlines(text, inlines, CanonicalStyle{});
 }
 
 // The type word, the attribute pairs but "hash", a line feed and the content.
@@ -50,26 +51,15 @@ void append_skill_head(std::string& text, const SkillBlock& skill) {
     append_canonical_inlines(text, skill.content);
 }
 
-// Appends a line feed and the canonical text of each child, depth first, with an
-// explicit stack: skill trees may nest deeper than the call stack allows.
+// Appends a line feed for each child, depth first, and the canonical text of each skill
+// block; only skill blocks are entered.
 void append_children(std::string& text, const SkillBlock& parent) {
-    struct Frame {
-        const Block* next;
-        const Block* end;
-    };
-    std::vector<Frame> stack{{parent.children.data(), parent.children.data() + parent.children.size()}};
-    while (!stack.empty()) {
-        Frame& top = stack.back();
-        if (top.next == top.end) {
-            stack.pop_back();
-            continue;
-        }
-        const Block& child = *top.next++;
+    for (kwo_core::BlockCursor cursor(parent.children); cursor.next();) {
+        if (!cursor.entering()) continue;
         text += '\n';
-        if (auto* skill = std::get_if<SkillBlock>(&child.kind)) {
-            append_skill_head(text, *skill);
-            stack.push_back({skill->children.data(), skill->children.data() + skill->children.size()});
-        }
+        auto* skill = std::get_if<SkillBlock>(&cursor.node().block->kind);
+        if (skill) append_skill_head(text, *skill);
+        else cursor.skip_subtree();
     }
 }
 

@@ -187,6 +187,7 @@ void test_trim_and_lower() {
 void run_markdown_tests();  // test_markdown.cpp
 void run_analysis_tests();  // test_analysis.cpp
 void run_api_tests();       // test_api.cpp
+void run_cursor_tests();    // test_cursor.cpp
 
 int main() {
     test_demo_layout();
@@ -202,6 +203,7 @@ int main() {
     run_markdown_tests();
     run_analysis_tests();
     run_api_tests();
+    run_cursor_tests();
     if (int failures = kwo_test::failure_count()) {
         std::fprintf(stderr, "%d failure(s)\n", failures);
         return 1;

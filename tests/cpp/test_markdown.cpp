@@ -1,6 +1,5 @@
-// Markdown rendering of trees nested deeper than any parser or JSON IR produces: past
-// its nesting cap the renderer writes flat content, keeping every block's text, and
-// stays within a small thread stack.
+// Markdown rendering of trees nested deeper than any parser or JSON IR produces: the
+// renderer keeps every level's structure and stays within a small thread stack.
 #include <cstdio>
 #include <string>
 
@@ -45,8 +44,8 @@ void deep_trees() {
         return BlockKind(std::move(q));
     }));
     std::string want;
-    for (int i = 0; i <= 500; ++i) want += "> ";
-    check(quotes == want + "x\n", "quotes past the cap lose their prefixes, not their text");
+    for (int i = 0; i < 2000; ++i) want += "> ";
+    check(quotes == want + "x\n", "every quote level keeps its prefix");
 
     std::string sections = kwo_markdown::render_markdown(nested(2000, [](Block b) {
         Section s;
@@ -54,7 +53,7 @@ void deep_trees() {
         return BlockKind(std::move(s));
     }));
     check(count(sections, "# \n") == 2000 && sections.ends_with("\n\nx\n"), "every section kept");
-    check(longest_run(sections, '#') == 503, "headings stop deepening past the cap");
+    check(longest_run(sections, '#') == 2001, "headings deepen with every section");
 
     std::string lists = kwo_markdown::render_markdown(nested(2000, [](Block b) {
         List l;
@@ -62,7 +61,8 @@ void deep_trees() {
         l.items.back().children.push_back(std::move(b));
         return BlockKind(std::move(l));
     }));
-    check(count(lists, "- \n") == 2000 && lists.ends_with("x\n"), "every list item kept");
+    check(count(lists, "- \n") == 2000 && lists.ends_with("\n" + std::string(4000, ' ') + "x\n"),
+          "every list item kept, each indented under the one before");
 }
 
 }  // namespace
