@@ -1,6 +1,7 @@
 #include "outline.hpp"
 
 #include "../kwo_core/analysis_walk.hpp"
+#include "../kwo_core/cursor.hpp"
 #include "../kwo_core/json_out.hpp"
 #include "../kwo_core/text.hpp"
 #include "../kwo_core/type_table.hpp"
@@ -22,26 +23,25 @@ public:
     OutlineBuilder(std::string_view source, const LineMap& lines, const kwo_parser::SourceSpans& spans, Outline& out)
         : source_(source), lines_(lines), spans_(spans), out_(out) {}
 
+    // Sections and skill blocks are symbols; each is the parent of the symbols found
+    // until the cursor leaves it again.
     void run(const kwo_core::Blocks& blocks) {
-        std::vector<Work> stack;
-        push(stack, blocks, OutlineSymbol::kNoParent);
-        while (!stack.empty()) {
-            Work work = stack.back();
-            stack.pop_back();
-            visit(*work.block, work.parent, stack);
+        std::vector<std::size_t> parents;
+        for (kwo_core::BlockCursor cursor(blocks); cursor.next();) {
+            const Block* block = cursor.node().block;
+            if (!block) continue;  // list items: their text is read with the list
+            const bool symbol = std::holds_alternative<kwo_core::Section>(block->kind) ||
+                                std::holds_alternative<kwo_core::SkillBlock>(block->kind);
+            if (!cursor.entering()) {
+                if (symbol) parents.pop_back();
+                continue;
+            }
+            std::size_t me = visit(*block, parents.empty() ? OutlineSymbol::kNoParent : parents.back());
+            if (symbol && cursor.is_container()) parents.push_back(me);
         }
     }
 
 private:
-    struct Work {
-        const Block* block;
-        std::size_t parent;
-    };
-
-    static void push(std::vector<Work>& stack, const kwo_core::Blocks& blocks, std::size_t parent) {
-        for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) stack.push_back({&*it, parent});
-    }
-
     Span span_of(const Block& block) const {
         auto found = spans_.find(&block);
         return found == spans_.end() ? Span{0, 0} : found->second;
@@ -112,22 +112,18 @@ private:
         });
     }
 
-    void visit(const Block& block, std::size_t parent, std::vector<Work>& stack) {
+    // Records what one block declares and refers to; the index of its symbol, if any.
+    std::size_t visit(const Block& block, std::size_t parent) {
         if (auto* s = std::get_if<kwo_core::Section>(&block.kind)) {
             record_names(block, &s->attrs);
-            std::size_t me = add_symbol("section", symbol_name(title_text(s->title), s->attrs, "section"), block, parent);
-            push(stack, s->children, me);
+            return add_symbol("section", symbol_name(title_text(s->title), s->attrs, "section"), block, parent);
         } else if (auto* sk = std::get_if<kwo_core::SkillBlock>(&block.kind)) {
             record_names(block, &sk->attrs);
             record_references(block, sk->content);
             std::string_view kind = kwo_core::row_of(sk->skill_type).source;
             std::string title = sk->title ? title_text(*sk->title) : std::string();
-            std::size_t me = add_symbol(std::string(kind), symbol_name(title, sk->attrs, kind), block, parent);
-            push(stack, sk->children, me);
-        } else if (auto* q = std::get_if<kwo_core::BlockQuote>(&block.kind)) {
-            push(stack, q->content, parent);
+            return add_symbol(std::string(kind), symbol_name(title, sk->attrs, kind), block, parent);
         } else if (auto* l = std::get_if<kwo_core::List>(&block.kind)) {
-            for (auto it = l->items.rbegin(); it != l->items.rend(); ++it) push(stack, it->children, parent);
             std::uint64_t from = span_of(block).start;
             for (const kwo_core::ListItem& item : l->items) record_references(block, item.content, from);
         } else if (auto* p = std::get_if<kwo_core::Paragraph>(&block.kind)) {
@@ -149,6 +145,7 @@ private:
         } else if (auto* code = std::get_if<kwo_core::CodeBlock>(&block.kind)) {
             if (code->attrs.id) out_.ids.push_back({*code->attrs.id, id_span(head(span_of(block)), *code->attrs.id)});
         }
+        return OutlineSymbol::kNoParent;
     }
 
     std::string_view source_;

@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "../kwo_core/analysis_walk.hpp"
+#include "../kwo_core/cursor.hpp"
 #include "../kwo_core/type_table.hpp"
 #include "../kwo_core/unicode.hpp"
 #include "../kwo_parser/source_lines.hpp"
@@ -34,33 +35,26 @@ public:
     explicit StructureRules(const RuleContext& context) : c_(context) {}
 
     void run() {
-        std::vector<const Blocks*> stack{&c_.doc.blocks};
-        while (!stack.empty()) {
-            const Blocks* blocks = stack.back();
-            stack.pop_back();
-            check_step_orders(*blocks);
-            for (const Block& block : *blocks) visit(block, stack);
+        check_step_orders(c_.doc.blocks);
+        for (kwo_core::BlockCursor cursor(c_.doc.blocks); cursor.next();) {
+            if (!cursor.entering() || !cursor.node().block) continue;  // list items: see the list
+            const Block& block = *cursor.node().block;
+            if (const Blocks* children = kwo_core::BlockTree::child_blocks(block)) check_step_orders(*children);
+            visit(block);
         }
     }
 
 private:
-    void visit(const Block& block, std::vector<const Blocks*>& stack) {
+    void visit(const Block& block) {
         if (auto* section = std::get_if<kwo_core::Section>(&block.kind)) {
             if (section->children.empty()) {
                 c_.report(Rule::EmptySection, head(block), "Section has no child blocks");
             }
-            stack.push_back(&section->children);
-        } else if (auto* quote = std::get_if<kwo_core::BlockQuote>(&block.kind)) {
-            stack.push_back(&quote->content);
         } else if (auto* list = std::get_if<kwo_core::List>(&block.kind)) {
-            for (const kwo_core::ListItem& item : list->items) {
-                check_references(block, item.content);
-                stack.push_back(&item.children);
-            }
+            for (const kwo_core::ListItem& item : list->items) check_references(block, item.content);
         } else if (auto* skill = std::get_if<kwo_core::SkillBlock>(&block.kind)) {
             check_closed(block, *skill);
             check_references(block, skill->content);
-            stack.push_back(&skill->children);
         } else if (auto* paragraph = std::get_if<kwo_core::Paragraph>(&block.kind)) {
             check_directive_paragraph(block);
             check_references(block, paragraph->content);
