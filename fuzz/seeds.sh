@@ -34,6 +34,14 @@ for f in "${kwo_sources[@]}"; do
   { echo "$zero_key"; echo "$zero_sig"; cat "$f"; } > "$d/$(basename "$f")"
 done
 
+# A signature file, "%%", then a document with a skill.
+d="$(seeds_of seal_files)"
+for f in "${kwo_sources[@]}"; do
+  { printf 'kwo signature\nscheme: ed25519 kwo-skill-full-v1\nkey id: 0000000000000000\n'
+    printf 'signature: %s\ntrusted comment: time:x file:y\n' "$zero_sig"
+    printf 'comment signature: %s\n%%%%\n' "$zero_sig"; cat "$f"; } > "$d/$(basename "$f")"
+done
+
 copy_into "$(seeds_of import_markdown)" "${markdown[@]}"
 copy_into "$(seeds_of import_html)" "${html[@]}"
 copy_into "$(seeds_of import_skill_md)" "${skill_md[@]}"

@@ -126,6 +126,10 @@ def entry_points(language, keys):
                  ("hash_skill", v.hash_skill), ("export_skill_md", v.export_skill_md),
                  ("sign_skill", lambda s: v.sign_skill(s, private_key)),
                  ("verify_skill", lambda s: v.verify_skill(s, "A" * 86 + "==", public_key)),
+                 ("hash_skill_full", v.hash_skill_full),
+                 ("sign_skill_full", lambda s: v.sign_skill_full(s, private_key)),
+                 ("verify_skill_full",
+                  lambda s: v.verify_skill_full(s, "A" * 86 + "==", public_key)),
                  ("render(parse)", lambda s: render_or_reject(v.parse(s), "html"))]
         calls += [(f"compile {f}", lambda s, f=f: v.compile(s, f)) for f in FORMATS]
         return calls

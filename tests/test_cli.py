@@ -367,12 +367,15 @@ def test_keygen_writes_a_private_key_only_its_owner_reads(tmp_path):
     key = tmp_path / "signing.key"
     result = kwo("keygen", key)
     assert result.returncode == 0, result.stderr
-    private = key.read_text().strip()
-    public = (tmp_path / "signing.key.pub").read_text().strip()
-    assert len(base64.b64decode(private, validate=True)) == 32
+    private = key.read_text().splitlines()
+    public = (tmp_path / "signing.key.pub").read_text()
+    assert private[0] == "kwo private key" and public.startswith("kwo public key\n")
+    assert private[2] in public.splitlines()  # the same key id
+    secret = private[3].removeprefix("secret key: ")
+    assert len(base64.b64decode(secret, validate=True)) == 32
     assert key.stat().st_mode & 0o777 == 0o600
-    assert result.stdout == public + "\n"
-    assert private not in result.stdout + result.stderr
+    assert result.stdout == public
+    assert secret not in result.stdout + result.stderr
 
 
 def test_keygen_refuses_to_overwrite_without_force(tmp_path):
@@ -393,13 +396,18 @@ def test_sign_and_verify(tmp_path, skill_file):
     kwo("keygen", key)
     signed = kwo("sign", "--key", key, "-o", tmp_path / "deploy.sig", skill_file)
     assert signed.returncode == 0 and signed.stdout == ""
-    signature = (tmp_path / "deploy.sig").read_text().strip()
-    assert signature == vantrel.sign_skill(SKILL, key.read_text().strip())
+    lines = (tmp_path / "deploy.sig").read_text().splitlines()
+    signature = lines[3].removeprefix("signature: ")
+    assert signature == vantrel.sign_skill_full(SKILL, key.read_text())
     good = kwo("verify", "--signature", tmp_path / "deploy.sig", "--key", f"{key}.pub", skill_file)
-    assert (good.returncode, good.stdout) == (0, f"{skill_file}: valid signature\n")
+    key_id = lines[2].removeprefix("key id: ")
+    assert (good.returncode, good.stdout) == (
+        0, f"{skill_file}: valid signature by key {key_id} ({lines[4][17:]}); not covered: "
+        "1 metadata line and 2 other top-level blocks outside the @skill block\n")
     skill_file.write_text(SKILL.replace("make image", "make everything"), encoding="utf-8")
     bad = kwo("verify", "--signature", tmp_path / "deploy.sig", "--key", f"{key}.pub", skill_file)
-    assert (bad.returncode, bad.stdout) == (1, f"{skill_file}: invalid signature\n")
+    assert (bad.returncode, bad.stdout) == (
+        1, f"{skill_file}: invalid signature (the content does not match the signature)\n")
 
 
 def test_a_broken_key_is_never_quoted(tmp_path, skill_file):
@@ -416,7 +424,7 @@ def test_verify_rejects_a_malformed_signature(tmp_path, skill_file):
     (tmp_path / "sig").write_text("not base64\n")
     result = kwo("verify", "--signature", tmp_path / "sig", "--key", tmp_path / "k.pub",
                  skill_file)
-    assert one_error_line(result).startswith(f"kwo: {skill_file}: Invalid signature: ")
+    assert one_error_line(result) == f"kwo: {tmp_path / 'sig'}: not a kwo signature file"
 
 
 # ---- migrate-syntax ---------------------------------------------------------------------
@@ -512,7 +520,7 @@ def test_one_bad_file_stops_the_whole_batch(migration_dir):
     (["parse", "{tmp}/missing.kwo"], "{tmp}/missing.kwo"),
     (["sign", "--key", "{tmp}", "{tmp}/deploy.kwo"], "{tmp}"),
     (["verify", "--signature", "{tmp}/none.sig", "--key", "{tmp}/k.pub", "{tmp}/deploy.kwo"],
-     "{tmp}/none.sig"),
+     "{tmp}/k.pub"),
     (["parse", "{tmp}/empty"], "{tmp}/empty"),
 ])
 def test_missing_files_and_directories_give_one_error_line(tmp_path, skill_file, args, named):

@@ -1,4 +1,5 @@
 """SKILL.md import and export."""
+import hashlib
 import json
 
 import pytest
@@ -195,9 +196,12 @@ def test_import_reads_real_skill_files(path):
 # ---- export -------------------------------------------------------------------
 
 def test_export_of_a_bare_skill():
+    # The full hash of a bare skill is that of its canonical form, written out here.
+    form = b"(17:kwo-skill-full-v1(10:SkillBlock5:Skill()()()()()))"
     assert vantrel.export_skill_md("@skill\n@/skill\n") == (
         "---\nname: unnamed\nversion: 1\n"
         "hash: sha256:e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855\n"
+        f"full_hash: kwo-skill-full-v1:sha256:{hashlib.sha256(form).hexdigest()}\n"
         "---\n\n# unnamed\n\n"
     )
 
@@ -220,10 +224,10 @@ Tag @ref[release].
 @/scenario
 @/skill
 """
-    digest = vantrel.hash_skill(source)
+    digest, full = vantrel.hash_skill(source), vantrel.hash_skill_full(source)
     assert vantrel.export_skill_md(source) == (
         "---\nname: deploy\ndescription: Ship the service\nversion: 3\n"
-        f"hash: {digest}\n---\n\n# deploy\n\n"
+        f"hash: {digest}\nfull_hash: {full}\n---\n\n# deploy\n\n"
         "Use `kwo` as [the guide](http://g) says.\n\n"
         "## Steps\n\n"
         "1. Build it.\n"
@@ -309,6 +313,7 @@ Skipping the checks.
     assert skill["attrs"]["pairs"] == {
         "description": "Ship it",
         "hash": vantrel.hash_skill(source),
+        "full_hash": vantrel.hash_skill_full(source),
         "name": "deploy",
         "version": "1",
     }

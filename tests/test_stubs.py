@@ -29,17 +29,18 @@ def stub_all():
     return None
 
 
+# Every function of the module: the sixteen of __all__ and those added beside them.
+FUNCTIONS = sorted(name for name, value in vars(vantrel).items()
+                   if inspect.isbuiltin(value) and not name.startswith("_"))
+
+
 def test_stub_lists_the_module_functions_in_order():
     assert stub_all() == list(vantrel.__all__)
-    assert sorted(stub_functions()) == sorted(PUBLIC)
+    assert sorted(stub_functions()) == FUNCTIONS
+    assert set(vantrel.__all__) < set(FUNCTIONS)
 
 
-# __all__ and the functions added beside it.
-PUBLIC = [name for name in dir(vantrel) if not name.startswith("_") and callable(getattr(vantrel, name))
-          and name != "InternalFailure"]
-
-
-@pytest.mark.parametrize("name", PUBLIC)
+@pytest.mark.parametrize("name", FUNCTIONS)
 def test_stub_parameters_match_the_text_signature(name):
     runtime = inspect.signature(getattr(vantrel, name))
     node = stub_functions()[name]

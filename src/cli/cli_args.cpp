@@ -53,22 +53,34 @@ const CommandInfo kCommands[] = {
      "files, each line is HASH, two spaces and the path.",
      "kwo hash examples/deploy-service.kwo", kBatch, 0, run_hash},
     {"keygen", "new Ed25519 key pair", "KEYFILE",
-     "Writes a new private key to KEYFILE (created with mode 0600) and the public key\n"
-     "to KEYFILE.pub, and prints the public key. Refuses to overwrite either file\n"
-     "unless --force is given. The private key is never printed.",
+     "Writes a new private key file to KEYFILE (mode 0600; missing folders are made\n"
+     "with mode 0700) and the public key file to KEYFILE.pub, and prints the public\n"
+     "key file. Refuses to overwrite either file unless --force is given. The secret\n"
+     "key is never printed.",
      "kwo keygen ~/.kwo/signing.key", kForce, 1, run_keygen},
     {"sign", "Ed25519 signature of the skill", "PATH...",
-     "Signs the first top-level @skill block with the private key read from --key\n"
-     "and prints the Base64 signature. With several files, each line is SIGNATURE,\n"
-     "two spaces and the path.",
-     "kwo sign --key signing.key -o deploy.sig examples/deploy-service.kwo", kBatch | kKey, 0,
-     run_sign},
-    {"verify", "check a skill's signature", "PATH",
-     "Verifies the signature in the --signature file against the first top-level\n"
-     "@skill block with the public key in the --key file.\n"
-     "Exits 0 for a valid signature and 1 for an invalid one.",
-     "kwo verify --signature deploy.sig --key signing.key.pub examples/deploy-service.kwo",
-     kKey | kSignature, 1, run_verify},
+     "Signs each file with the private key file of --key and writes the signature\n"
+     "file beside it as PATH.sig (standard input: to standard output; -o: to that\n"
+     "file, or for several inputs into that directory). A *.kwo file or a *.json JSON\n"
+     "IR document is signed over the full canonical form of its first top-level\n"
+     "@skill block (kwo-skill-full-v1: every title, id, attribute, block and inline);\n"
+     "a SKILL.md file over all of its bytes (kwo-skill-md-v1). The trusted comment\n"
+     "(time and file name) is signed too. --legacy prints the legacy Base64 signature\n"
+     "of the content hash instead, which does not cover titles, attributes or\n"
+     "non-skill children. The key file must not be readable by group or others.",
+     "kwo sign --key ~/.kwo/signing.key examples/deploy-service.kwo", kBatch | kKey | kLegacy,
+     0, run_sign},
+    {"verify", "check skills' signatures", "PATH...",
+     "Verifies each file against its signature file (PATH.sig, or the --signature\n"
+     "file for a single input) with the public key file of --key, and prints one\n"
+     "line per file: valid, with the signing key id and the trusted comment, or\n"
+     "invalid, with the reason; a valid line names the metadata and top-level blocks\n"
+     "beside the skill block, which the signature does not cover. --legacy checks\n"
+     "legacy Base64 signatures of the content hash, which do not cover titles,\n"
+     "attributes or non-skill children.\n"
+     "Exits 0 when every signature is valid, 1 when one is invalid.",
+     "kwo verify --key ~/.kwo/signing.key.pub examples/deploy-service.kwo",
+     kJobs | kKey | kSignature | kLegacy, 0, run_verify},
     {"export-skill-md", "the skill as a SKILL.md file", "PATH...",
      "Exports the first top-level @skill block as SKILL.md Markdown.",
      "kwo export-skill-md -o SKILL.md examples/deploy-service.kwo", kBatch, 0, run_export_skill_md},
@@ -120,7 +132,8 @@ const OptionInfo kOptionHelp[] = {
     {kExclude, "--exclude GLOB", "leave out matching files of walked folders"},
     {kMinConfidence, "--min-confidence X", "lowest confidence to annotate (default 0.5)"},
     {kKey, "--key FILE", "the key file (private for sign, public for verify)"},
-    {kSignature, "--signature FILE", "the file holding the Base64 signature"},
+    {kSignature, "--signature FILE", "the signature file (default: PATH.sig)"},
+    {kLegacy, "--legacy", "legacy Base64 signatures of the content hash (weaker)"},
     {kFrom, "--from KIND", "markdown, html or skill-md"},
     {kStripChrome, "--strip-chrome", "keep only an HTML page's main content"},
     {kCheck, "--check", "change nothing; exit 1 when a file would change"},
@@ -149,6 +162,7 @@ std::optional<Opt> option_bit(std::string_view name) {
         {"--sarif", kSarif},   {"--fail-on", kFailOn},      {"--min-confidence", kMinConfidence},
         {"--key", kKey},       {"--signature", kSignature}, {"--force", kForce},
         {"--check", kCheck},   {"--from", kFrom},           {"--strip-chrome", kStripChrome},
+        {"--legacy", kLegacy},
         {"--basic", kBasic},   {"-q", kQuiet},              {"--quiet", kQuiet},
         {"--color", kColor},   {"--jsonl", kJsonl},         {"--include", kInclude},
         {"--exclude", kExclude},
@@ -158,7 +172,7 @@ std::optional<Opt> option_bit(std::string_view name) {
     return std::nullopt;
 }
 
-constexpr unsigned kFlags = kJson | kSarif | kForce | kCheck | kStripChrome | kBasic | kQuiet | kJsonl;
+constexpr unsigned kFlags = kJson | kSarif | kForce | kCheck | kStripChrome | kLegacy | kBasic | kQuiet | kJsonl;
 
 bool parse_jobs(std::string_view text, unsigned& jobs) {
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), jobs);
@@ -213,6 +227,7 @@ void store_flag(Options& o, Opt bit) {
     if (bit == kForce) o.force = true;
     if (bit == kCheck) o.check = true;
     if (bit == kStripChrome) o.strip_chrome = true;
+    if (bit == kLegacy) o.legacy = true;
     if (bit == kBasic) o.basic = true;
     if (bit == kQuiet) o.quiet = true;
     if (bit == kJsonl) o.jsonl = true;
@@ -261,7 +276,6 @@ std::string check_operands(const Options& o) {
     if (int(o.json) + int(o.sarif) + int(o.jsonl) > 1) return "--json, --jsonl and --sarif exclude each other";
     if (o.basic && o.jsonl) return "--jsonl reports check findings; --basic has none";
     if ((c.options & kKey) && !o.key) return "'" + cmd + "' needs --key FILE";
-    if ((c.options & kSignature) && !o.signature) return "'" + cmd + "' needs --signature FILE";
     return "";
 }
 

@@ -28,12 +28,13 @@ enum Opt : unsigned {
     kCheck = 1u << 10,
     kFrom = 1u << 11,
     kStripChrome = 1u << 12,
-    kBasic = 1u << 13,
-    kQuiet = 1u << 14,
-    kColor = 1u << 15,
-    kJsonl = 1u << 16,
-    kInclude = 1u << 17,
-    kExclude = 1u << 18,
+    kLegacy = 1u << 13,
+    kBasic = 1u << 14,
+    kQuiet = 1u << 15,
+    kColor = 1u << 16,
+    kJsonl = 1u << 17,
+    kInclude = 1u << 18,
+    kExclude = 1u << 19,
 };
 
 struct CommandInfo {
@@ -67,6 +68,7 @@ struct Options {
     bool check = false;
     const kwo_api::ImportFormat* from = nullptr;  // null: guessed from each file name
     bool strip_chrome = false;
+    bool legacy = false;
     bool basic = false;               // lint, scan: the original report
     bool quiet = false;               // no summary line
     std::string color = "auto";       // auto, always, never

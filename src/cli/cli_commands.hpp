@@ -28,10 +28,6 @@ int run_keygen(const Options& options);
 int run_verify(const Options& options);
 int run_migrate(const Options& options);
 
-// Signs the skill of each input with the key of --key; nothing when the key file
-// cannot be read (the error is printed).
-std::optional<Work> signing_work(const Options& options);
-
 // Writes one output per input: to standard output, to the -o file, or for several
 // inputs into the -o directory as NAME + `extension`. Line outputs (a hash, a
 // signature) name their input when there are several.

@@ -73,7 +73,7 @@ bool read_all(int fd, std::string& data) {
 }
 
 std::optional<std::string> read_path(const std::string& path, const std::string& shown,
-                                     std::string& error) {
+                                     std::string& error, mode_t* mode = nullptr) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         error = shown + ": " + reason(errno);
@@ -84,6 +84,7 @@ std::optional<std::string> read_path(const std::string& path, const std::string&
     bool ok = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
     int err = ok ? 0 : (S_ISDIR(st.st_mode) ? EISDIR : errno);
     if (ok && !read_all(fd, data)) ok = false, err = errno;
+    if (mode) *mode = st.st_mode & 07777;
     ::close(fd);
     if (!ok) {
         error = shown + ": " + reason(err);
@@ -203,6 +204,11 @@ std::optional<std::string> read_small_file(const std::string& path, std::string&
     return read_path(path, path, error);
 }
 
+std::optional<std::string> read_small_file(const std::string& path, mode_t& mode,
+                                           std::string& error) {
+    return read_path(path, path, error, &mode);
+}
+
 bool write_file_atomically(const std::string& path, std::string_view data, std::string& error,
                            std::optional<mode_t> mode, bool durable) {
     const std::string target = resolve_target(path);
@@ -261,6 +267,11 @@ bool write_all(int fd, std::string_view data) {
     return true;
 }
 
+std::string_view file_name_of(std::string_view path) {
+    auto slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
 bool is_directory(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -269,6 +280,21 @@ bool is_directory(const std::string& path) {
 bool path_exists(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool make_directories(const std::string& path, mode_t mode, std::string& error) {
+    std::vector<fs::path> missing;  // innermost first
+    for (fs::path p(path); !p.empty() && !is_directory(p.string()); p = p.parent_path()) {
+        missing.push_back(p);
+        if (p.parent_path() == p) break;
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        if (::mkdir(it->c_str(), mode) != 0 && errno != EEXIST) {
+            error = it->string() + ": cannot create the folder: " + reason(errno);
+            return false;
+        }
+    }
+    return true;
 }
 
 bool make_directories(const std::string& path, std::string& error) {

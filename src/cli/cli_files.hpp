@@ -32,6 +32,11 @@ std::optional<std::string> read_text_file(const Input& input, std::string& error
 // Reads a small file (a key or a signature); no UTF-8 check, no content in errors.
 std::optional<std::string> read_small_file(const std::string& path, std::string& error);
 
+// As read_small_file, and the file's permission bits (from the opened file, so
+// that they belong to the bytes read).
+std::optional<std::string> read_small_file(const std::string& path, mode_t& mode,
+                                           std::string& error);
+
 // Writes `data` to a temporary file in the target's folder, then renames it over
 // the target. The file gets `mode` when given; otherwise an existing target keeps
 // its mode and a new one gets 0666 less the umask. `durable` flushes the data to
@@ -49,8 +54,13 @@ bool write_new_file(const std::string& path, std::string_view data, mode_t mode,
 // Writes all of `data` to a file descriptor (retrying short writes).
 bool write_all(int fd, std::string_view data);
 
+// The last component of a path ("a/b.kwo" gives "b.kwo").
+std::string_view file_name_of(std::string_view path);
+
 bool is_directory(const std::string& path);
 bool path_exists(const std::string& path);
 bool make_directories(const std::string& path, std::string& error);
+// Creates the missing folders of `path` with `mode` (existing ones are left as they are).
+bool make_directories(const std::string& path, mode_t mode, std::string& error);
 
 }  // namespace kwo_cli

@@ -1,19 +1,21 @@
-// keygen, sign and verify. A private key is only ever read from or written to its
+// keygen and key files. A private key is only ever read from or written to its
 // file: it is never printed, and no message quotes it or anything decoded from it.
+#include "cli_keys.hpp"
+
 #include <openssl/crypto.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <memory>
+#include <cstdio>
 
 #include "cli_commands.hpp"
-#include "kwo_api/api.hpp"
-#include "kwo_core/unicode.hpp"
+#include "kwo_api/signing.hpp"
 
 namespace kwo_cli {
 
 namespace {
 
-// Key text whose memory is overwritten when it is dropped.
+// Text whose memory is overwritten when it is dropped.
 struct SecretText {
     std::string text;
     SecretText() = default;
@@ -24,19 +26,8 @@ struct SecretText {
 
 constexpr mode_t kPrivateKeyMode = 0600;
 constexpr mode_t kPublicKeyMode = 0644;
-
-// A key or signature file holds the Base64 text and perhaps a final line feed.
-std::optional<std::string> read_base64_file(const std::string& path) {
-    std::string error;
-    auto data = read_small_file(path, error);
-    if (!data) {
-        print_error(error);
-        return std::nullopt;
-    }
-    std::string text(kwo_core::trim(*data));
-    OPENSSL_cleanse(data->data(), data->size());
-    return text;
-}
+constexpr mode_t kKeyFolderMode = 0700;
+constexpr mode_t kGroupOrOthers = 0077;
 
 bool refuse_existing(const std::string& path) {
     if (!path_exists(path)) return false;
@@ -52,70 +43,94 @@ bool write_key(const std::string& path, const std::string& text, mode_t mode, bo
     return ok;
 }
 
+std::string folder_of(const std::string& path) {
+    auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+std::string mode_text(mode_t mode) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode));
+    return text;
+}
+
 }  // namespace
 
 int run_keygen(const Options& options) {
     const std::string& private_path = options.inputs[0];
     const std::string public_path = private_path + ".pub";
-    if (private_path == "-" || is_directory(private_path)) {
+    if (private_path == "-" || private_path.ends_with("/") || is_directory(private_path)) {
         print_error(private_path + ": a key file is needed here");
         return kExitError;
     }
     if (!options.force && (refuse_existing(private_path) || refuse_existing(public_path)))
         return kExitError;
-    auto [private_key, public_key] = kwo_api::generate_keypair();
-    SecretText private_file;  // the key and its line feed, built without a stray copy
-    private_file.text.reserve(private_key.size() + 1);
-    private_file.text.append(private_key).append("\n");
-    OPENSSL_cleanse(private_key.data(), private_key.size());
-    if (!write_key(private_path, private_file.text, kPrivateKeyMode, options.force))
+    std::string error;
+    if (!make_directories(folder_of(private_path), kKeyFolderMode, error)) {
+        print_error(error);
         return kExitError;
-    if (!write_key(public_path, public_key + "\n", kPublicKeyMode, options.force)) {
+    }
+    auto files = kwo_api::generate_key_files();
+    SecretText private_text;
+    private_text.text.swap(files.private_text);
+    if (!write_key(private_path, private_text.text, kPrivateKeyMode, options.force))
+        return kExitError;
+    if (!write_key(public_path, files.public_text, kPublicKeyMode, options.force)) {
         if (!options.force) ::unlink(private_path.c_str());
         return kExitError;
     }
-    return write_stdout(public_key + "\n") ? kExitOk : kExitError;
+    return write_stdout(files.public_text) ? kExitOk : kExitError;
 }
 
-std::optional<Work> signing_work(const Options& options) {
-    auto key = std::make_shared<SecretText>();
-    auto text = read_base64_file(*options.key);
-    if (!text) return std::nullopt;
-    key->text = std::move(*text);
-    const std::string key_path = *options.key;
-    Work work = [key, key_path](std::size_t, const Input&, const std::string& source) -> Outcome {
-        auto signature = kwo_api::sign_skill(source, key->text);
-        if (signature.is_ok()) return {std::move(signature.value()), ""};
-        // The library's message on a bad key would describe the key.
-        if (signature.error().kind == kwo_api::ErrorKind::Key)
-            return {"", "cannot sign: " + key_path +
-                            " is not an Ed25519 private key (Base64 of a 32-byte seed)"};
-        return {"", std::move(signature.error().message)};
-    };
-    return work;
-}
-
-int run_verify(const Options& options) {
-    auto signature = read_base64_file(*options.signature);
-    auto public_key = signature ? read_base64_file(*options.key) : std::nullopt;
-    if (!public_key) return kExitError;
-    auto inputs = gather_inputs(options, is_kwo_file, "*.kwo");
-    if (!inputs) return kExitError;
-    if (inputs->size() != 1) {
-        print_error("verify checks one file; " + options.inputs[0] + " holds several");
-        return kExitError;
+std::unique_ptr<kwo_skill::PrivateKey> load_private_key(const std::string& path) {
+    SecretText text;
+    mode_t mode = 0;
+    std::string error;
+    auto data = read_small_file(path, mode, error);
+    if (!data) {
+        print_error(error);
+        return nullptr;
     }
-    bool valid = false;
-    auto check = [&](std::size_t, const Input&, const std::string& source) -> Outcome {
-        auto verdict = kwo_api::verify_skill(source, *signature, *public_key);
-        if (!verdict.is_ok()) return {"", std::move(verdict.error().message)};
-        valid = verdict.value();
-        return {};
-    };
-    if (!process_inputs(options, *inputs, check)) return kExitError;
-    const std::string line = (*inputs)[0].display + (valid ? ": valid signature\n" : ": invalid signature\n");
-    if (!write_stdout(line)) return kExitError;
-    return valid ? kExitOk : kExitCheckFailed;
+    text.text.swap(*data);
+    // A bare Base64 key named like a public key file is one.
+    if (path.ends_with(".pub") &&
+        kwo_skill::seal_file_kind(text.text) == kwo_skill::SealFileKind::LegacyBase64) {
+        print_error(path + ": a public key, not a private key");
+        return nullptr;
+    }
+    auto key = kwo_api::read_private_key(text.text);
+    if (!key.is_ok()) {
+        print_error(path + ": " + key.error().message);
+        return nullptr;
+    }
+    if (mode & kGroupOrOthers) {
+        print_error(path + ": private key permissions " + mode_text(mode) +
+                    " are too open (group or others may read it); run chmod 600 " + path);
+        return nullptr;
+    }
+    return std::move(key.value());
+}
+
+std::optional<kwo_skill::PublicKey> load_public_key(const std::string& path) {
+    std::string error;
+    auto data = read_small_file(path, error);
+    if (!data) {
+        print_error(error);
+        return std::nullopt;
+    }
+    // A bare Base64 key beside its own .pub file is the private half of the pair.
+    const bool bare = kwo_skill::seal_file_kind(*data) == kwo_skill::SealFileKind::LegacyBase64;
+    auto key = kwo_api::read_public_key(*data);
+    OPENSSL_cleanse(data->data(), data->size());  // it may be a private key given by mistake
+    if (bare && !path.ends_with(".pub") && path_exists(path + ".pub")) {
+        print_error(path + ": a private key (its public key is " + path + ".pub), not a public key");
+        return std::nullopt;
+    }
+    if (!key.is_ok()) {
+        print_error(path + ": " + key.error().message);
+        return std::nullopt;
+    }
+    return std::move(key.value());
 }
 
 }  // namespace kwo_cli

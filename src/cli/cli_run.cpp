@@ -26,7 +26,7 @@ Outcome run_guarded(const Work& work, std::size_t index, const Input& input) {
         // A parse error names its line and column, joined to the path as compilers do.
         if (outcome.error.starts_with("Parse error: "))
             outcome.error = input.display + ":" + positioned_parse_error(*source);
-        else
+        else if (!outcome.error_names_file)
             outcome.error = input.display + ": " + outcome.error;
         return outcome;
     } catch (const std::bad_alloc&) {

@@ -24,6 +24,7 @@ bool write_stdout(std::string_view text);
 struct Outcome {
     std::string text;
     std::string error;
+    bool error_names_file = false;  // the error already starts with the file it is about
 };
 
 // Runs on a worker thread for input number `index`.

@@ -27,11 +27,6 @@ Work from_source(F operation) {
     };
 }
 
-std::string_view file_name_of(std::string_view path) {
-    auto slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
 std::string_view walked_kind_of(const kwo_api::ImportFormat* from) {
     if (!from) return "*.md, *.html or SKILL.md";
     switch (from->kind) {
@@ -113,15 +108,6 @@ int run_export_skill_md(const Options& options) {
     return run_transform(options, t);
 }
 
-int run_sign(const Options& options) {
-    auto work = signing_work(options);
-    if (!work) return kExitError;
-    Transform t;
-    t.extension = ".sig";
-    t.line_output = true;
-    t.work = std::move(*work);
-    return run_transform(options, t);
-}
 
 int run_import(const Options& options) {
     const kwo_api::ImportFormat* from = options.from;

@@ -14,6 +14,7 @@
 #include "kwo_skill/hash.hpp"
 #include "kwo_skill/import.hpp"
 #include "kwo_skill/sign.hpp"
+#include "steps.hpp"
 
 namespace kwo_api {
 
@@ -21,31 +22,6 @@ namespace {
 
 using kwo_core::Block;
 using kwo_core::Document;
-
-template <class T>
-Result<T> fail(ErrorKind kind, std::string message) {
-    return Result<T>::err(Error{kind, std::move(message)});
-}
-
-// Parses the source and hands the document to `then`, which returns a Result.
-template <class F>
-auto with_document(std::string_view source, F then) -> decltype(then(std::declval<Document&>())) {
-    using R = decltype(then(std::declval<Document&>()));
-    auto doc = parse_document(source);
-    if (!doc.is_ok()) return R::err(std::move(doc.error()));
-    return then(doc.value());
-}
-
-// As with_document, with the first top-level @skill block.
-template <class F>
-auto with_skill(std::string_view source, F then) -> decltype(then(std::declval<const Block&>())) {
-    using R = decltype(then(std::declval<const Block&>()));
-    return with_document(source, [&](Document& doc) -> R {
-        auto skill = find_skill(doc);
-        if (!skill.is_ok()) return R::err(std::move(skill.error()));
-        return then(*skill.value());
-    });
-}
 
 Result<std::string> ok(std::string text) { return Result<std::string>::ok(std::move(text)); }
 

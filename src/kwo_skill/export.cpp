@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "../kwo_core/type_table.hpp"
+#include "full_form.hpp"
 #include "hash.hpp"
 #include "inline_walk.hpp"
 
@@ -75,6 +76,8 @@ void write_front_matter(std::string& out, const Block& block, const SkillBlock& 
     out += version;
     out += "\nhash: ";
     out += compute_skill_hash(block);
+    out += "\nfull_hash: ";
+    out += compute_skill_full_hash(block);
     out += "\n---\n\n# ";
     out += name;
     out += "\n\n";

@@ -1,7 +1,8 @@
 #pragma once
-// SKILL.md export of a skill block: front matter with name, description, version
-// and content hash, a level-1 heading, the skill's text, its steps as a numbered
-// list and one level-2 section per other skill sub-block. Lossy by design: titles,
+// SKILL.md export of a skill block: front matter with name, description, version,
+// the content hash and the full hash (of the full canonical form), a level-1
+// heading, the skill's text, its steps as a numbered list and one level-2 section
+// per other skill sub-block. Lossy by design: titles,
 // ids, other attributes, non-skill blocks and grandchildren are not written.
 #include <string>
 

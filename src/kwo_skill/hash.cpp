@@ -1,12 +1,10 @@
 #include "hash.hpp"
 
-#include <openssl/evp.h>
-
-#include <stdexcept>
 #include <variant>
 
 #include "../kwo_core/cursor.hpp"
 #include "../kwo_core/unicode.hpp"
+#include "digest.hpp"
 #include "inline_walk.hpp"
 
 namespace kwo_skill {
@@ -73,21 +71,6 @@ void fold_crlf(std::string& text) {
     text.resize(write);
 }
 
-std::string sha256_hex(std::string_view bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr) != 1)
-        throw std::runtime_error("SHA-256 digest failed");
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out = "sha256:";
-    out.reserve(7 + 2 * size);
-    for (unsigned int i = 0; i < size; ++i) {
-        out += kHex[digest[i] >> 4];
-        out += kHex[digest[i] & 15];
-    }
-    return out;
-}
-
 }  // namespace
 
 std::string compute_skill_hash(const Block& block) {
@@ -97,7 +80,7 @@ std::string compute_skill_hash(const Block& block) {
         append_children(text, *skill);
     }
     fold_crlf(text);
-    return sha256_hex(kwo_core::trim(text));
+    return sha256_hex("sha256:", kwo_core::trim(text));
 }
 
 }  // namespace kwo_skill

@@ -4,12 +4,14 @@
 #include <Python.h>
 
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <iterator>
 #include <utility>
 
 #include "kwo_api/api.hpp"
+#include "kwo_api/signing.hpp"
 #include "binding.hpp"
 
 namespace vantrel_module {
@@ -98,6 +100,18 @@ PyObject* do_verify_skill(const Args& a) {
     return PyBool_FromLong(verdict.value() ? 1 : 0);
 }
 
+PyObject* do_hash_skill_full(const Args& a) { return text_or_raise(kwo_api::hash_skill_full(a.str[0])); }
+
+PyObject* do_sign_skill_full(const Args& a) {
+    return text_or_raise(kwo_api::sign_skill_full(a.str[0], a.str[1]));
+}
+
+PyObject* do_verify_skill_full(const Args& a) {
+    auto verdict = kwo_api::verify_skill_full(a.str[0], a.str[1], a.str[2]);
+    if (!verdict.is_ok()) return raise_value_error(verdict.error());
+    return PyBool_FromLong(verdict.value() ? 1 : 0);
+}
+
 // fmt defaults to "kwo"; with a path, the configuration found above it applies.
 PyObject* do_check(const Args& a) {
     std::optional<std::string> path;
@@ -136,6 +150,11 @@ constexpr Param kCheck[] = {{"text", ParamType::Str, false, false, 0.0},
                             {"path", ParamType::Str, true, false, 0.0}};
 constexpr Param kSign[] = {{"source", ParamType::Str, false, false, 0.0},
                            {"private_key_b64", ParamType::Str, false, false, 0.0}};
+constexpr Param kSignFull[] = {{"source", ParamType::Str, false, false, 0.0},
+                               {"private_key", ParamType::Str, false, false, 0.0}};
+constexpr Param kVerifyFull[] = {{"source", ParamType::Str, false, false, 0.0},
+                                 {"signature", ParamType::Str, false, false, 0.0},
+                                 {"public_key", ParamType::Str, false, false, 0.0}};
 constexpr Param kVerify[] = {{"source", ParamType::Str, false, false, 0.0},
                              {"signature_b64", ParamType::Str, false, false, 0.0},
                              {"public_key_b64", ParamType::Str, false, false, 0.0}};
@@ -205,6 +224,20 @@ const FunctionDef kFunctions[] = {
      "verify_skill(source, signature_b64, public_key_b64)\n--\n\nVerify a skill's Ed25519 "
      "signature. Returns True if valid.",
      do_verify_skill},
+    // Beside the sixteen (not in __all__): the full form covers everything an agent reads.
+    {sig("hash_skill_full", kSource),
+     "hash_skill_full(source)\n--\n\nCompute the SHA-256 hash of a skill's full canonical form "
+     "(kwo-skill-full-v1):\nevery title, id, attribute, block and inline of the skill.",
+     do_hash_skill_full},
+    {sig("sign_skill_full", kSignFull),
+     "sign_skill_full(source, private_key)\n--\n\nSign a skill's full hash with an Ed25519 "
+     "private key (a key file's text or\nBase64 of the seed). Returns base64 signature.",
+     do_sign_skill_full},
+    {sig("verify_skill_full", kVerifyFull),
+     "verify_skill_full(source, signature, public_key)\n--\n\nVerify a signature of a skill's "
+     "full hash (Base64, or a signature file's text)\nwith a public key (a key file's text or "
+     "Base64). Returns True if valid.",
+     do_verify_skill_full},
     {sig("check", kCheck),
      "check(text, fmt='kwo', path=None)\n--\n\nCheck a document: the 10 structural checks and the "
      "source rules, with line and column.\nfmt is one of \"kwo\", \"skill-md\", \"markdown\", "
@@ -247,12 +280,16 @@ PyMethodDef kMethods[] = {
      "generate_keypair()\n--\n\nGenerate an Ed25519 keypair. Returns (private_key_base64, "
      "public_key_base64)."},
     method<13>(), method<14>(),
-    method<15>(), method<16>(),
     {nullptr, nullptr, 0, nullptr},
 };
 
-static_assert(std::size(kFunctions) == 17);
-constexpr std::ptrdiff_t kAllCount = 16;
+// Added as attributes only: __all__ names the sixteen functions of kMethods.
+PyMethodDef kExtraMethods[] = {
+    method<15>(), method<16>(), method<17>(), method<18>(), method<19>(),
+    {nullptr, nullptr, 0, nullptr},
+};
+
+static_assert(std::size(kFunctions) == 20);
 
 constexpr const char* kModuleDoc =
     "Vantrel Python module \u2014 quality layer for Agent Skills.\n"
@@ -285,13 +322,13 @@ bool add_functions(PyObject* module) {
     PyObject* names = PyList_New(0);
     if (!names) return false;
     bool ok = true;
-    // __all__ names the sixteen original functions; later additions are attributes only.
-    for (PyMethodDef* def = kMethods; ok && def->ml_name && def - kMethods < kAllCount; ++def) {
+    for (PyMethodDef* def = kMethods; ok && def->ml_name; ++def) {
         PyObject* name = PyUnicode_FromString(def->ml_name);
         ok = name && PyList_Append(names, name) == 0;
         Py_XDECREF(name);
     }
-    ok = ok && PyModule_AddObjectRef(module, "__all__", names) == 0;
+    ok = ok && PyModule_AddObjectRef(module, "__all__", names) == 0 &&
+         PyModule_AddFunctions(module, kExtraMethods) == 0;
     Py_DECREF(names);
     return ok;
 }

@@ -72,6 +72,17 @@ def sign_skill(source: str, private_key_b64: str) -> str:
 def verify_skill(source: str, signature_b64: str, public_key_b64: str) -> bool:
     """Verify a skill's Ed25519 signature. Returns True if valid."""
 
+# Beside the sixteen functions of __all__: the full canonical form (kwo-skill-full-v1).
+
+def hash_skill_full(source: str) -> str:
+    """Compute the SHA-256 hash of a skill's full canonical form (kwo-skill-full-v1)."""
+
+def sign_skill_full(source: str, private_key: str) -> str:
+    """Sign a skill's full hash with an Ed25519 private key. Returns base64 signature."""
+
+def verify_skill_full(source: str, signature: str, public_key: str) -> bool:
+    """Verify a signature of a skill's full hash. Returns True if valid."""
+
 def check(text: str, fmt: str = "kwo", path: str | None = None) -> str:
     """Check a document: the 10 structural checks and the source rules, with line and column."""
 

@@ -186,6 +186,7 @@ void test_trim_and_lower() {
 
 void run_markdown_tests();  // test_markdown.cpp
 void run_analysis_tests();  // test_analysis.cpp
+void run_skill_tests();     // test_skill.cpp
 void run_api_tests();       // test_api.cpp
 void run_cursor_tests();    // test_cursor.cpp
 
@@ -202,6 +203,7 @@ int main() {
     test_trim_and_lower();
     run_markdown_tests();
     run_analysis_tests();
+    run_skill_tests();
     run_api_tests();
     run_cursor_tests();
     if (int failures = kwo_test::failure_count()) {

@@ -17,6 +17,9 @@ digest: str = vantrel.hash_skill(source)
 private_key, public_key = vantrel.generate_keypair()
 signature: str = vantrel.sign_skill(source, private_key)
 valid: bool = vantrel.verify_skill(source, signature, public_key)
+full_digest: str = vantrel.hash_skill_full(source)
+full_signature: str = vantrel.sign_skill_full(source, private_key)
+full_valid: bool = vantrel.verify_skill_full(source, full_signature, public_key)
 try:
     vantrel.parse(source)
 except vantrel.InternalFailure as failure:
