@@ -59,6 +59,7 @@ void append_json_double(std::string& out, double value) {
 }
 
 void JsonOut::newline_indent() {
+    if (compact_) return;
     out_.push_back('\n');
     out_.append(level_ * 2, ' ');
 }
@@ -77,7 +78,7 @@ void JsonOut::before_value() {
 void JsonOut::key(std::string_view name) {
     before_value();
     append_json_string(out_, name);
-    out_.append(": ");
+    out_.append(compact_ ? ":" : ": ");
     after_key_ = true;
 }
 

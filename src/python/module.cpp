@@ -4,6 +4,7 @@
 #include <Python.h>
 
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <iterator>
@@ -113,6 +114,16 @@ PyObject* do_verify_skill_full(const Args& a) {
     return PyBool_FromLong(verdict.value() ? 1 : 0);
 }
 
+// fmt defaults to "kwo"; with a path, the configuration found above it applies.
+PyObject* do_check(const Args& a) {
+    std::optional<std::string> path;
+    if (a.str[2].data()) path = std::string(a.str[2]);
+    auto report = kwo_api::check(a.str[0], a.str[1].data() ? a.str[1] : std::string_view("kwo"), path);
+    return report.is_ok() ? new_str(report.value()) : raise_value_error(report.error());
+}
+
+PyObject* do_outline(const Args& a) { return new_str(kwo_api::outline(a.str[0])); }
+
 PyObject* do_generate_keypair() {
     auto [private_key, public_key] = kwo_api::generate_keypair();
     PyObject* first = new_str(private_key);
@@ -135,6 +146,10 @@ constexpr Param kImportHtml[] = {{"source", ParamType::Str, false, false, 0.0},
                                  {"strip_chrome", ParamType::Bool, true, false, 0.0}};
 constexpr Param kInfer[] = {{"source", ParamType::Str, false, false, 0.0},
                             {"min_confidence", ParamType::Float, true, false, 0.5}};
+constexpr Param kText[] = {{"text", ParamType::Str, false, false, 0.0}};
+constexpr Param kCheck[] = {{"text", ParamType::Str, false, false, 0.0},
+                            {"fmt", ParamType::Str, true, false, 0.0},
+                            {"path", ParamType::Str, true, false, 0.0}};
 constexpr Param kSign[] = {{"source", ParamType::Str, false, false, 0.0},
                            {"private_key_b64", ParamType::Str, false, false, 0.0}};
 constexpr Param kSignFull[] = {{"source", ParamType::Str, false, false, 0.0},
@@ -232,6 +247,16 @@ const FunctionDef kFunctions[] = {
      "\"markdown\", \"html\", \"json\"). Returns a JSON array of findings located by line\n"
      "and column in `text`.",
      do_audit},
+    {sig("check", kCheck),
+     "check(text, fmt='kwo', path=None)\n--\n\nCheck a document: the 10 structural checks and the "
+     "source rules, with line and column.\nfmt is one of \"kwo\", \"skill-md\", \"markdown\", "
+     "\"html\", \"json\". With path, the kwo.toml or\npyproject.toml [tool.kwo] found above it "
+     "applies. Returns a JSON array of findings.",
+     do_check},
+    {sig("outline", kText),
+     "outline(text)\n--\n\nThe outline of KWO source for editors: symbols (sections and skill blocks),\n"
+     "declared ids and references, with line and column ranges. Returns a JSON object.",
+     do_outline},
 };
 
 template <std::size_t I>
@@ -269,11 +294,11 @@ PyMethodDef kMethods[] = {
 
 // Added as attributes only: __all__ names the sixteen functions of kMethods.
 PyMethodDef kExtraMethods[] = {
-    method<15>(), method<16>(), method<17>(), method<18>(),
+    method<15>(), method<16>(), method<17>(), method<18>(), method<19>(), method<20>(),
     {nullptr, nullptr, 0, nullptr},
 };
 
-static_assert(std::size(kFunctions) == 19);
+static_assert(std::size(kFunctions) == 21);
 
 constexpr const char* kModuleDoc =
     "Vantrel Python module \u2014 quality layer for Agent Skills.\n"
@@ -326,6 +351,7 @@ PyObject* create_module() {
         PyExc_BaseException, nullptr);
     if (!g_internal_failure ||
         PyModule_AddObjectRef(module, "InternalFailure", g_internal_failure) < 0 ||
+        PyModule_AddStringConstant(module, "__version__", VANTREL_VERSION) < 0 ||
         !add_functions(module)) {
         Py_DECREF(module);
         return nullptr;
