@@ -184,8 +184,8 @@ BOM = "\ufeff"
 
 
 @pytest.mark.parametrize("args, expected", [
-    (["lint", "--json"], lambda s: vantrel.lint(s)),
-    (["scan", "--json"], lambda s: vantrel.scan(s)),
+    (["lint", "--basic", "--json"], lambda s: vantrel.lint(s)),
+    (["scan", "--basic", "--json"], lambda s: vantrel.scan(s)),
     (["compile", "--to", "html"], lambda s: vantrel.compile(s, "html")),
     (["hash"], lambda s: vantrel.hash_skill(s)),
 ], ids=["lint", "scan", "compile", "hash"])
@@ -194,8 +194,13 @@ def test_a_leading_byte_order_mark_is_dropped(tmp_path, args, expected):
     path.write_text(BOM + SKILL, encoding="utf-8")
     from_file = kwo(*args, path)
     from_stdin = kwo(*args, "-", stdin=BOM + SKILL)
-    assert from_file.returncode == 0 and from_file.stdout == newline_terminated(expected(SKILL))
-    assert from_stdin.stdout == from_file.stdout
+    assert from_file.returncode == 0
+    if "--json" in args:  # one object keyed by path
+        assert json.loads(from_file.stdout) == {str(path): json.loads(expected(SKILL))}
+        assert json.loads(from_stdin.stdout) == {"<stdin>": json.loads(expected(SKILL))}
+    else:
+        assert from_file.stdout == newline_terminated(expected(SKILL))
+        assert from_stdin.stdout == from_file.stdout
 
 
 def test_a_byte_order_mark_is_dropped_from_imports_and_keys(tmp_path, skill_file):
@@ -219,8 +224,8 @@ def test_library_errors_name_the_file_and_exit_2(tmp_path):
     assert legacy.startswith(f"kwo: {tmp_path / 'old.kwo'}:4:1: error: legacy v1 syntax (@end)")
     assert one_error_line(kwo("hash", tmp_path / "plain.kwo")).endswith(": No @skill block found")
     assert one_error_line(kwo("compile", "--to", "HTML", tmp_path / "plain.kwo")) == (
-        "kwo: Unknown format: HTML (valid: html, markdown, md, lml, lml-compact, lml-conservative, "
-        "lml-moderate, lml-aggressive, json)")
+        "kwo: Unknown format: HTML (valid: html, html-standalone, markdown, md, lml, lml-compact, "
+        "lml-conservative, lml-moderate, lml-aggressive, json, skill-md, commonmark)")
 
 
 @pytest.mark.parametrize("args, expected", [

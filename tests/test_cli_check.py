@@ -155,7 +155,7 @@ def test_parse_errors_name_line_and_column(tmp_path):
 
 
 @pytest.mark.parametrize("args, message", [
-    (["compile", "--to", "pdf"], "html, markdown"),
+    (["compile", "--to", "pdf"], "Unknown format: pdf (valid: html, html-standalone, markdown"),
     (["infer", "--min-confidence", "2"], "--min-confidence"),
     (["infer", "--min-confidence", "nan"], "--min-confidence"),
     (["lint", "--color", "sometimes"], "--color"),

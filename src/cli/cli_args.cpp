@@ -50,7 +50,7 @@ const CommandInfo kCommands[] = {
      "report and marked suppressed in --json and --sarif. --write-baseline FILE\n"
      "records the current findings as accepted.\n"
      "--basic runs the basic scan instead (KWO only, PATH:LINE: SEVERITY RULE MESSAGE).\n"
-     "--json prints the library's JSON (for several files, an object keyed by path);\n"
+     "--json prints one object keyed by path (the library's JSON for each file);\n"
      "--sarif prints a SARIF 2.1.0 log.\n"
      "Exits 1 when an unsuppressed finding reaches the --fail-on severity (default High).",
      "kwo scan --sarif -o audit.sarif skills/",

@@ -118,7 +118,7 @@ PyObject* do_verify_skill_full(const Args& a) {
 PyObject* do_check(const Args& a) {
     std::optional<std::string> path;
     if (a.str[2].data()) path = std::string(a.str[2]);
-    auto report = kwo_api::check(a.str[0], a.str[1].data() ? a.str[1] : std::string_view("kwo"), path);
+    auto report = kwo_api::check(a.str[0], a.str[1], path);
     return report.is_ok() ? new_str(report.value()) : raise_value_error(report.error());
 }
 
@@ -148,8 +148,8 @@ constexpr Param kInfer[] = {{"source", ParamType::Str, false, false, 0.0},
                             {"min_confidence", ParamType::Float, true, false, 0.5}};
 constexpr Param kText[] = {{"text", ParamType::Str, false, false, 0.0}};
 constexpr Param kCheck[] = {{"text", ParamType::Str, false, false, 0.0},
-                            {"fmt", ParamType::Str, true, false, 0.0},
-                            {"path", ParamType::Str, true, false, 0.0}};
+                            {"fmt", ParamType::Str, true, false, 0.0, "kwo"},
+                            {"path", ParamType::Str, true, false, 0.0, nullptr}};
 constexpr Param kSign[] = {{"source", ParamType::Str, false, false, 0.0},
                            {"private_key_b64", ParamType::Str, false, false, 0.0}};
 constexpr Param kSignFull[] = {{"source", ParamType::Str, false, false, 0.0},
