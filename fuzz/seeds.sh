@@ -15,7 +15,7 @@ skill_md=("$corpus"/skill-md/*.md "$corpus"/skill-md-adversarial/*.md)
 markdown=("$corpus"/markdown/* "${skill_md[@]}")
 html=("$corpus"/html/*)
 
-for target in parse render_html render_markdown render_lml analysis; do
+for target in parse render_html render_markdown render_lml analysis check; do
   copy_into "$(seeds_of "$target")" "${kwo_sources[@]}" "${skill_md[@]:0:8}"
 done
 

@@ -79,7 +79,7 @@ def skill_file(tmp_path):
 # ---- help and usage ------------------------------------------------------------------
 
 COMMANDS = ["parse", "compile", "render", "lint", "scan", "infer", "hash", "keygen", "sign",
-            "verify", "export-skill-md", "import", "preview", "extract", "migrate-syntax", "fmt"]
+            "verify", "export-skill-md", "import", "preview", "extract", "migrate-syntax", "fmt", "lsp", "completion"]
 
 
 def test_general_help_lists_every_command():
@@ -126,8 +126,6 @@ SOURCE_COMMANDS = [
     (["infer", "--min-confidence", "0.9"], lambda s: vantrel.infer(s, 0.9)),
     (["hash"], lambda s: vantrel.hash_skill(s)),
     (["export-skill-md"], lambda s: vantrel.export_skill_md(s)),
-    (["lint", "--json"], lambda s: vantrel.lint(s)),
-    (["scan", "--basic", "--json"], lambda s: vantrel.scan(s)),
 ] + [(["compile", "--to", f], lambda s, f=f: vantrel.compile(s, f)) for f in FORMATS]
 
 
@@ -195,8 +193,8 @@ BOM = "\ufeff"
 
 
 @pytest.mark.parametrize("args, expected", [
-    (["lint", "--json"], lambda s: vantrel.lint(s)),
-    (["scan", "--json"], lambda s: vantrel.scan(s)),
+    (["lint", "--basic", "--json"], lambda s: vantrel.lint(s)),
+    (["scan", "--basic", "--json"], lambda s: vantrel.scan(s)),
     (["compile", "--to", "html"], lambda s: vantrel.compile(s, "html")),
     (["hash"], lambda s: vantrel.hash_skill(s)),
 ], ids=["lint", "scan", "compile", "hash"])
@@ -205,8 +203,13 @@ def test_a_leading_byte_order_mark_is_dropped(tmp_path, args, expected):
     path.write_text(BOM + SKILL, encoding="utf-8")
     from_file = kwo(*args, path)
     from_stdin = kwo(*args, "-", stdin=BOM + SKILL)
-    assert from_file.returncode == 0 and from_file.stdout == newline_terminated(expected(SKILL))
-    assert from_stdin.stdout == from_file.stdout
+    assert from_file.returncode == 0
+    if "--json" in args:  # one object keyed by path
+        assert json.loads(from_file.stdout) == {str(path): json.loads(expected(SKILL))}
+        assert json.loads(from_stdin.stdout) == {"<stdin>": json.loads(expected(SKILL))}
+    else:
+        assert from_file.stdout == newline_terminated(expected(SKILL))
+        assert from_stdin.stdout == from_file.stdout
 
 
 def test_a_byte_order_mark_is_dropped_from_imports_and_keys(tmp_path, skill_file):
@@ -227,10 +230,21 @@ def test_library_errors_name_the_file_and_exit_2(tmp_path):
     (tmp_path / "old.kwo").write_text(V1_SKILL, encoding="utf-8")
     (tmp_path / "plain.kwo").write_text("Just prose.\n", encoding="utf-8")
     legacy = one_error_line(kwo("parse", tmp_path / "old.kwo"))
-    assert legacy.startswith(f"kwo: {tmp_path / 'old.kwo'}: Parse error: [ParseError")
+    assert legacy.startswith(f"kwo: {tmp_path / 'old.kwo'}:4:1: error: legacy v1 syntax (@end)")
     assert one_error_line(kwo("hash", tmp_path / "plain.kwo")).endswith(": No @skill block found")
-    assert one_error_line(kwo("compile", "--to", "HTML", tmp_path / "plain.kwo")) == \
-        "kwo: Unknown format: HTML"
+    assert one_error_line(kwo("compile", "--to", "HTML", tmp_path / "plain.kwo")) == (
+        "kwo: Unknown format: HTML (valid: html, html-standalone, markdown, md, lml, lml-compact, "
+        "lml-conservative, lml-moderate, lml-aggressive, json, skill-md, commonmark)")
+
+
+@pytest.mark.parametrize("args, expected", [
+    (["lint", "--basic", "--json"], vantrel.lint),
+    (["scan", "--json"], vantrel.scan),
+])
+def test_json_report_of_one_file_is_keyed_by_its_path(skill_file, args, expected):
+    result = kwo(*args, skill_file)
+    assert result.returncode == 0, result.stderr
+    assert json.loads(result.stdout) == {str(skill_file): json.loads(expected(SKILL))}
 
 
 # ---- several inputs -------------------------------------------------------------------
@@ -324,7 +338,7 @@ def test_text_report_gives_path_line_severity_rule_message(tmp_path, command, so
     path = tmp_path / "doc.kwo"
     path.write_text(source, encoding="utf-8")
     results = json.loads(getattr(vantrel, command)(source))
-    result = kwo(*command.split(), path) if command == "lint" else kwo(command, "--basic", path)
+    result = kwo(command, "--basic", path)
     assert result.stdout == expected_report(path, results, rule_key, lines)
     assert result.returncode == 1  # an Error check / a Critical finding
 
@@ -332,7 +346,7 @@ def test_text_report_gives_path_line_severity_rule_message(tmp_path, command, so
 def test_lint_passes_with_warnings_only(tmp_path):
     path = tmp_path / "claims.kwo"
     path.write_text("#title: T\n\n@claim[c1]: Unbacked\nSo it is.\n", encoding="utf-8")
-    result = kwo("lint", path)
+    result = kwo("lint", "--basic", path)
     assert result.returncode == 0
     assert result.stdout == (f"{path}:3: warning ClaimsWithoutEvidence Claim 'c1' has no "
                              "corresponding @evidence block in document\n")
@@ -369,8 +383,7 @@ def test_sarif_is_valid_and_locates_each_finding(tmp_path, sarif_validator, comm
     for name, source in [("lint.kwo", LINT_SOURCE), ("scan.kwo", SCAN_SOURCE)]:
         (tmp_path / name).write_text(source, encoding="utf-8")
     out = tmp_path / "report.sarif"
-    basic = ["--basic"] if command == "scan" else []
-    result = kwo(command, *basic, "--sarif", "-o", out, "lint.kwo", "scan.kwo", cwd=tmp_path)
+    result = kwo(command, "--basic", "--sarif", "-o", out, "lint.kwo", "scan.kwo", cwd=tmp_path)
     assert result.returncode == 1 and result.stdout == ""
     log = json.loads(out.read_text(encoding="utf-8"))
     sarif_validator.validate(log)

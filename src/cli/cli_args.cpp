@@ -25,29 +25,37 @@ const CommandInfo kCommands[] = {
      "Reads each JSON IR document and renders it in FORMAT (default html).\n"
      "Directories are walked for *.json files.",
      "kwo parse skill.kwo | kwo render --to markdown -", kBatch | kTo, 0, run_render},
-    {"lint", "structural checks (10 checks)", "PATH...",
-     "Runs the ten structural checks and prints one failing check a line:\n"
-     "  PATH:LINE: SEVERITY CHECK MESSAGE\n"
-     "LINE is the first line of the top-level block holding the finding (1 for the\n"
-     "document as a whole). --json prints the library's JSON (for several files, an\n"
-     "object keyed by path); --sarif prints a SARIF 2.1.0 log.\n"
-     "Exits 1 when any check fails with severity Error.",
-     "kwo lint --sarif -o lint.sarif examples/", kBatch | kJson | kSarif, 0, run_lint},
+    {"lint", "check documents: structure, references, skill metadata", "PATH...",
+     "Checks KWO sources and SKILL.md files (folders are walked for both; hidden\n"
+     "folders are skipped) and prints one finding a line, by position, then a summary:\n"
+     "  PATH:LINE:COL: SEVERITY[RULE] MESSAGE\n"
+     "The rules are the ten structural checks and the source rules (unknown\n"
+     "directives, unclosed containers, stray closing lines, empty sections, skill\n"
+     "name and description, ...). kwo.toml or [tool.kwo] in pyproject.toml above\n"
+     "each file selects rules; kwo-audit-allow RULE -- REASON silences one in place.\n"
+     "--json prints one object keyed by path, --jsonl one finding a line, --sarif a\n"
+     "SARIF 2.1.0 log with regions. Exits 1 when a finding reaches --fail-on\n"
+     "(default error, or fail-on of the configuration).\n"
+     "--basic runs the ten structural checks alone, with their original report:\n"
+     "  PATH:LINE: SEVERITY CHECK MESSAGE",
+     "kwo lint --sarif -o lint.sarif examples/",
+     kBatch | kJson | kSarif | kFailOn | kBasic | kQuiet | kColor | kJsonl | kInclude | kExclude, 0, run_lint},
     {"scan", "security audit (or the basic OWASP AST10 scan)", "PATH...",
      "Audits each skill (KWO, SKILL.md, Markdown, HTML or JSON IR; --from or the file\n"
      "name decides) and prints one finding a line:\n"
      "  PATH:LINE:COLUMN: SEVERITY RULE MESSAGE\n"
-     "Directories are walked for *.kwo, *.md, *.html and *.htm files. Findings covered\n"
+     "Directories are walked for *.kwo, *.md, *.html and *.htm files (more with\n"
+      "--include/--exclude globs; hidden folders skipped). Findings covered\n"
      "by a kwo-audit-allow marker or by the --baseline file are left out of the text\n"
      "report and marked suppressed in --json and --sarif. --write-baseline FILE\n"
      "records the current findings as accepted.\n"
      "--basic runs the basic scan instead (KWO only, PATH:LINE: SEVERITY RULE MESSAGE).\n"
-     "--json prints the library's JSON (for several files, an object keyed by path);\n"
+     "--json prints one object keyed by path (the library's JSON for each file);\n"
      "--sarif prints a SARIF 2.1.0 log.\n"
      "Exits 1 when an unsuppressed finding reaches the --fail-on severity (default High).",
      "kwo scan --sarif -o audit.sarif skills/",
      kBatch | kJson | kSarif | kFailOn | kBasic | kBaseline | kWriteBaseline | kAllowHost |
-         kAllowInstaller | kFrom,
+         kAllowInstaller | kFrom | kInclude | kExclude,
      0,
      run_scan_command},
     {"infer", "annotate inferred semantic types, as JSON IR", "PATH...",
@@ -125,6 +133,17 @@ const CommandInfo kCommands[] = {
      "there are any. --diff prints a unified diff of each change instead (exit 1\n"
      "when there is one). Standard input is formatted to standard output.",
      "kwo fmt --check examples/", kBatch | kCheck | kDiff, 0, run_fmt},
+    {"lsp", "the language server, over standard input and output", "[--stdio]",
+     "Serves editors with the Language Server Protocol: diagnostics of check as you\n"
+     "type, symbols, definitions and references of ids, hover, completion,\n"
+     "formatting and code actions. Starts the vantrel_lsp package with the Python\n"
+     "interpreter installed beside kwo (KWO_PYTHON chooses another); it needs\n"
+     "pygls: pip install 'vantrel[lsp]'.",
+     "kwo lsp", 0, 0, run_lsp},
+    {"completion", "shell completion script for bash, zsh or fish", "SHELL",
+     "Prints a completion script for SHELL (bash, zsh or fish), drawn from the\n"
+     "commands and options of this kwo.",
+     "kwo completion bash > /etc/bash_completion.d/kwo", 0, 1, run_completion},
 };
 
 struct OptionInfo {
@@ -139,13 +158,20 @@ const OptionInfo kOptionHelp[] = {
                          "                      commonmark, skill-md or kwo"},
     {kJson, "--json", "print the library's JSON results"},
     {kSarif, "--sarif", "print a SARIF 2.1.0 log (for code-scanning upload)"},
-    {kFailOn, "--fail-on LEVEL", "low, medium, high (default) or critical; none never fails"},
+    {kFailOn, "--fail-on LEVEL", "the lowest severity that fails: error, warning, info (lint);\n"
+                                 "                      low, medium, high, critical (scan); never"},
+    {kBasic, "--basic", "the original report: the ten checks alone (lint), the basic\n"
+                        "                      pattern scan instead of the audit (scan)"},
+    {kQuiet, "-q, --quiet", "no summary line"},
+    {kColor, "--color WHEN", "auto (a terminal without NO_COLOR), always or never"},
+    {kJsonl, "--jsonl", "one JSON finding a line, with its path"},
+    {kInclude, "--include GLOB", "also take matching files from walked folders (** crosses folders)"},
+    {kExclude, "--exclude GLOB", "leave out matching files of walked folders"},
     {kMinConfidence, "--min-confidence X", "lowest confidence to annotate (default 0.5)"},
     {kKey, "--key FILE", "the key file (private for sign, public for verify)"},
     {kSignature, "--signature FILE", "the signature file (default: PATH.sig)"},
     {kLegacy, "--legacy", "legacy Base64 signatures of the content hash (weaker)"},
     {kFrom, "--from KIND", "markdown, html or skill-md (scan: also kwo and json)"},
-    {kBasic, "--basic", "the basic pattern scan instead of the audit"},
     {kBaseline, "--baseline FILE", "leave out findings recorded in FILE"},
     {kWriteBaseline, "--write-baseline FILE", "record the current findings in FILE"},
     {kAllowHost, "--allow-host HOST", "another installer host that may be piped into a shell"},
@@ -184,6 +210,9 @@ std::optional<Opt> option_bit(std::string_view name) {
         {"--standalone", kStandalone}, {"--port", kPort},
         {"--basic", kBasic},   {"--baseline", kBaseline},   {"--write-baseline", kWriteBaseline},
         {"--allow-host", kAllowHost}, {"--allow-installer", kAllowInstaller},
+        {"-q", kQuiet},        {"--quiet", kQuiet},
+        {"--color", kColor},   {"--jsonl", kJsonl},         {"--include", kInclude},
+        {"--exclude", kExclude},
         {"--diff", kDiff},
     };
     for (const Name& n : kNames)
@@ -191,7 +220,8 @@ std::optional<Opt> option_bit(std::string_view name) {
     return std::nullopt;
 }
 
-constexpr unsigned kFlags = kJson | kSarif | kForce | kCheck | kStripChrome | kLegacy | kStandalone | kBasic | kDiff;
+constexpr unsigned kFlags = kJson | kSarif | kForce | kCheck | kStripChrome | kLegacy | kStandalone |
+                            kBasic | kQuiet | kJsonl | kDiff;
 
 bool parse_number(std::string_view text, unsigned& value, unsigned low, unsigned high) {
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -200,10 +230,12 @@ bool parse_number(std::string_view text, unsigned& value, unsigned low, unsigned
 
 bool parse_jobs(std::string_view text, unsigned& jobs) { return parse_number(text, jobs, 1, 1024); }
 
+// A confidence is a share: 0 to 1.
 bool parse_confidence(const std::string& text, double& value) {
     char* end = nullptr;
     value = std::strtod(text.c_str(), &end);
-    return !text.empty() && end == text.c_str() + text.size() && std::isfinite(value);
+    return !text.empty() && end == text.c_str() + text.size() && std::isfinite(value) && value >= 0.0 &&
+           value <= 1.0;
 }
 
 // Stores one option value; returns an error message or "".
@@ -222,10 +254,20 @@ std::string store_value(Options& o, Opt bit, const std::string& value) {
                 return "--port needs a whole number from 1 to 65535";
             o.port = value;
             break;
-        case kFailOn: o.fail_on = value; break;
+        case kFailOn:
+            o.fail_on = value;
+            o.fail_on_given = true;
+            break;
+        case kColor:
+            if (value != "auto" && value != "always" && value != "never")
+                return "--color takes auto, always or never, not '" + value + "'";
+            o.color = value;
+            break;
+        case kInclude: o.include.push_back(value); break;
+        case kExclude: o.exclude.push_back(value); break;
         case kMinConfidence:
             if (!parse_confidence(value, o.min_confidence))
-                return "--min-confidence needs a number, such as 0.7";
+                return "--min-confidence needs a number from 0 to 1, such as 0.7, not '" + value + "'";
             break;
         case kKey: o.key = value; break;
         case kSignature: o.signature = value; break;
@@ -259,6 +301,8 @@ void store_flag(Options& o, Opt bit) {
     if (bit == kLegacy) o.legacy = true;
     if (bit == kStandalone) o.standalone = true;
     if (bit == kBasic) o.basic = true;
+    if (bit == kQuiet) o.quiet = true;
+    if (bit == kJsonl) o.jsonl = true;
 }
 
 Invocation usage_error(std::string message) {
@@ -301,7 +345,8 @@ std::string check_operands(const Options& o) {
     if (o.inputs.empty()) return "'" + cmd + "' needs " + std::string(c.operands);
     if (c.max_inputs && o.inputs.size() > c.max_inputs)
         return "'" + cmd + "' takes one " + std::string(c.operands);
-    if (o.json && o.sarif) return "--json and --sarif exclude each other";
+    if (int(o.json) + int(o.sarif) + int(o.jsonl) > 1) return "--json, --jsonl and --sarif exclude each other";
+    if (o.basic && o.jsonl) return "--jsonl reports check findings; --basic has none";
     if ((c.options & kKey) && !o.key) return "'" + cmd + "' needs --key FILE";
     return "";
 }
@@ -309,6 +354,25 @@ std::string check_operands(const Options& o) {
 }  // namespace
 
 std::span<const CommandInfo> all_commands() { return kCommands; }
+
+std::vector<std::string_view> option_spellings(const CommandInfo& command) {
+    std::vector<std::string_view> spellings;
+    for (const OptionInfo& opt : kOptionHelp) {
+        if (!(command.options & opt.bit)) continue;
+        // "-o, --output PATH" gives "-o" and "--output".
+        std::string_view rest = opt.spelling;
+        while (!rest.empty()) {
+            std::size_t end = rest.find_first_of(", ");
+            spellings.push_back(rest.substr(0, end));
+            if (end == std::string_view::npos) break;
+            rest = rest.substr(end);
+            std::size_t next = rest.find('-');
+            if (rest.substr(0, 2) != ", " || next == std::string_view::npos) break;
+            rest = rest.substr(next);
+        }
+    }
+    return spellings;
+}
 
 const CommandInfo* find_command(std::string_view name) {
     for (const CommandInfo& c : kCommands)
@@ -358,7 +422,8 @@ std::string general_help() {
     std::string text =
         "kwo: the KWO toolkit on the command line.\n\n"
         "usage: kwo COMMAND [options] PATH...\n\n"
-        "PATH is a file, a directory (walked for *.kwo files) or - for standard input.\n"
+        "PATH is a file, a directory (walked for *.kwo files, and SKILL.md for lint;\n"
+        "hidden folders are skipped) or - for standard input.\n"
         "lint, scan, infer, hash and export-skill-md read any file they can import,\n"
         "told by its name: *.json is JSON IR; SKILL.md, *.md, *.markdown, *.html and\n"
         "*.htm are imported first; anything else is KWO source.\n"

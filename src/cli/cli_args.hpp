@@ -36,7 +36,12 @@ enum Opt : unsigned {
     kWriteBaseline = 1u << 18,
     kAllowHost = 1u << 19,
     kAllowInstaller = 1u << 20,
-    kDiff = 1u << 21,
+    kQuiet = 1u << 21,
+    kColor = 1u << 22,
+    kJsonl = 1u << 23,
+    kInclude = 1u << 24,
+    kExclude = 1u << 25,
+    kDiff = 1u << 26,
 };
 
 struct CommandInfo {
@@ -64,6 +69,7 @@ struct Options {
     bool json = false;
     bool sarif = false;
     std::string fail_on = "High";
+    bool fail_on_given = false;  // lint takes its default from the configuration
     double min_confidence = 0.5;
     std::optional<std::string> key;
     std::optional<std::string> signature;
@@ -74,12 +80,17 @@ struct Options {
     bool strip_chrome = false;
     bool legacy = false;
     bool standalone = false;  // the themed, self-contained page of --to html
-    bool basic = false;                          // scan: the fixed pattern scan, not the audit
+    bool basic = false;                          // lint, scan: the original report, not check/audit
     std::optional<std::string> baseline;         // scan: findings accepted earlier
     std::optional<std::string> write_baseline;   // scan: record the current findings
     std::vector<std::string> allow_hosts;        // scan: more installer hosts
     std::vector<std::string> allow_installers;   // scan: more package managers for sudo
     std::optional<std::string> audit_from;       // scan: the input format, for every file
+    bool quiet = false;               // no summary line
+    std::string color = "auto";       // auto, always, never
+    bool jsonl = false;               // one JSON finding a line
+    std::vector<std::string> include; // more files taken from walked folders
+    std::vector<std::string> exclude; // files of walked folders left out
 };
 
 // What the command line asked for: run a command, print help or the version, or
@@ -91,6 +102,9 @@ struct Invocation {
 };
 
 Invocation parse_command_line(int argc, char** argv);
+
+// Every spelling of the options `command` accepts ("--json", "-o", "--output", ...).
+std::vector<std::string_view> option_spellings(const CommandInfo& command);
 
 std::string general_help();
 std::string command_help(const CommandInfo& command);

@@ -8,6 +8,7 @@
 #include "kwo_api/formats.hpp"
 #include "kwo_audit/audit.hpp"
 #include "kwo_audit/suppress.hpp"
+#include "kwo_check/config.hpp"
 
 namespace kwo_cli {
 
@@ -34,6 +35,17 @@ kwo_audit::InputFormat format_of(const Options& o, const Input& input) {
     if (kind && kind->kind == kwo_api::ImportKind::SkillMd) return F::SkillMd;
     if (kind && kind->kind == kwo_api::ImportKind::Html) return F::Html;
     return F::Markdown;
+}
+
+std::string lower_case(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+kwo_audit::AuditOptions with_config(kwo_audit::AuditOptions options, const kwo_check::Config& config) {
+    for (const std::string& host : config.allow_hosts) options.allowed_hosts.push_back(lower_case(host));
+    for (const std::string& installer : config.allow_installers) options.allowed_installers.push_back(installer);
+    return options;
 }
 
 Finding cli_finding(const kwo_audit::AuditFinding& a) {
@@ -80,15 +92,15 @@ int run_audit(const Options& options) {
     auto inputs = gather_inputs(options, is_audited_file, "*.kwo, *.md or *.html");
     if (!inputs) return kExitError;
     kwo_audit::AuditOptions audit_options;
-    for (const std::string& host : options.allow_hosts) {
-        std::string h = host;
-        for (char& c : h) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        audit_options.allowed_hosts.push_back(h);
-    }
+    for (const std::string& host : options.allow_hosts) audit_options.allowed_hosts.push_back(lower_case(host));
     audit_options.allowed_installers = options.allow_installers;
     std::vector<std::vector<kwo_audit::AuditFinding>> results(inputs->size());
     auto audit_one = [&](std::size_t i, const Input& input, const std::string& source) {
-        results[i] = kwo_audit::audit_source(source, format_of(options, input), audit_options);
+        // The allow-lists of the file's configuration add to those of the command line.
+        kwo_check::ConfigResult config = config_for_file(input.path == "-" ? "./-" : input.path);
+        if (!config.is_ok()) return Outcome{"", config.error()};
+        results[i] = kwo_audit::audit_source(source, format_of(options, input),
+                                             with_config(audit_options, config.value()));
         return Outcome{};
     };
     if (!process_inputs(options, *inputs, audit_one)) return kExitError;

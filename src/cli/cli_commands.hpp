@@ -24,6 +24,9 @@ int run_lint(const Options& options);
 int run_scan(const Options& options);   // scan --basic
 int run_audit(const Options& options);  // scan
 int run_scan_command(const Options& options);  // the audit, or with --basic the basic scan
+int run_lsp(const Options& options);         // for the table; main hands over before parsing
+int run_lsp(int argc, char** argv);          // execs the language server
+int run_completion(const Options& options);
 int run_keygen(const Options& options);
 int run_verify(const Options& options);
 int run_migrate(const Options& options);

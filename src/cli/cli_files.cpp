@@ -35,7 +35,12 @@ bool walk_directory(const std::string& root, const FileFilter& pick, std::vector
     for (; !ec && it != end; it.increment(ec)) {
         const fs::directory_entry& entry = *it;
         std::error_code type_ec;
-        if (entry.is_regular_file(type_ec) && pick(entry.path().filename().string()))
+        // Hidden folders (.git, .venv, .cache) hold no sources of the project.
+        if (entry.is_directory(type_ec) && entry.path().filename().string().starts_with(".")) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        if (entry.is_regular_file(type_ec) && pick(entry.path().lexically_relative(root).generic_string()))
             found.push_back(entry.path());
     }
     if (ec) {
@@ -193,6 +198,11 @@ std::optional<std::string> read_text_file(const Input& input, std::string& error
     }
     if (auto bad = kwo_core::first_invalid_utf8(*data)) {
         error = input.display + ": invalid UTF-8 at byte offset " + std::to_string(*bad);
+        return std::nullopt;
+    }
+    // A NUL byte marks a binary file, never a document.
+    if (std::size_t nul = data->find('\0'); nul != std::string::npos) {
+        error = input.display + ": not a text file (NUL byte at byte offset " + std::to_string(nul) + ")";
         return std::nullopt;
     }
     return data;

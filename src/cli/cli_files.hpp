@@ -17,8 +17,9 @@ struct Input {
     std::string out_name; // output name under -o DIR, without extension
 };
 
-// Which files a directory walk picks up, by file name.
-using FileFilter = std::function<bool(std::string_view file_name)>;
+// Which files a directory walk picks up, by their path below the walked folder
+// ("a.kwo", "ops/SKILL.md").
+using FileFilter = std::function<bool(std::string_view relative_path)>;
 
 // Expands the command-line paths in order; the files under a directory come sorted.
 // Errors (a missing path, a directory holding no matching file) are one line each.

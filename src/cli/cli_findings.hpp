@@ -8,16 +8,22 @@
 #include <variant>
 #include <vector>
 
+#include "kwo_check/config.hpp"
+#include "kwo_check/rules.hpp"
 #include "kwo_core/ast.hpp"
 #include "kwo_core/lint.hpp"
 #include "kwo_core/scan.hpp"
 
 namespace kwo_cli {
 
-enum class Analysis { Lint, Scan, Audit };
+// Lint and Scan are the ten checks and the pattern scan as the library defines them
+// (--basic); Audit is the security audit (`kwo scan`); Check is `check`: every rule,
+// with line and column (`kwo lint`).
+enum class Analysis { Lint, Scan, Audit, Check };
 
-// A lint check's severity or a scan finding's; named only where it is written out.
-using FindingSeverity = std::variant<kwo_core::DocLintSeverity, kwo_core::Severity>;
+// A lint check's severity, a scan finding's or a check finding's; named only where it
+// is written out.
+using FindingSeverity = std::variant<kwo_core::DocLintSeverity, kwo_core::Severity, kwo_check::Severity>;
 
 // One failing lint check or one security finding.
 struct Finding {
@@ -31,8 +37,9 @@ struct Finding {
     std::string message;
     std::optional<std::string> block_id;
     std::size_t line = 1;  // first line of the top-level block holding it; 1 for the document
-    // Audit findings are located exactly (0: not known) and may be suppressed.
+    // The exact region, for analyses that know it (check, audit); 0 when they do not.
     std::size_t column = 0, end_line = 0, end_column = 0;
+    // Audit findings may be suppressed.
     std::optional<std::string> suppression_kind;  // "inSource" or "external", as SARIF names them
     std::string suppression_reason;
 };
@@ -40,6 +47,7 @@ struct Finding {
 struct FileReport {
     std::string json;               // the library's JSON array, as `lint`/`scan` return it
     std::vector<Finding> findings;  // in the library's order; passed checks left out
+    std::string fail_on;            // check: the configuration's fail-on; empty for the default
 };
 
 // Runs lint or scan on a document parsed from `source`; the JSON is filled only when
@@ -50,6 +58,26 @@ FileReport analyse(Analysis kind, const kwo_core::Document& doc, std::string_vie
 // "PATH:LINE: severity rule message" lines (PATH:LINE:COLUMN: when the column is
 // known), severity in lower case; suppressed findings are left out.
 void append_text_report(std::string& out, std::string_view path, const FileReport& report);
+
+// `check` of one file: the input format from the file name (SKILL.md, .md, .html,
+// .json, else KWO source), the configuration found above the file. A bad
+// configuration or an undecodable JSON IR is an error naming the file.
+// The configuration governing the file at `path` (kwo.toml or [tool.kwo] above it),
+// read once per folder.
+kwo_check::ConfigResult config_for_file(std::string_view path);
+
+std::optional<FileReport> check_file(std::string_view path, std::string_view source, bool with_json,
+                                     std::string& error);
+
+// "PATH:LINE:COL: severity[rule] message" lines, in colour when asked.
+void append_check_report(std::string& out, std::string_view path, const FileReport& report, bool color);
+// "Found N problems (E errors, W warnings) in F files." or "No problems in F files."
+std::string check_summary(const std::vector<FileReport>& reports, bool color);
+
+// The severity on the scale shared by check and audit: info and low 1, warning and
+// medium 2, error and high 3, critical 4; "never" 5. Any letter case.
+std::optional<int> shared_severity_rank(std::string_view name);
+int shared_rank(const FindingSeverity& severity);
 
 // The rank of a scan severity name (Info 0 ... Critical 4), any letter case;
 // nothing for an unknown name.

@@ -12,7 +12,7 @@
 
 namespace kwo_cli {
 
-inline constexpr std::string_view kVersion = "0.1.0";
+inline constexpr std::string_view kVersion = VANTREL_VERSION;  // from pyproject.toml
 
 enum ExitCode : int { kExitOk = 0, kExitCheckFailed = 1, kExitError = 2 };
 
@@ -43,6 +43,10 @@ std::optional<std::vector<Input>> gather_inputs(const Options& options, const Fi
                                                 std::string_view walked_kind);
 
 bool is_kwo_file(std::string_view name);
+
+// "LINE:COL: error: MESSAGE" of source that does not parse; the caller puts the
+// path in front.
+std::string positioned_parse_error(std::string_view source);
 
 // Adds a line feed unless the text already ends with one.
 std::string with_final_newline(std::string text);

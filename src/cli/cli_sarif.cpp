@@ -1,8 +1,10 @@
 #include "cli_sarif.hpp"
 
 #include <span>
+#include <vector>
 
 #include "kwo_audit/rules.hpp"
+#include "kwo_check/rules.hpp"
 #include "kwo_core/json_out.hpp"
 
 namespace kwo_cli {
@@ -70,9 +72,26 @@ const std::vector<RuleInfo>& audit_rules() {
     return rules;
 }
 
+std::string_view level_name(kwo_check::Severity severity) {
+    return severity == kwo_check::Severity::Error ? "error"
+           : severity == kwo_check::Severity::Warning ? "warning" : "note";
+}
+
+// The rules of check, from the library's table.
+std::span<const RuleInfo> check_rules() {
+    static const std::vector<RuleInfo> rules = [] {
+        std::vector<RuleInfo> out;
+        for (const kwo_check::RuleInfo& rule : kwo_check::all_rules())
+            out.push_back({rule.id, rule.summary, level_name(rule.severity), "", ""});
+        return out;
+    }();
+    return rules;
+}
+
 std::span<const RuleInfo> rules_of(Analysis kind) {
     if (kind == Analysis::Lint) return kLintRules;
     if (kind == Analysis::Audit) return audit_rules();
+    if (kind == Analysis::Check) return check_rules();
     return kScanRules;
 }
 

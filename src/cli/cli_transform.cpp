@@ -1,4 +1,5 @@
 // The commands that turn each input into one output document or line.
+#include <filesystem>
 #include <set>
 
 #include "cli_commands.hpp"
@@ -68,7 +69,10 @@ int run_in_format(const Options& options, Transform t, Op operation) {
     }
     const kwo_api::Format* format = kwo_api::find_format(options.standalone ? "html-standalone" : options.to);
     if (!format) {
-        print_error(kwo_api::unknown_format(options.to).message);
+        // The module's message, and here the formats to choose from.
+        std::string valid;
+        for (const kwo_api::Format& f : kwo_api::all_formats()) valid += (valid.empty() ? "" : ", ") + std::string(f.name);
+        print_error(kwo_api::unknown_format(options.to).message + " (valid: " + valid + ")");
         return kExitError;
     }
     t.extension = format->extension;
@@ -134,7 +138,8 @@ int run_import(const Options& options) {
     const kwo_api::ImportFormat* from = options.from;
     Transform t;
     t.extension = format->extension;
-    t.pick = [from](std::string_view name) {
+    t.pick = [from](std::string_view path) {
+        const std::string_view name = file_name_of(path);
         const kwo_api::ImportFormat* kind = kwo_api::import_format_of_file(name);
         return kind && (!from || from == kind ||
                         (from->kind == kwo_api::ImportKind::Markdown && name.ends_with(".md")));
@@ -164,19 +169,36 @@ int run_extract(const Options& options) {
 
 namespace {
 
+// One key per file, however it is spelt: the file's identity when it exists, its
+// absolute path otherwise.
+std::string same_file_key(const std::string& path) {
+    if (path == "-") return "-";
+    std::error_code ec;
+    auto canonical = std::filesystem::weakly_canonical(std::filesystem::path(path), ec);
+    return ec ? path : canonical.string();
+}
+
 // The file each output goes to; nothing (errors printed) when two collide or the
 // output folder cannot be made.
 std::optional<std::vector<std::string>> plan_output_files(const std::string& out,
                                                           const std::vector<Input>& inputs,
                                                           std::string_view extension) {
-    const bool into_directory = inputs.size() > 1 || is_directory(out);
+    // "-o site/" names a folder even for one input and before it exists.
+    const bool into_directory = inputs.size() > 1 || is_directory(out) || out.ends_with('/');
+    std::string folder = out;
+    while (folder.size() > 1 && folder.ends_with('/')) folder.pop_back();
+    std::set<std::string> read_from;
+    for (const Input& input : inputs) read_from.insert(same_file_key(input.path));
     std::vector<std::string> files;
     std::set<std::string> seen;
     bool ok = true;
     for (const Input& input : inputs) {
-        std::string file = into_directory ? out + "/" + input.out_name + std::string(extension) : out;
+        std::string file = into_directory ? folder + "/" + input.out_name + std::string(extension) : out;
         if (!seen.insert(file).second) {
             print_error(file + ": two inputs would write this file");
+            ok = false;
+        } else if (read_from.count(same_file_key(file))) {
+            print_error(file + ": is an input; an output never replaces an input (choose another -o)");
             ok = false;
         }
         files.push_back(std::move(file));

@@ -2,13 +2,18 @@
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <string_view>
 
 #include "cli_args.hpp"
+#include "cli_commands.hpp"
 #include "cli_run.hpp"
 
 using namespace kwo_cli;
 
 int main(int argc, char** argv) {
+    // The language server takes over the process: stdio belongs to the protocol.
+    const bool asks_help = argc >= 3 && (std::string_view(argv[2]) == "--help" || std::string_view(argv[2]) == "-h");
+    if (argc >= 2 && std::string_view(argv[1]) == "lsp" && !asks_help) return run_lsp(argc, argv);
     try {
         Invocation inv = parse_command_line(argc, argv);
         switch (inv.kind) {

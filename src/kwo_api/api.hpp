@@ -1,6 +1,7 @@
 #pragma once
 // The library's operations, one per user-facing action. The Python module and the
 // `kwo` tool call these and only format arguments and results.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -77,5 +78,15 @@ Result<std::string> audit(std::string_view text, std::string_view format);
 
 // Legacy v1 source (`@end`) rewritten to v2; v2 source comes back unchanged.
 std::string migrate_syntax(std::string_view source);
+
+// ---- check and the editor (editor.cpp) ---------------------------------------------
+
+// The JSON array of check findings. `format` is kwo, skill-md, markdown, html or json
+// (UnknownFormat names the valid ones); with `path`, the kwo.toml or pyproject.toml
+// found above it applies (Config error when it is unusable).
+Result<std::string> check(std::string_view text, std::string_view format,
+                          const std::optional<std::string>& path);
+// The editor outline of KWO source: symbols, declared ids, references (compact JSON).
+std::string outline(std::string_view source);
 
 }  // namespace kwo_api

@@ -15,6 +15,7 @@ enum class ErrorKind {
     UnknownFormat,  // "Unknown format: NAME"
     Key,            // a key or signature that cannot be used
     Signature,      // a signature file that cannot be used (kwo sign and verify)
+    Config,         // "Invalid configuration: FILE: ..."
 };
 
 struct Error {

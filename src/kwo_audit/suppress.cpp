@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "kwo_core/unicode.hpp"
+#include "kwo_core/suppression.hpp"
 
 namespace kwo_audit {
 
@@ -13,48 +13,30 @@ std::size_t line_end(std::string_view s, std::size_t pos) {
     return nl == std::string_view::npos ? s.size() : nl;
 }
 
-// The end of the next non-blank line after the one ending at `end`.
-std::size_t next_content_line_end(std::string_view s, std::size_t end) {
-    std::size_t pos = end;
-    for (int lines = 0; pos < s.size() && lines < 1000; ++lines) {
-        const std::size_t start = pos + 1;
-        const std::size_t stop = line_end(s, start);
-        if (!kwo_core::is_blank(s.substr(start, stop - start))) return stop;
-        pos = stop;
-    }
-    return end;
-}
-
-std::vector<std::string> split_rules(std::string_view list) {
-    std::vector<std::string> rules;
-    while (!list.empty()) {
-        auto comma = list.find(',');
-        std::string_view r = kwo_core::trim(list.substr(0, comma));
-        if (!r.empty()) rules.emplace_back(r);
-        list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
-    }
-    return rules;
-}
-
 }  // namespace
 
 std::vector<InlineMarker> find_inline_markers(std::string_view s) {
+    // One parser of the marker for every rule set; here its lines become offsets.
+    const std::vector<kwo_core::SuppressionMarker> found = kwo_core::find_suppression_markers(s);
     std::vector<InlineMarker> markers;
-    for (std::size_t at = s.find(kInlineMarker); at != std::string_view::npos;
-         at = s.find(kInlineMarker, at + kInlineMarker.size())) {
-        const std::size_t stop = line_end(s, at);
-        std::string_view rest = s.substr(at + kInlineMarker.size(), stop - at - kInlineMarker.size());
-        for (std::string_view closer : {"-->", "*/"})
-            if (auto c = rest.find(closer); c != std::string_view::npos) rest = rest.substr(0, c);
-        std::string_view list = rest, reason;
-        if (auto dash = rest.find(" -- "); dash != std::string_view::npos) {
-            list = rest.substr(0, dash);
-            reason = kwo_core::trim(rest.substr(dash + 4));
+    markers.reserve(found.size());
+    std::size_t line = 1, line_start = 0;  // walked forward: markers come in line order
+    std::size_t covered_line = 1, covered_start = 0;
+    auto advance = [&](std::size_t& number, std::size_t& start, std::size_t target) {
+        while (number < target && start <= s.size()) {
+            const std::size_t nl = s.find('\n', start);
+            start = nl == std::string_view::npos ? s.size() + 1 : nl + 1;
+            ++number;
         }
-        std::size_t line_start = s.rfind('\n', at);
-        line_start = line_start == std::string_view::npos ? 0 : line_start + 1;
-        markers.push_back({at, at + kInlineMarker.size() + rest.size(), line_start,
-                           next_content_line_end(s, stop), split_rules(list), std::string(reason)});
+    };
+    for (const kwo_core::SuppressionMarker& m : found) {
+        advance(line, line_start, m.line);
+        if (covered_line < line) covered_line = line, covered_start = line_start;
+        advance(covered_line, covered_start, m.next_line);
+        // No non-blank line below: the marker covers its own line alone.
+        const std::size_t covers_end =
+            covered_start > s.size() ? line_end(s, line_start) : line_end(s, covered_start);
+        markers.push_back({m.span.start, m.span.end, line_start, covers_end, m.rules, m.reason});
     }
     return markers;
 }

@@ -17,10 +17,11 @@
 #include <vector>
 
 #include "audit.hpp"
+#include "kwo_core/suppression.hpp"
 
 namespace kwo_audit {
 
-inline constexpr std::string_view kInlineMarker = "kwo-audit-allow";
+inline constexpr std::string_view kInlineMarker = kwo_core::kSuppressionMarker;
 inline constexpr std::string_view kBaselineHeader = "kwo-audit-baseline 1";
 
 struct InlineMarker {

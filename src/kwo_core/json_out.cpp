@@ -70,6 +70,7 @@ void append_json_double(std::string& out, double value) {
 }
 
 void JsonOut::newline_indent() {
+    if (compact_) return;
     std::size_t spaces = level_ * 2;
     std::size_t first = spaces < kIndentChunk ? spaces : kIndentChunk;
     out_.append(kNewlineSpaces.data(), 1 + first);
@@ -94,7 +95,7 @@ void JsonOut::before_value() {
 void JsonOut::key(std::string_view name) {
     before_value();
     append_json_string(out_, name);
-    out_.append(": ");
+    out_.append(compact_ ? ":" : ": ");
     after_key_ = true;
 }
 

@@ -16,6 +16,12 @@ void append_json_double(std::string& out, double value);
 class JsonOut {
 public:
     explicit JsonOut(std::string& out) : out_(out) {}
+    // No line breaks or indentation: for large answers read by programs (editors).
+    static JsonOut compact(std::string& out) {
+        JsonOut json(out);
+        json.compact_ = true;
+        return json;
+    }
 
     void begin_object() { open('{'); }
     void end_object() { close('}'); }
@@ -46,6 +52,7 @@ private:
     std::size_t level_ = 0;
     bool first_ = false;     // no element written yet in the innermost container
     bool after_key_ = false; // a key was written; its value follows in place
+    bool compact_ = false;
 };
 
 }  // namespace kwo_core

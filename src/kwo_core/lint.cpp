@@ -43,11 +43,12 @@ public:
         : out_(out), check_(check) {}
 
     void fail(std::string message, std::optional<std::string_view> block_id,
-              std::optional<std::size_t> top) {
+              std::optional<LintSite> site) {
         DocLintResult result{check_, false, failing_severity(check_), std::move(message),
                              std::nullopt};
         if (block_id) result.block_id = std::string(*block_id);
-        out_.push_back({std::move(result), top});
+        if (site) out_.push_back({std::move(result), site->top, site->block});
+        else out_.push_back({std::move(result), std::nullopt, nullptr});
     }
 
 private:
@@ -66,7 +67,7 @@ std::string quoted_message(std::string_view before, std::string_view name,
 // How often each id is used, and where it is first used again.
 struct IdUse {
     std::size_t count = 0;
-    std::size_t repeat_top = 0;
+    LintSite repeat;
 };
 using IdUses = std::unordered_map<std::string_view, IdUse>;
 
@@ -76,7 +77,7 @@ void check_claims_without_evidence(const LintCollections& c, CheckResults& resul
     for (const auto& claim : c.claims) {
         results.fail(quoted_message("Claim '", claim.name,
                                     "' has no corresponding @evidence block in document"),
-                     claim.name, claim.top);
+                     claim.name, claim.site);
     }
 }
 
@@ -86,7 +87,7 @@ void check_broken_references(const LintCollections& c, const IdUses& ids,
         if (ids.count(ref.target)) continue;
         results.fail(quoted_message("Reference to '", ref.target,
                                     "' but no block with that ID exists"),
-                     std::nullopt, ref.top);
+                     std::nullopt, ref.site);
     }
 }
 
@@ -96,14 +97,14 @@ void check_broken_evidence_links(const LintCollections& c, const IdUses& ids,
         if (ids.count(ref.target)) continue;
         results.fail(quoted_message("refs attribute points to '", ref.target,
                                     "' but no block with that ID exists"),
-                     ref.owner, ref.top);
+                     ref.owner, ref.site);
     }
 }
 
 void check_orphaned_media(const LintCollections& c, CheckResults& results) {
     for (const auto& media : c.media) {
         results.fail(quoted_message("", media.kind, " block has empty src attribute"), media.id,
-                     media.top);
+                     media.site);
     }
 }
 
@@ -117,13 +118,13 @@ void check_duplicate_ids(const IdUses& ids, CheckResults& results) {
     for (const auto& [id, use] : repeated) {
         results.fail(quoted_message("ID '", id, "' appears ") + std::to_string(use.count) +
                          " times",
-                     id, use.repeat_top);
+                     id, use.repeat);
     }
 }
 
 void check_empty_sections(const LintCollections& c, CheckResults& results) {
     for (const auto& section : c.empty_sections) {
-        results.fail("Section has no child blocks", section.id, section.top);
+        results.fail("Section has no child blocks", section.id, section.site);
     }
 }
 
@@ -134,15 +135,15 @@ void check_missing_metadata(const Document& doc, CheckResults& results) {
 }
 
 void check_empty_footnotes(const LintCollections& c, CheckResults& results) {
-    if (c.empty_footnotes > 0) {
-        results.fail(std::to_string(c.empty_footnotes) + " empty footnote(s) found",
-                     std::nullopt, std::nullopt);
+    if (c.empty_footnotes.count > 0) {
+        results.fail(std::to_string(c.empty_footnotes.count) + " empty footnote(s) found",
+                     std::nullopt, c.empty_footnotes.first);
     }
 }
 
 void check_malformed_tables(const LintCollections& c, CheckResults& results) {
     for (const auto& table : c.malformed_tables) {
-        results.fail("Table has no headers or no data rows", table.id, table.top);
+        results.fail("Table has no headers or no data rows", table.id, table.site);
     }
 }
 
@@ -157,7 +158,7 @@ void check_undefined_terms(const Document& doc, LintCollections& c,
             if (!key.empty() && !c.definitions.count(key)) {
                 results.fail(quoted_message("Claim references term '", term,
                                             "' which is not defined in any @definition block"),
-                             claim.id, claim.top);
+                             claim.id, claim.site);
             }
             return true;
         });
@@ -169,7 +170,7 @@ IdUses id_uses(const LintCollections& c) {
     ids.reserve(c.ids.size());
     for (const auto& entry : c.ids) {
         IdUse& use = ids[entry.id];
-        if (++use.count == 2) use.repeat_top = entry.top;
+        if (++use.count == 2) use.repeat = entry.site;
     }
     return ids;
 }
@@ -210,7 +211,7 @@ std::vector<LocatedLintResult> lint_document_located(const Document& doc) {
         const std::size_t first = out.size();
         CheckResults results(out, check);
         body(results);
-        if (out.size() == first) out.push_back({passed_result(check), std::nullopt});
+        if (out.size() == first) out.push_back({passed_result(check), std::nullopt, nullptr});
     };
     using C = DocLintCheck;
     using R = CheckResults;

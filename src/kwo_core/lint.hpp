@@ -42,6 +42,7 @@ struct DocLintResult {
 struct LocatedLintResult {
     DocLintResult result;
     std::optional<std::size_t> block_index;
+    const Block* block = nullptr;  // the block itself, at any depth
 };
 
 std::string_view doc_lint_check_name(DocLintCheck check);

@@ -20,13 +20,13 @@ OptionalId id_of(const Attrs& attrs) {
     return std::nullopt;
 }
 
-void record_id(const Attrs& attrs, LintCollections& into, std::size_t top) {
+void record_id(const Attrs& attrs, LintCollections& into, LintSite top) {
     if (attrs.id) into.ids.push_back({*attrs.id, top});
 }
 
 // Claims and evidence are counted whether or not they carry an id; one without an id
 // is known by an anonymous name numbered over its whole list.
-void record_semantic(const SemanticBlock& block, LintCollections& into, std::size_t top) {
+void record_semantic(const SemanticBlock& block, LintCollections& into, LintSite top) {
     record_id(block.attrs, into, top);
     std::vector<LintNameEntry>* list = nullptr;
     std::string_view anon_prefix;
@@ -44,14 +44,14 @@ void record_semantic(const SemanticBlock& block, LintCollections& into, std::siz
 }
 
 void record_media(const Attrs& attrs, const std::string& src, std::string_view kind,
-                  LintCollections& into, std::size_t top) {
+                  LintCollections& into, LintSite top) {
     record_id(attrs, into, top);
     collect_refs_from_attrs(attrs, into.attr_refs, top);
     if (src.empty()) into.media.push_back({kind, id_of(attrs), top});
 }
 
 // What one block adds to the collections; `depth` counts the sections around it.
-void collect_one_block(const Block& block, std::size_t depth, std::size_t top, LintCollections& into) {
+void collect_one_block(const Block& block, std::size_t depth, LintSite top, LintCollections& into) {
     if (auto* s = std::get_if<Section>(&block.kind)) {
         record_id(s->attrs, into, top);
         collect_refs_from_attrs(s->attrs, into.attr_refs, top);
@@ -120,32 +120,40 @@ std::optional<std::string> definition_term(const Inlines& content) {
 void collect_block_info(const Blocks& blocks, LintCollections& into, std::size_t depth,
                         std::optional<std::size_t> top) {
     // Top-level blocks each start their own subtree; nested lists share their owner's.
-    // A list item's own text comes before its child blocks.
+    // A list item's own text comes before its child blocks; its site is its list.
+    std::vector<const Block*> lists;
     for (BlockCursor cursor(blocks); cursor.next();) {
         BlockTree::Node node = cursor.node();
         bool section = node.block && std::holds_alternative<Section>(node.block->kind);
-        if (!cursor.entering()) {
+        bool list = node.block && std::holds_alternative<List>(node.block->kind);
+        if (!cursor.entering()) {  // only containers are left again
             depth -= section;
+            if (list) lists.pop_back();
             continue;
         }
         std::size_t at = top.value_or(cursor.top_index());
-        if (node.item) collect_inline_refs(node.item->content, into.references, into.empty_footnotes, at);
-        else collect_one_block(*node.block, depth, at, into);
+        if (node.item) {
+            collect_inline_refs(node.item->content, into.references, into.empty_footnotes,
+                                {at, lists.empty() ? nullptr : lists.back()});
+        } else {
+            collect_one_block(*node.block, depth, {at, node.block}, into);
+        }
         depth += section && cursor.is_container();
+        if (list && cursor.is_container()) lists.push_back(node.block);
     }
 }
 
 void collect_inline_refs(const Inlines& inlines, std::vector<LintTargetEntry>& references,
-                         std::size_t& empty_footnotes, std::size_t top) {
+                         LintEmptyFootnotes& empty_footnotes, LintSite top) {
     walk_inlines(inlines, [&](const Inline& node) {
         if (auto* r = std::get_if<Reference>(&node)) references.push_back({r->target, top});
-        if (auto* f = std::get_if<Footnote>(&node); f && f->content.empty()) ++empty_footnotes;
+        if (auto* f = std::get_if<Footnote>(&node); f && f->content.empty()) empty_footnotes.add(top);
         return true;
     });
 }
 
 void collect_refs_from_attrs(const Attrs& attrs, std::vector<LintAttrRefEntry>& into,
-                             std::size_t top) {
+                             LintSite top) {
     auto refs = attrs.pairs.find("refs");
     if (refs == attrs.pairs.end()) return;
     std::string_view rest = refs->second;
@@ -167,7 +175,7 @@ void collect_definitions_and_claims(const Blocks& blocks, std::set<std::string>&
             cursor.skip_subtree();
         } else if (auto* sb = std::get_if<SemanticBlock>(&block.kind)) {
             if (sb->block_type == SemanticBlockType::Claim) {
-                claims.push_back({id_of(sb->attrs), &sb->content, cursor.top_index()});
+                claims.push_back({id_of(sb->attrs), &sb->content, {cursor.top_index(), &block}});
             } else if (sb->block_type == SemanticBlockType::Definition) {
                 if (auto term = definition_term(sb->content)) definitions.insert(*std::move(term));
             }

@@ -17,13 +17,29 @@ namespace kwo_core {
 
 using OptionalId = std::optional<std::string_view>;
 
-struct LintIdEntry { std::string_view id; std::size_t top; };
-struct LintNameEntry { std::string name; std::size_t top; };  // claim or evidence
-struct LintTargetEntry { std::string_view target; std::size_t top; };
-struct LintBlockEntry { OptionalId id; std::size_t top; };     // empty section, bad table
-struct LintMediaEntry { std::string_view kind; OptionalId id; std::size_t top; };
-struct LintAttrRefEntry { OptionalId owner; std::string_view target; std::size_t top; };
-struct LintClaimContent { OptionalId id; const Inlines* content; std::size_t top; };
+// Where an entry came from: the index of its top-level block, and the block itself
+// (for list item text, the list).
+struct LintSite {
+    std::size_t top = 0;
+    const Block* block = nullptr;
+};
+
+struct LintIdEntry { std::string_view id; LintSite site; };
+struct LintNameEntry { std::string name; LintSite site; };  // claim or evidence
+struct LintTargetEntry { std::string_view target; LintSite site; };
+struct LintBlockEntry { OptionalId id; LintSite site; };     // empty section, bad table
+struct LintMediaEntry { std::string_view kind; OptionalId id; LintSite site; };
+struct LintAttrRefEntry { OptionalId owner; std::string_view target; LintSite site; };
+// How many footnotes are empty, and where the first one stands.
+struct LintEmptyFootnotes {
+    std::size_t count = 0;
+    std::optional<LintSite> first;
+    void add(LintSite site) {
+        if (count++ == 0) first = site;
+    }
+};
+
+struct LintClaimContent { OptionalId id; const Inlines* content; LintSite site; };
 
 // Everything one lint run gathers; views point into the document, which outlives it.
 struct LintCollections {
@@ -33,7 +49,7 @@ struct LintCollections {
     std::vector<LintTargetEntry> references;
     std::vector<LintMediaEntry> media;
     std::vector<LintBlockEntry> empty_sections;
-    std::size_t empty_footnotes = 0;
+    LintEmptyFootnotes empty_footnotes;
     std::vector<LintBlockEntry> malformed_tables;
     std::vector<LintAttrRefEntry> attr_refs;
     std::set<std::string> definitions;  // lower-cased terms
@@ -47,10 +63,10 @@ void collect_block_info(const Blocks& blocks, LintCollections& into, std::size_t
                         std::optional<std::size_t> top = std::nullopt);
 // Reference targets and empty footnotes of an inline list.
 void collect_inline_refs(const Inlines& inlines, std::vector<LintTargetEntry>& references,
-                         std::size_t& empty_footnotes, std::size_t top);
+                         LintEmptyFootnotes& empty_footnotes, LintSite site);
 // The comma-separated targets of a block's "refs" attribute.
 void collect_refs_from_attrs(const Attrs& attrs, std::vector<LintAttrRefEntry>& into,
-                             std::size_t top);
+                             LintSite site);
 // Defined terms and claim contents, through sections, quotes and skill blocks only.
 void collect_definitions_and_claims(const Blocks& blocks, std::set<std::string>& definitions,
                                     std::vector<LintClaimContent>& claims);

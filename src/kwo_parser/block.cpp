@@ -13,14 +13,6 @@ using kwo_core::trim_start;
 
 namespace {
 
-// «> text» or a lone ">": the lines a block quote is made of.
-bool is_quote_line(std::string_view line) { return is_lone_mark(line, '>') || begins_with(line, "> "); }
-
-// Two spaces and something more: a line that continues a bulleted item.
-bool is_continuation_line(std::string_view line) {
-    return begins_with(line, "  ") && !is_blank(line);
-}
-
 // Too deep to parse further: the nested text stays literal, in one paragraph.
 [[gnu::noinline]] Blocks literal_nested_text(const Lines& nested) {
     std::string text = join_line_texts(nested, 0, nested.size(), '\n');
@@ -122,7 +114,7 @@ void BlockParser::parse_block_quote(Blocks& out) {
     std::size_t first = pos_;
     std::vector<std::string_view> pieces;
     while (!at_end() && is_quote_line(line().text)) {
-        pieces.push_back(line().text.substr(std::min<std::size_t>(2, line().text.size())));
+        pieces.push_back(quote_line_content(line().text));
         ++pos_;
     }
     emplace_block<kwo_core::BlockQuote>(out, span_from(first)).content = parse_nested_text(pieces);
@@ -145,7 +137,7 @@ void BlockParser::parse_bulleted_item(kwo_core::ListItem& item) {
     // further level of its own.
     std::vector<std::string_view> pieces;
     while (!at_end() && is_continuation_line(line().text)) {
-        pieces.push_back(trim_start(line().text));
+        pieces.push_back(continuation_content(line().text));
         ++pos_;
     }
     if (!pieces.empty()) item.children = parse_nested_text(pieces);

@@ -97,6 +97,18 @@ bool is_lone_mark(std::string_view line, char mark) {
     return !line.empty() && line[0] == mark && (line.size() == 1 || (line.size() == 2 && line[1] == '\r'));
 }
 
+bool is_quote_line(std::string_view line) { return is_lone_mark(line, '>') || begins_with(line, "> "); }
+
+std::string_view quote_line_content(std::string_view line) {
+    return line.substr(std::min<std::size_t>(2, line.size()));
+}
+
+bool is_continuation_line(std::string_view line) {
+    return begins_with(line, "  ") && !kwo_core::is_blank(line);
+}
+
+std::string_view continuation_content(std::string_view line) { return kwo_core::trim_start(line); }
+
 bool is_bullet_item_line(std::string_view line) { return is_lone_mark(line, '-') || begins_with(line, "- "); }
 
 bool is_ordered_list_line(std::string_view line) {

@@ -51,6 +51,14 @@ bool closes_fence(std::string_view line);
 bool is_bullet_item_line(std::string_view line);
 // The line is `mark` alone, or `mark` and the carriage return of a CRLF line end.
 bool is_lone_mark(std::string_view line, char mark);
+// «> text» or a lone ">": the lines a block quote is made of.
+bool is_quote_line(std::string_view line);
+// What a quote line gives its nested text: the line after "> ".
+std::string_view quote_line_content(std::string_view line);
+// Two spaces and something more: a line that continues a bulleted item.
+bool is_continuation_line(std::string_view line);
+// What a continuation line gives the item's nested text: the line without indentation.
+std::string_view continuation_content(std::string_view line);
 // Digits, ". ", after indentation.
 bool is_ordered_list_line(std::string_view line);
 

@@ -172,7 +172,7 @@ bool bind_arguments(const FunctionSignature& sig, PyObject* const* args, Py_ssiz
         if (!slots[i]) {
             out.flag[i] = p.default_bool;
             out.number[i] = p.default_float;
-            out.str[i] = p.default_str;
+            out.str[i] = p.default_str ? std::string_view(p.default_str) : std::string_view();
             continue;
         }
         if (!convert(p, i, slots[i], out)) return false;

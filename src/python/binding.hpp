@@ -18,7 +18,7 @@ struct Param {
     bool optional;        // has a default
     bool default_bool;    // default of an optional bool
     double default_float; // default of an optional float
-    const char* default_str = "";  // default of an optional str
+    const char* default_str = "";  // default of an optional str; null: not given
 };
 
 inline constexpr std::size_t kMaxParams = 3;

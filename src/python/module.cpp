@@ -4,6 +4,7 @@
 #include <Python.h>
 
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <iterator>
@@ -178,6 +179,15 @@ Outcome do_verify_skill_full(const Args& a) {
     return from_verdict(kwo_api::verify_skill_full(a.str[0], a.str[1], a.str[2]));
 }
 
+// fmt defaults to "kwo"; with a path, the configuration found above it applies.
+Outcome do_check(const Args& a) {
+    std::optional<std::string> path;
+    if (a.str[2].data()) path = std::string(a.str[2]);
+    return from_result(kwo_api::check(a.str[0], a.str[1], path));
+}
+
+Outcome do_outline(const Args& a) { return text_outcome(kwo_api::outline(a.str[0])); }
+
 Outcome do_generate_keypair() {
     Outcome out;
     out.kind = Outcome::Kind::Pair;
@@ -196,6 +206,10 @@ constexpr Param kImportHtml[] = {{"source", ParamType::Str, false, false, 0.0},
                                  {"strip_chrome", ParamType::Bool, true, false, 0.0}};
 constexpr Param kInfer[] = {{"source", ParamType::Str, false, false, 0.0},
                             {"min_confidence", ParamType::Float, true, false, 0.5}};
+constexpr Param kText[] = {{"text", ParamType::Str, false, false, 0.0}};
+constexpr Param kCheck[] = {{"text", ParamType::Str, false, false, 0.0},
+                            {"fmt", ParamType::Str, true, false, 0.0, "kwo"},
+                            {"path", ParamType::Str, true, false, 0.0, nullptr}};
 constexpr Param kSign[] = {{"source", ParamType::Str, false, false, 0.0},
                            {"private_key_b64", ParamType::Str, false, false, 0.0}};
 constexpr Param kSignFull[] = {{"source", ParamType::Str, false, false, 0.0},
@@ -298,6 +312,16 @@ const FunctionDef kFunctions[] = {
      "comments, side panels, forms and widgets) as KWO JSON IR, with the page's title,\n"
      "author, date, summary, language, address and site name in its metadata.",
      do_extract},
+    {sig("check", kCheck),
+     "check(text, fmt='kwo', path=None)\n--\n\nCheck a document: the 10 structural checks and the "
+     "source rules, with line and column.\nfmt is one of \"kwo\", \"skill-md\", \"markdown\", "
+     "\"html\", \"json\". With path, the kwo.toml or\npyproject.toml [tool.kwo] found above it "
+     "applies. Returns a JSON array of findings.",
+     do_check},
+    {sig("outline", kText),
+     "outline(text)\n--\n\nThe outline of KWO source for editors: symbols (sections and skill blocks),\n"
+     "declared ids and references, with line and column ranges. Returns a JSON object.",
+     do_outline},
 };
 
 template <std::size_t I>
@@ -337,11 +361,12 @@ PyMethodDef kMethods[] = {
 
 // Added as attributes only: __all__ names the sixteen functions of kMethods.
 PyMethodDef kExtraMethods[] = {
-    method<15>(), method<16>(), method<17>(), method<18>(), method<19>(),
+    method<15>(), method<16>(), method<17>(), method<18>(), method<19>(), method<20>(),
+    method<21>(),
     {nullptr, nullptr, 0, nullptr},
 };
 
-static_assert(std::size(kFunctions) == 20);
+static_assert(std::size(kFunctions) == 22);
 
 constexpr const char* kModuleDoc =
     "Vantrel Python module \u2014 quality layer for Agent Skills.\n"
@@ -396,6 +421,7 @@ PyObject* create_module() {
         PyExc_BaseException, nullptr);
     if (!g_internal_failure ||
         PyModule_AddObjectRef(module, "InternalFailure", g_internal_failure) < 0 ||
+        PyModule_AddStringConstant(module, "__version__", VANTREL_VERSION) < 0 ||
         !add_functions(module)) {
         Py_DECREF(module);
         return nullptr;

@@ -19,6 +19,8 @@ __all__ = [
     "verify_skill",
 ]
 
+__version__: str
+
 class InternalFailure(BaseException):
     """A broken internal invariant of vantrel; never raised for bad input."""
 
@@ -88,3 +90,8 @@ def verify_skill_full(source: str, signature: str, public_key: str) -> bool:
 def audit(text: str, fmt: str = "kwo") -> str:
     """Security audit of a skill in any format ("kwo", "skill-md", "markdown", "html", "json").
     Returns a JSON array of findings located by line and column in `text`."""
+def check(text: str, fmt: str = "kwo", path: str | None = None) -> str:
+    """Check a document: the 10 structural checks and the source rules, with line and column."""
+
+def outline(text: str) -> str:
+    """The outline of KWO source for editors: symbols, declared ids and references."""
