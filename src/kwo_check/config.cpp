@@ -109,12 +109,9 @@ bool is_pyproject(const fs::path& path) { return path.filename() == "pyproject.t
 
 // A pyproject.toml counts only when it has a [tool.kwo] table.
 bool has_kwo_table(const fs::path& path) {
-    try {
-        toml::table doc = toml::parse_file(path.string());
-        return doc["tool"]["kwo"].as_table() != nullptr;
-    } catch (const toml::parse_error&) {
-        return true;  // let load_config report it
-    }
+    toml::parse_result doc = toml::parse_file(path.string());
+    if (!doc) return true;  // let load_config report it
+    return doc.table()["tool"]["kwo"].as_table() != nullptr;
 }
 
 std::string relative_to(const std::string& root, const std::string& file) {
@@ -131,19 +128,19 @@ ConfigResult load_config(const std::string& path) {
     std::error_code ec;
     config.root = fs::absolute(fs::path(path), ec).lexically_normal().parent_path().string();
     Reader reader{path, config, {}};
-    try {
-        toml::table doc = toml::parse_file(path);
-        const toml::table* table = &doc;
-        if (is_pyproject(path)) {
-            table = doc["tool"]["kwo"].as_table();
-            if (!table) return ConfigResult::ok(std::move(config));
-        }
-        if (!reader.table(*table)) return ConfigResult::err(std::move(reader.error));
-    } catch (const toml::parse_error& e) {
+    toml::parse_result parsed = toml::parse_file(path);
+    if (!parsed) {
+        const toml::parse_error& e = parsed.error();
         const auto& at = e.source().begin;
         return ConfigResult::err(path + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) +
                                  ": " + std::string(e.description()));
     }
+    const toml::table* table = &parsed.table();
+    if (is_pyproject(path)) {
+        table = parsed.table()["tool"]["kwo"].as_table();
+        if (!table) return ConfigResult::ok(std::move(config));
+    }
+    if (!reader.table(*table)) return ConfigResult::err(std::move(reader.error));
     return ConfigResult::ok(std::move(config));
 }
 
