@@ -138,7 +138,7 @@ struct Checker {
             std::size_t cmd = line.command_after(p);
             if (line.word(cmd) && is_interpreter(line.w(cmd))) return add(RuleId::DecodeAndExecute, i, cmd);
         }
-        // base64 -d > /tmp/x.sh; bash /tmp/x.sh: decoded into a file that runs next.
+        // base64 -d > x.sh; bash x.sh: decoded into a file that runs next.
         for (std::size_t p = i + 1; p < std::min(line.size(), i + kWindow); ++p) {
             if (line.at(p).kind != ShellToken::Sequence) continue;
             std::size_t cmd = line.command_after(p);
