@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -137,6 +138,27 @@ struct Document {
     StringMap metadata;
     Blocks blocks;
 };
+
+// ---- variant positions ---------------------------------------------------------
+
+// The position of alternative `T` in variant `V`: `switch (node.index())` over these
+// dispatches in one step.
+template <class T, class V>
+struct AlternativeIndex;
+template <class T, class... Ts>
+struct AlternativeIndex<T, std::variant<Ts...>> {
+    static constexpr std::size_t value = [] {
+        constexpr bool same[] = {std::is_same_v<T, Ts>...};
+        for (std::size_t i = 0; i < sizeof...(Ts); ++i)
+            if (same[i]) return i;
+        return sizeof...(Ts);
+    }();
+    static_assert(value < sizeof...(Ts), "not an alternative of the variant");
+};
+template <class T>
+inline constexpr std::size_t kInlineIndex = AlternativeIndex<T, InlineVariant>::value;
+template <class T>
+inline constexpr std::size_t kBlockIndex = AlternativeIndex<T, BlockKindVariant>::value;
 
 // ---- names -------------------------------------------------------------------
 

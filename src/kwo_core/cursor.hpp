@@ -74,6 +74,31 @@ struct InlineTree {
     }
 };
 
+// A stack whose first frames live inside the object: walks of shallow trees (most
+// inline lists) take no heap allocation; deeper ones spill to the heap.
+template <class T, std::size_t Local>
+class SmallStack {
+public:
+    void push_back(const T& value) {
+        if (size_ < Local) local_[size_] = value;
+        else spill_.push_back(value);
+        ++size_;
+    }
+    void pop_back() {
+        if (size_ > Local) spill_.pop_back();
+        --size_;
+    }
+    T& back() { return size_ <= Local ? local_[size_ - 1] : spill_.back(); }
+    const T& back() const { return size_ <= Local ? local_[size_ - 1] : spill_.back(); }
+    const T& front() const { return local_[0]; }
+    std::size_t size() const { return size_; }
+
+private:
+    T local_[Local]{};
+    std::vector<T> spill_;
+    std::size_t size_ = 0;
+};
+
 template <class Tree>
 class TreeCursor {
 public:
@@ -121,7 +146,7 @@ private:
         Run run;
         std::size_t next;
     };
-    std::vector<Frame> stack_;
+    SmallStack<Frame, 8> stack_;
     Node node_{};
     Run children_{};
     bool entering_ = false;

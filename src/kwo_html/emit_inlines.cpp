@@ -16,46 +16,54 @@ void InlineWriter::write(const Inlines& inlines) {
 }
 
 void InlineWriter::close(const Inline& node) {
-    if (std::holds_alternative<Emphasis>(node)) out_ += "</em>";
-    else if (std::holds_alternative<Strong>(node)) out_ += "</strong>";
-    else if (std::holds_alternative<Link>(node)) out_ += "</a>";
-    else out_ += "</sup>";  // a footnote
+    switch (node.index()) {
+        case kInlineIndex<Emphasis>: out_ += "</em>"; break;
+        case kInlineIndex<Strong>: out_ += "</strong>"; break;
+        case kInlineIndex<Link>: out_ += "</a>"; break;
+        default: out_ += "</sup>"; break;  // a footnote
+    }
 }
 
+// A new inline kind needs its case below.
+static_assert(std::variant_size_v<InlineVariant> == 10);
+
 void InlineWriter::open(const Inline& node) {
-    if (const auto* text = std::get_if<Text>(&node)) {
-        append_escaped_html(out_, text->text);
-    } else if (std::holds_alternative<Emphasis>(node)) {
-        out_ += "<em>";
-    } else if (std::holds_alternative<Strong>(node)) {
-        out_ += "<strong>";
-    } else if (const auto* code = std::get_if<InlineCode>(&node)) {
-        out_ += "<code>";
-        append_escaped_html(out_, code->code);
-        out_ += "</code>";
-    } else if (const auto* link = std::get_if<Link>(&node)) {
-        out_ += "<a href=\"";
-        append_escaped_html(out_, safe_url(link->url));
-        out_ += "\">";
-    } else if (const auto* image = std::get_if<Image>(&node)) {
-        out_ += "<img src=\"";
-        append_escaped_html(out_, safe_url(image->src));
-        out_ += "\" alt=\"";
-        append_escaped_html(out_, image->alt);
-        out_ += "\">";
-    } else if (const auto* ref = std::get_if<Reference>(&node)) {
-        // The target is both the fragment and the visible text.
-        out_ += "<a class=\"kwo-ref\" href=\"#";
-        append_escaped_html(out_, ref->target);
-        out_ += "\">";
-        append_escaped_html(out_, ref->target);
-        out_ += "</a>";
-    } else if (std::holds_alternative<Footnote>(node)) {
-        out_ += "<sup class=\"kwo-footnote\">";
-    } else if (std::holds_alternative<SoftBreak>(node)) {
-        out_ += '\n';
-    } else {
-        out_ += "<br>\n";
+    switch (node.index()) {
+        case kInlineIndex<Text>: append_escaped_html(out_, std::get_if<Text>(&node)->text); break;
+        case kInlineIndex<Emphasis>: out_ += "<em>"; break;
+        case kInlineIndex<Strong>: out_ += "<strong>"; break;
+        case kInlineIndex<InlineCode>:
+            out_ += "<code>";
+            append_escaped_html(out_, std::get_if<InlineCode>(&node)->code);
+            out_ += "</code>";
+            break;
+        case kInlineIndex<Link>:
+            out_ += "<a href=\"";
+            append_escaped_html(out_, safe_url(std::get_if<Link>(&node)->url));
+            out_ += "\">";
+            break;
+        case kInlineIndex<Image>: {
+            const auto& image = *std::get_if<Image>(&node);
+            out_ += "<img src=\"";
+            append_escaped_html(out_, safe_url(image.src));
+            out_ += "\" alt=\"";
+            append_escaped_html(out_, image.alt);
+            out_ += "\">";
+            break;
+        }
+        case kInlineIndex<Reference>: {
+            // The target is both the fragment and the visible text.
+            const auto& target = std::get_if<Reference>(&node)->target;
+            out_ += "<a class=\"kwo-ref\" href=\"#";
+            append_escaped_html(out_, target);
+            out_ += "\">";
+            append_escaped_html(out_, target);
+            out_ += "</a>";
+            break;
+        }
+        case kInlineIndex<Footnote>: out_ += "<sup class=\"kwo-footnote\">"; break;
+        case kInlineIndex<SoftBreak>: out_ += '\n'; break;
+        default: out_ += "<br>\n"; break;  // a hard break
     }
 }
 

@@ -90,21 +90,26 @@ void BlockWriter::write(BlockTree::Run blocks, std::uint8_t level) {
     }
 }
 
+// A new block kind needs its case below.
+static_assert(std::variant_size_v<BlockKindVariant> == 13);
+
 void BlockWriter::block(const Block& b, std::uint8_t level) {
     const BlockKind& kind = b.kind;
-    if (const auto* p = std::get_if<Paragraph>(&kind)) wrapped("<p>", p->content, "</p>\n");
-    else if (const auto* s = std::get_if<Section>(&kind)) section(*s, level);
-    else if (const auto* s = std::get_if<SemanticBlock>(&kind)) semantic(*s);
-    else if (const auto* c = std::get_if<Callout>(&kind)) callout(*c);
-    else if (const auto* t = std::get_if<Table>(&kind)) table(*t);
-    else if (const auto* f = std::get_if<Figure>(&kind)) figure(*f);
-    else if (const auto* a = std::get_if<Audio>(&kind)) audio(*a);
-    else if (const auto* v = std::get_if<Video>(&kind)) video(*v);
-    else if (const auto* c = std::get_if<CodeBlock>(&kind)) code(*c);
-    else if (std::holds_alternative<BlockQuote>(kind)) out_ += "<blockquote>\n";
-    else if (const auto* l = std::get_if<List>(&kind)) out_ += l->ordered ? "<ol>" : "<ul>";
-    else if (const auto* s = std::get_if<SkillBlock>(&kind)) skill(*s, level);
-    else out_ += "<hr>\n";
+    switch (kind.index()) {
+        case kBlockIndex<Paragraph>: wrapped("<p>", std::get_if<Paragraph>(&kind)->content, "</p>\n"); break;
+        case kBlockIndex<Section>: section(*std::get_if<Section>(&kind), level); break;
+        case kBlockIndex<SemanticBlock>: semantic(*std::get_if<SemanticBlock>(&kind)); break;
+        case kBlockIndex<Callout>: callout(*std::get_if<Callout>(&kind)); break;
+        case kBlockIndex<Table>: table(*std::get_if<Table>(&kind)); break;
+        case kBlockIndex<Figure>: figure(*std::get_if<Figure>(&kind)); break;
+        case kBlockIndex<Audio>: audio(*std::get_if<Audio>(&kind)); break;
+        case kBlockIndex<Video>: video(*std::get_if<Video>(&kind)); break;
+        case kBlockIndex<CodeBlock>: code(*std::get_if<CodeBlock>(&kind)); break;
+        case kBlockIndex<BlockQuote>: out_ += "<blockquote>\n"; break;
+        case kBlockIndex<List>: out_ += std::get_if<List>(&kind)->ordered ? "<ol>" : "<ul>"; break;
+        case kBlockIndex<SkillBlock>: skill(*std::get_if<SkillBlock>(&kind), level); break;
+        default: out_ += "<hr>\n"; break;  // a thematic break
+    }
 }
 
 void BlockWriter::close(const BlockTree::Node& node) {
@@ -113,10 +118,12 @@ void BlockWriter::close(const BlockTree::Node& node) {
         return;
     }
     const BlockKind& kind = node.block->kind;
-    if (std::holds_alternative<Section>(kind)) out_ += "</section>\n";
-    else if (std::holds_alternative<BlockQuote>(kind)) out_ += "</blockquote>\n";
-    else if (const auto* l = std::get_if<List>(&kind)) out_ += l->ordered ? "</ol>\n" : "</ul>\n";
-    else out_ += "</div>\n";  // a skill block
+    switch (kind.index()) {
+        case kBlockIndex<Section>: out_ += "</section>\n"; break;
+        case kBlockIndex<BlockQuote>: out_ += "</blockquote>\n"; break;
+        case kBlockIndex<List>: out_ += std::get_if<List>(&kind)->ordered ? "</ol>\n" : "</ul>\n"; break;
+        default: out_ += "</div>\n"; break;  // a skill block
+    }
 }
 
 void BlockWriter::section(const Section& s, std::uint8_t level) {
@@ -335,10 +342,26 @@ std::string render_themed_body(const Document& doc, std::vector<TocEntry>& toc) 
     return out;
 }
 
+namespace {
+
+// Room for the page of `doc` in most cases: the source it came from (the end of its
+// last block) and half again for tags and entities, so the page is written without
+// copying as it grows. Spans read from a JSON IR are the caller's word, so the hint
+// is capped; past it the string grows as usual.
+constexpr std::uint64_t kMaxSourceHint = std::uint64_t{1} << 28;
+
+std::size_t page_size_hint(const Document& doc) {
+    std::uint64_t source = doc.blocks.empty() ? 0 : doc.blocks.back().span.end;
+    source = std::min(source, kMaxSourceHint);
+    return static_cast<std::size_t>(4096 + source + source / 2);
+}
+
+}  // namespace
+
 // The page frame with every top-level block at heading level 2.
 std::string render_html(const Document& doc) {
     std::string out;
-    out.reserve(4096);
+    out.reserve(page_size_hint(doc));
     write_head(out, doc);
     out += "<body>\n";
     BlockWriter(out).write(BlockTree::run(doc.blocks), kTopLevel);

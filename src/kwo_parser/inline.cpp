@@ -1,5 +1,6 @@
 #include "inline.hpp"
 
+#include <array>
 #include <optional>
 
 #include "../kwo_core/unicode.hpp"
@@ -10,10 +11,18 @@ using kwo_core::Inlines;
 
 namespace {
 
-// Bytes that may open a construct or an escape; every other byte is plain text.
-constexpr bool is_mark_byte(char c) {
-    return c == '*' || c == '`' || c == '!' || c == '[' || c == '@' || c == '~' || c == '\\';
-}
+// What a byte may open: most bytes are plain text; "*", "`", "[" and "~" always try a
+// construct; "!", "@" and "\\" do so only with what follows them.
+enum class ByteClass : unsigned char { Plain, Opens, Maybe };
+
+constexpr std::array<ByteClass, 256> kByteClass = [] {
+    std::array<ByteClass, 256> table{};
+    for (char c : {'*', '`', '[', '~'}) table[static_cast<unsigned char>(c)] = ByteClass::Opens;
+    for (char c : {'!', '@', '\\'}) table[static_cast<unsigned char>(c)] = ByteClass::Maybe;
+    return table;
+}();
+
+ByteClass byte_class(char c) { return kByteClass[static_cast<unsigned char>(c)]; }
 
 }  // namespace
 
@@ -64,18 +73,21 @@ Inlines InlineParser::parse_nested(Range content) {
 }
 
 void InlineParser::skip_plain_text(Scan& scan) const {
-    while (scan.pos < scan.end) {
-        char c = text_[scan.pos];
-        if (is_mark_byte(c)) {
-            std::string_view rest = text_.substr(scan.pos, scan.end - scan.pos);
-            bool opens = c == '*' || c == '`' || c == '[' || c == '~' ||
-                         (c == '!' && rest.substr(0, 2) == "![") ||
-                         (c == '@' && rest.substr(0, 5) == "@ref[") ||
-                         (c == '\\' && rest.size() > 1);
-            if (opens) return;
+    const char* text = text_.data();
+    std::size_t pos = scan.pos;
+    while (pos < scan.end) {
+        ByteClass kind = byte_class(text[pos]);
+        if (kind == ByteClass::Opens) break;
+        if (kind == ByteClass::Maybe) {
+            std::string_view rest = text_.substr(pos, scan.end - pos);
+            char c = rest[0];
+            if ((c == '!' && rest.substr(0, 2) == "![") || (c == '@' && rest.substr(0, 5) == "@ref[") ||
+                (c == '\\' && rest.size() > 1))
+                break;
         }
-        ++scan.pos;
+        ++pos;
     }
+    scan.pos = pos;
 }
 
 void InlineParser::escape(Scan& scan) {

@@ -10,12 +10,10 @@ namespace {
 constexpr std::string_view kLegacyMessage =
     "legacy v1 syntax (@end) is no longer supported; run 'kwo migrate-syntax <path>' to convert to v2";
 
-}  // namespace
-
 // v1 closed every skill block with "@end"; such a line anywhere, even inside fenced
 // code or a paragraph, means the source is v1.
-std::optional<std::uint64_t> first_legacy_end(std::string_view source) {
-    for (const Line& line : split_lines(source)) {
+std::optional<std::uint64_t> first_legacy_end(const Lines& lines) {
+    for (const Line& line : lines) {
         std::string_view head = kwo_core::trim_start(line.text);
         if (begins_with(head, "@end") && kwo_core::trim(head) == "@end")
             return line.start + static_cast<std::uint64_t>(head.data() - line.text.data());
@@ -23,12 +21,20 @@ std::optional<std::uint64_t> first_legacy_end(std::string_view source) {
     return std::nullopt;
 }
 
+}  // namespace
+
+std::optional<std::uint64_t> first_legacy_end(std::string_view source) {
+    return first_legacy_end(split_lines(source));
+}
+
 ParseResult parse(std::string_view source) {
-    if (first_legacy_end(source)) {
+    // The lines are split once: the legacy check and the parser read the same ones.
+    Lines lines = split_lines(source);
+    if (first_legacy_end(lines)) {
         return ParseResult::err({kwo_core::ParseError{std::string(kLegacyMessage), {0, 0}}});
     }
     NestingBudget nesting;
-    return BlockParser(source, nesting).parse();
+    return BlockParser(std::move(lines), nesting).parse();
 }
 
 }  // namespace kwo_parser

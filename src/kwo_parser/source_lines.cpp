@@ -1,5 +1,7 @@
 #include "source_lines.hpp"
 
+#include <algorithm>
+
 #include "../kwo_core/unicode.hpp"
 
 namespace kwo_parser {
@@ -13,6 +15,7 @@ bool begins_with(std::string_view text, std::string_view prefix) {
 
 Lines split_lines(std::string_view text) {
     Lines lines;
+    lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     std::size_t start = 0;
     while (true) {
         std::size_t feed = text.find('\n', start);
