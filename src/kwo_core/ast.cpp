@@ -28,11 +28,26 @@ void take_nested_inlines(Inline& node, Inlines& pending) {
     else if (auto* l = std::get_if<Link>(&node)) take(l->text);
 }
 
+const Inlines* nested_inlines(const Inline& node) {
+    if (auto* e = std::get_if<Emphasis>(&node)) return &e->content;
+    if (auto* s = std::get_if<Strong>(&node)) return &s->content;
+    if (auto* f = std::get_if<Footnote>(&node)) return &f->content;
+    if (auto* l = std::get_if<Link>(&node)) return &l->text;
+    return nullptr;
+}
+
 bool has_nested_inlines(const Inline& node) {
-    if (auto* e = std::get_if<Emphasis>(&node)) return !e->content.empty();
-    if (auto* s = std::get_if<Strong>(&node)) return !s->content.empty();
-    if (auto* f = std::get_if<Footnote>(&node)) return !f->content.empty();
-    if (auto* l = std::get_if<Link>(&node)) return !l->text.empty();
+    const Inlines* nested = nested_inlines(node);
+    return nested && !nested->empty();
+}
+
+// Content two or more levels deep: without it, the plain member teardown recurses one
+// level only.
+bool has_grandchild_inlines(const Inline& node) {
+    const Inlines* nested = nested_inlines(node);
+    if (!nested) return false;
+    for (const Inline& child : *nested)
+        if (has_nested_inlines(child)) return true;
     return false;
 }
 
@@ -62,10 +77,31 @@ bool has_nested_blocks(const BlockKind& kind) {
     return false;
 }
 
+bool any_nested_blocks(const Blocks& blocks) {
+    for (const Block& block : blocks)
+        if (has_nested_blocks(block.kind)) return true;
+    return false;
+}
+
+// Blocks two or more levels deep: without them, the plain member teardown recurses
+// one level only.
+bool has_grandchild_blocks(const BlockKind& kind) {
+    if (auto* s = std::get_if<Section>(&kind)) return any_nested_blocks(s->children);
+    if (auto* q = std::get_if<BlockQuote>(&kind)) return any_nested_blocks(q->content);
+    if (auto* k = std::get_if<SkillBlock>(&kind)) return any_nested_blocks(k->children);
+    if (auto* l = std::get_if<List>(&kind)) {
+        for (auto& item : l->items)
+            if (any_nested_blocks(item.children)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
+// Shallow content (the common case) is freed by the members' own destructors; deeper
+// content is moved onto a list first, so that no destructor recurses more than once.
 Inline::~Inline() {
-    if (!has_nested_inlines(*this)) return;
+    if (!has_grandchild_inlines(*this)) return;
     Inlines pending;
     take_nested_inlines(*this, pending);
     while (!pending.empty()) {
@@ -76,7 +112,7 @@ Inline::~Inline() {
 }
 
 Block::~Block() {
-    if (!has_nested_blocks(kind)) return;
+    if (!has_grandchild_blocks(kind)) return;
     Blocks pending;
     take_nested_blocks(kind, pending);
     while (!pending.empty()) {

@@ -55,7 +55,7 @@ kwo_core::Span BlockParser::span_from(std::size_t first_line) const {
 }
 
 kwo_core::Inlines BlockParser::parse_inline(std::string_view text) {
-    return parse_inlines(text, nesting_);
+    return parse_inlines(text, nesting_, inline_scratch_);
 }
 
 // Metadata comes only from the unbroken run of metadata lines that opens the text.
@@ -174,7 +174,12 @@ bool BlockParser::ends_paragraph(std::string_view line) const {
     }
     ++pos_;
     while (!at_end() && !ends_paragraph(line().text)) ++pos_;
-    // Later lines keep their indentation and any carriage return.
+    // Later lines keep their indentation and any carriage return. A paragraph of one
+    // line is read where it stands.
+    if (pos_ == first + 1) {
+        out.emplace_back(kwo_core::Paragraph{parse_inline(lines_[first].text)}, span_from(first));
+        return;
+    }
     std::string text = join_line_texts(lines_, first, pos_, ' ');
     out.emplace_back(kwo_core::Paragraph{parse_inline(text)}, span_from(first));
 }

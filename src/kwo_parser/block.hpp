@@ -107,6 +107,7 @@ private:
     Lines lines_;
     std::size_t pos_ = 0;
     NestingBudget& nesting_;
+    kwo_core::Inlines inline_scratch_;  // kept from one paragraph to the next
 };
 
 }  // namespace kwo_parser

@@ -1,6 +1,7 @@
 #include "inline.hpp"
 
 #include <array>
+#include <iterator>
 #include <optional>
 
 #include "../kwo_core/unicode.hpp"
@@ -35,17 +36,22 @@ std::size_t InlineParser::MarkerSearch::next(std::string_view text, std::size_t 
     return found_;
 }
 
-InlineParser::InlineParser(std::string_view text, NestingBudget& nesting)
-    : text_(text), nesting_(nesting) {}
+InlineParser::InlineParser(std::string_view text, NestingBudget& nesting, Inlines& scratch)
+    : text_(text), nesting_(nesting), out_(scratch) {}
 
 Inlines InlineParser::parse() { return parse_range(0, text_.size()); }
 
 Inlines parse_inlines(std::string_view text, NestingBudget& nesting) {
-    return InlineParser(text, nesting).parse();
+    Inlines scratch;
+    return parse_inlines(text, nesting, scratch);
+}
+
+Inlines parse_inlines(std::string_view text, NestingBudget& nesting, Inlines& scratch) {
+    return InlineParser(text, nesting, scratch).parse();
 }
 
 Inlines InlineParser::parse_range(std::size_t begin, std::size_t end) {
-    Scan scan{begin, begin, end, {}};
+    Scan scan{begin, begin, end, out_.size()};
     while (scan.pos < scan.end) {
         skip_plain_text(scan);
         if (scan.pos >= scan.end) break;
@@ -59,7 +65,14 @@ Inlines InlineParser::parse_range(std::size_t begin, std::size_t end) {
         if (complete_construct(scan)) scan.pending = scan.pos;
     }
     flush_text(scan, scan.pending);
-    return std::move(scan.out);
+    // The range's nodes are the top of the shared list: moved into a list of their own,
+    // allocated once at its final size.
+    Inlines range;
+    range.reserve(out_.size() - scan.first);
+    auto first = out_.begin() + static_cast<std::ptrdiff_t>(scan.first);
+    range.insert(range.end(), std::make_move_iterator(first), std::make_move_iterator(out_.end()));
+    out_.erase(first, out_.end());
+    return range;
 }
 
 Inlines InlineParser::parse_nested(Range content) {
@@ -98,8 +111,8 @@ void InlineParser::escape(Scan& scan) {
     scan.pos = std::min(scan.pos + 1 + len, scan.end);
 }
 
-void InlineParser::flush_text(Scan& scan, std::size_t start) const {
-    if (scan.pos > start) scan.out.emplace_back(kwo_core::Text{std::string(text_.substr(start, scan.pos - start))});
+void InlineParser::flush_text(Scan& scan, std::size_t start) {
+    if (scan.pos > start) out_.emplace_back(kwo_core::Text{std::string(text_.substr(start, scan.pos - start))});
 }
 
 // Tries the construct whose marker is at scan.pos. On success the node is appended
@@ -109,19 +122,19 @@ bool InlineParser::complete_construct(Scan& scan) {
     std::string_view rest = text_.substr(at, scan.end - at);
     if (rest.substr(0, 2) == "**") {
         if (auto content = parse_delimited(scan, 2, strong_closer_)) {
-            scan.out.emplace_back(kwo_core::Strong{parse_nested(*content)});
+            out_.emplace_back(kwo_core::Strong{parse_nested(*content)});
             return true;
         }
         scan.pos = at + 2;
     } else if (rest[0] == '*') {
         if (auto content = parse_delimited(scan, 1, emphasis_closer_)) {
-            scan.out.emplace_back(kwo_core::Emphasis{parse_nested(*content)});
+            out_.emplace_back(kwo_core::Emphasis{parse_nested(*content)});
             return true;
         }
         scan.pos = at + 1;
     } else if (rest[0] == '`') {
         if (auto content = parse_delimited(scan, 1, code_closer_)) {
-            scan.out.emplace_back(kwo_core::InlineCode{std::string(text_.substr(content->begin, content->end - content->begin))});
+            out_.emplace_back(kwo_core::InlineCode{std::string(text_.substr(content->begin, content->end - content->begin))});
             return true;
         }
         scan.pos = at + 1;
@@ -136,7 +149,7 @@ bool InlineParser::complete_construct(Scan& scan) {
         scan.pos = at + 5;
     } else {  // "~"
         if (auto content = parse_delimited(scan, 1, footnote_closer_)) {
-            scan.out.emplace_back(kwo_core::Footnote{parse_nested(*content)});
+            out_.emplace_back(kwo_core::Footnote{parse_nested(*content)});
             return true;
         }
         scan.pos = at + 1;
@@ -155,9 +168,9 @@ bool InlineParser::complete_image_or_link(Scan& scan, std::size_t opener, bool i
     if (paren == std::string_view::npos || paren >= scan.end) return false;
     std::string address(text_.substr(close + 2, paren - close - 2));
     if (image) {
-        scan.out.emplace_back(kwo_core::Image{std::string(text_.substr(inner, close - inner)), std::move(address)});
+        out_.emplace_back(kwo_core::Image{std::string(text_.substr(inner, close - inner)), std::move(address)});
     } else {
-        scan.out.emplace_back(kwo_core::Link{parse_nested({inner, close}), std::move(address)});
+        out_.emplace_back(kwo_core::Link{parse_nested({inner, close}), std::move(address)});
     }
     scan.pos = paren + 1;
     return true;
@@ -167,7 +180,7 @@ bool InlineParser::complete_reference(Scan& scan) {
     std::size_t inner = scan.pos + 5;
     std::size_t close = bracket_closer_.next(text_, inner);
     if (close == std::string_view::npos || close >= scan.end) return false;
-    scan.out.emplace_back(kwo_core::Reference{std::string(text_.substr(inner, close - inner))});
+    out_.emplace_back(kwo_core::Reference{std::string(text_.substr(inner, close - inner))});
     scan.pos = close + 1;
     return true;
 }

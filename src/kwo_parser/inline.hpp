@@ -14,8 +14,9 @@ namespace kwo_parser {
 class InlineParser {
 public:
     // Nested content (strong, emphasis, footnote and link text) draws on `nesting`;
-    // where it is spent, the content stays one literal text.
-    InlineParser(std::string_view text, NestingBudget& nesting);
+    // where it is spent, the content stays one literal text. Nodes are gathered on
+    // `scratch` (left as it was found), which keeps its room from one call to the next.
+    InlineParser(std::string_view text, NestingBudget& nesting, kwo_core::Inlines& scratch);
 
     kwo_core::Inlines parse();
 
@@ -41,7 +42,7 @@ private:
         std::size_t pos;
         std::size_t pending;  // start of the literal text not yet written
         std::size_t end;
-        kwo_core::Inlines out;
+        std::size_t first;  // the range's first node in out_
     };
 
     struct Range {
@@ -57,12 +58,14 @@ private:
     std::optional<Range> parse_delimited(Scan& scan, std::size_t offset, MarkerSearch& closer);
     void skip_plain_text(Scan& scan) const;
     void escape(Scan& scan);
-    void flush_text(Scan& scan, std::size_t start) const;
+    void flush_text(Scan& scan, std::size_t start);
     // End of the run of "*" that holds `pos`.
     std::size_t star_run_end(std::size_t pos);
 
     std::string_view text_;
     NestingBudget& nesting_;
+    // The nodes of the ranges being read, innermost last.
+    kwo_core::Inlines& out_;
     MarkerSearch strong_closer_{"**"};
     MarkerSearch emphasis_closer_{"*"};
     MarkerSearch code_closer_{"`"};
@@ -75,5 +78,8 @@ private:
 
 // Parses `text` as inline content.
 kwo_core::Inlines parse_inlines(std::string_view text, NestingBudget& nesting);
+// The same, gathering nodes on `scratch`: a caller that parses many texts keeps one.
+kwo_core::Inlines parse_inlines(std::string_view text, NestingBudget& nesting,
+                                kwo_core::Inlines& scratch);
 
 }  // namespace kwo_parser
