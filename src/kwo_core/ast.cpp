@@ -18,33 +18,21 @@ namespace {
 
 // Moves the nested inline lists of `node` onto `pending`.
 void take_nested_inlines(Inline& node, Inlines& pending) {
-    auto take = [&](Inlines& list) {
-        for (auto& child : list) pending.push_back(std::move(child));
-        list.clear();
-    };
-    if (auto* e = std::get_if<Emphasis>(&node)) take(e->content);
-    else if (auto* s = std::get_if<Strong>(&node)) take(s->content);
-    else if (auto* f = std::get_if<Footnote>(&node)) take(f->content);
-    else if (auto* l = std::get_if<Link>(&node)) take(l->text);
-}
-
-const Inlines* nested_inlines(const Inline& node) {
-    if (auto* e = std::get_if<Emphasis>(&node)) return &e->content;
-    if (auto* s = std::get_if<Strong>(&node)) return &s->content;
-    if (auto* f = std::get_if<Footnote>(&node)) return &f->content;
-    if (auto* l = std::get_if<Link>(&node)) return &l->text;
-    return nullptr;
+    Inlines* list = child_inlines(node);
+    if (!list) return;
+    for (auto& child : *list) pending.push_back(std::move(child));
+    list->clear();
 }
 
 bool has_nested_inlines(const Inline& node) {
-    const Inlines* nested = nested_inlines(node);
+    const Inlines* nested = child_inlines(node);
     return nested && !nested->empty();
 }
 
 // Content two or more levels deep: without it, the plain member teardown recurses one
 // level only.
 bool has_grandchild_inlines(const Inline& node) {
-    const Inlines* nested = nested_inlines(node);
+    const Inlines* nested = child_inlines(node);
     if (!nested) return false;
     for (const Inline& child : *nested)
         if (has_nested_inlines(child)) return true;
@@ -100,7 +88,7 @@ bool has_grandchild_blocks(const BlockKind& kind) {
 
 // Shallow content (the common case) is freed by the members' own destructors; deeper
 // content is moved onto a list first, so that no destructor recurses more than once.
-Inline::~Inline() {
+void Inline::tear_down_nested() {
     if (!has_grandchild_inlines(*this)) return;
     Inlines pending;
     take_nested_inlines(*this, pending);

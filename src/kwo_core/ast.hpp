@@ -42,8 +42,14 @@ struct Inline : InlineVariant {
     Inline(Inline&&) noexcept = default;
     Inline& operator=(const Inline&) = default;
     Inline& operator=(Inline&&) noexcept = default;
-    // Deeply nested inline content is torn down without recursion.
-    ~Inline();
+    // Deeply nested inline content is torn down without recursion; leaves (most
+    // nodes) go straight to the member teardown.
+    ~Inline() {
+        if (index() == 1 || index() == 2 || index() == 4 || index() == 7) tear_down_nested();
+    }
+
+private:
+    void tear_down_nested();
 };
 
 // ---- attributes and metadata -----------------------------------------------
@@ -159,6 +165,25 @@ template <class T>
 inline constexpr std::size_t kInlineIndex = AlternativeIndex<T, InlineVariant>::value;
 template <class T>
 inline constexpr std::size_t kBlockIndex = AlternativeIndex<T, BlockKindVariant>::value;
+
+// The containers Inline's destructor looks into.
+static_assert(kInlineIndex<Emphasis> == 1 && kInlineIndex<Strong> == 2 && kInlineIndex<Link> == 4 &&
+              kInlineIndex<Footnote> == 7);
+
+// The list inside a container inline (emphasis, strong, link text, footnote), or null
+// for a leaf.
+inline const Inlines* child_inlines(const Inline& node) {
+    switch (node.index()) {
+        case kInlineIndex<Emphasis>: return &std::get_if<Emphasis>(&node)->content;
+        case kInlineIndex<Strong>: return &std::get_if<Strong>(&node)->content;
+        case kInlineIndex<Footnote>: return &std::get_if<Footnote>(&node)->content;
+        case kInlineIndex<Link>: return &std::get_if<Link>(&node)->text;
+        default: return nullptr;
+    }
+}
+inline Inlines* child_inlines(Inline& node) {
+    return const_cast<Inlines*>(child_inlines(static_cast<const Inline&>(node)));
+}
 
 // ---- names -------------------------------------------------------------------
 

@@ -63,11 +63,7 @@ struct InlineTree {
     };
     static Run run(const Inlines& inlines) { return {inlines.data(), inlines.size()}; }
     static bool children(Node n, Run& out) {
-        const Inlines* inner = nullptr;
-        if (auto* e = std::get_if<Emphasis>(n)) inner = &e->content;
-        else if (auto* s = std::get_if<Strong>(n)) inner = &s->content;
-        else if (auto* f = std::get_if<Footnote>(n)) inner = &f->content;
-        else if (auto* l = std::get_if<Link>(n)) inner = &l->text;
+        const Inlines* inner = child_inlines(*n);
         if (!inner) return false;
         out = run(*inner);
         return true;

@@ -9,9 +9,16 @@ namespace kwo_html {
 using namespace kwo_core;
 
 void InlineWriter::write(const Inlines& inlines) {
-    for (InlineCursor cursor(inlines); cursor.next();) {
-        if (cursor.entering()) open(*cursor.node());
-        else close(*cursor.node());
+    // Leaves, most of the nodes, are written as they come; a cursor walks each container.
+    for (const Inline& node : inlines) {
+        if (!child_inlines(node)) {
+            open(node);
+            continue;
+        }
+        for (InlineCursor cursor(InlineTree::Run{&node, 1}); cursor.next();) {
+            if (cursor.entering()) open(*cursor.node());
+            else close(*cursor.node());
+        }
     }
 }
 
