@@ -48,11 +48,14 @@ Error unknown_format(std::string_view name) {
     return Error{ErrorKind::UnknownFormat, "Unknown format: " + std::string(name)};
 }
 
+Error parse_error(const std::vector<kwo_core::ParseError>& errors) {
+    return Error{ErrorKind::Parse, "Parse error: " + kwo_core::error_list_text(errors)};
+}
+
 Result<Document> parse_document(std::string_view source) {
     auto result = kwo_parser::parse(source);
     if (result.is_ok()) return Result<Document>::ok(std::move(result.value()));
-    return fail<Document>(ErrorKind::Parse,
-                          "Parse error: " + kwo_core::error_list_text(result.error()));
+    return Result<Document>::err(parse_error(result.error()));
 }
 
 Result<const Block*> find_skill(const Document& doc) {
@@ -76,10 +79,15 @@ Result<std::string> parse(std::string_view source) {
 }
 
 Result<std::string> compile(std::string_view source, std::string_view format) {
+    // A parse error comes before an unknown format's error; a format that writes
+    // from the source parses as it writes.
+    const Format* known = find_format(format);
+    if (known && known->compile) return known->compile(source);
     return with_document(source, [&](Document& doc) { return render_named(doc, format); });
 }
 
 Result<std::string> compile(std::string_view source, const Format& format) {
+    if (format.compile) return format.compile(source);
     return with_document(source, [&](Document& doc) { return ok(format.render(doc)); });
 }
 

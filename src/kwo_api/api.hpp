@@ -5,10 +5,12 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "error.hpp"
 #include "formats.hpp"
 #include "kwo_core/ast.hpp"
+#include "kwo_core/error.hpp"
 
 namespace kwo_api {
 
@@ -16,6 +18,8 @@ namespace kwo_api {
 
 // The document of KWO source, or the "Parse error: ..." error.
 Result<kwo_core::Document> parse_document(std::string_view source);
+// The "Parse error: ..." error for the parser's errors.
+Error parse_error(const std::vector<kwo_core::ParseError>& errors);
 // The first top-level @skill block, or "No @skill block found".
 Result<const kwo_core::Block*> find_skill(const kwo_core::Document& doc);
 // The document of JSON IR text, or "Invalid JSON IR: ...".

@@ -1,5 +1,6 @@
 #include "formats.hpp"
 
+#include "streamed.hpp"
 #include "kwo_core/json_writer.hpp"
 #include "kwo_html/emitter.hpp"
 #include "kwo_html/themed_page.hpp"
@@ -14,7 +15,7 @@ namespace kwo_api {
 namespace {
 
 const Format kFormats[] = {
-    {"html", &kwo_html::render_html, ".html"},
+    {"html", &kwo_html::render_html, ".html", &compile_html},
     {"html-standalone", &kwo_html::render_html_standalone, ".html"},
     {"markdown", &kwo_markdown::render_markdown, ".md"},
     {"md", &kwo_markdown::render_markdown, ".md"},

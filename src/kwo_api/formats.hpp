@@ -5,16 +5,21 @@
 #include <string>
 #include <string_view>
 
+#include "error.hpp"
 #include "kwo_core/ast.hpp"
 
 namespace kwo_api {
 
 using Renderer = std::string (*)(const kwo_core::Document&);
+// Writes the format straight from KWO source, taking each top-level block as the
+// parser completes it: the bytes of parsing and then `render`, or the parse error.
+using SourceCompiler = Result<std::string> (*)(std::string_view source);
 
 struct Format {
     std::string_view name;
     Renderer render;
     std::string_view extension;  // ".html", ".md", ".lml", ".json", ".kwo"
+    SourceCompiler compile = nullptr;  // where the renderer needs no whole document
 };
 
 std::span<const Format> all_formats();

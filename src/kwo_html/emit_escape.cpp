@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "../kwo_core/byte_scan.hpp"
+
 namespace kwo_html {
 
 namespace {
@@ -23,16 +25,13 @@ constexpr std::string_view kEntities[] = {"", "&amp;", "&lt;", "&gt;", "&quot;"}
 
 void append_escaped_html(std::string& out, std::string_view text) {
     // Plain runs are copied whole; most text holds no special character at all.
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t size = text.size();
     std::size_t run_start = 0;
-    std::size_t i = 0;
     while (true) {
-        while (i < size && kEntityIndex[bytes[i]] == 0) ++i;
+        std::size_t i = kwo_core::find_any_byte<'&', '<', '>', '"'>(text, run_start, text.size());
         out.append(text.data() + run_start, i - run_start);
-        if (i == size) return;
-        out.append(kEntities[kEntityIndex[bytes[i]]]);
-        run_start = ++i;
+        if (i == text.size()) return;
+        out.append(kEntities[kEntityIndex[static_cast<unsigned char>(text[i])]]);
+        run_start = i + 1;
     }
 }
 

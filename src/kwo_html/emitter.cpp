@@ -1,6 +1,7 @@
 #include "emitter.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <charconv>
 #include <optional>
 #include <vector>
@@ -319,18 +320,28 @@ void BlockWriter::classed_div(std::string_view class_name, const Attrs& attrs) {
     out_ += '>';
 }
 
-void write_head(std::string& out, const Document& doc) {
+void write_head(std::string& out, const StringMap& metadata) {
     out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n  <meta charset=\"utf-8\">\n  <title>";
-    if (auto title = doc.metadata.find("title"); title != doc.metadata.end())
+    if (auto title = metadata.find("title"); title != metadata.end())
         append_escaped_html(out, title->second);
     out += "</title>\n";
     // The description comes from `summary`; a `description` key is not used.
-    if (auto summary = doc.metadata.find("summary"); summary != doc.metadata.end()) {
+    if (auto summary = metadata.find("summary"); summary != metadata.end()) {
         out += "  <meta name=\"description\" content=\"";
         append_escaped_html(out, summary->second);
         out += "\">\n";
     }
     out += "</head>\n";
+}
+
+// Room for the page of `doc` in most cases: the source it came from (the end of its
+// last block). Spans read from a JSON IR are the caller's word, so the hint is
+// capped; past it the string grows as usual.
+constexpr std::uint64_t kMaxSourceHint = std::uint64_t{1} << 28;
+
+std::size_t source_size_hint(const Document& doc) {
+    std::uint64_t source = doc.blocks.empty() ? 0 : doc.blocks.back().span.end;
+    return static_cast<std::size_t>(std::min(source, kMaxSourceHint));
 }
 
 }  // namespace
@@ -342,31 +353,40 @@ std::string render_themed_body(const Document& doc, std::vector<TocEntry>& toc) 
     return out;
 }
 
-namespace {
+struct HtmlPageWriter::Blocks {
+    explicit Blocks(std::string& out) : writer(out) {}
+    BlockWriter writer;
+};
 
-// Room for the page of `doc` in most cases: the source it came from (the end of its
-// last block) and half again for tags and entities, so the page is written without
-// copying as it grows. Spans read from a JSON IR are the caller's word, so the hint
-// is capped; past it the string grows as usual.
-constexpr std::uint64_t kMaxSourceHint = std::uint64_t{1} << 28;
-
-std::size_t page_size_hint(const Document& doc) {
-    std::uint64_t source = doc.blocks.empty() ? 0 : doc.blocks.back().span.end;
-    source = std::min(source, kMaxSourceHint);
-    return static_cast<std::size_t>(4096 + source + source / 2);
+// The page takes the source and half again for tags and entities, so that it is
+// written without copying as it grows.
+HtmlPageWriter::HtmlPageWriter(std::size_t source_size) {
+    out_.reserve(4096 + source_size + source_size / 2);
+    blocks_ = std::make_unique<Blocks>(out_);
 }
 
-}  // namespace
+HtmlPageWriter::~HtmlPageWriter() = default;
 
-// The page frame with every top-level block at heading level 2.
+void HtmlPageWriter::head(const StringMap& metadata) {
+    write_head(out_, metadata);
+    out_ += "<body>\n";
+}
+
+// Every top-level block at heading level 2.
+void HtmlPageWriter::block(const Block& block) {
+    blocks_->writer.write(BlockTree::Run{&block, nullptr, 1}, kTopLevel);
+}
+
+std::string HtmlPageWriter::finish() && {
+    out_ += "</body>\n</html>\n";
+    return std::move(out_);
+}
+
 std::string render_html(const Document& doc) {
-    std::string out;
-    out.reserve(page_size_hint(doc));
-    write_head(out, doc);
-    out += "<body>\n";
-    BlockWriter(out).write(BlockTree::run(doc.blocks), kTopLevel);
-    out += "</body>\n</html>\n";
-    return out;
+    HtmlPageWriter page(source_size_hint(doc));
+    page.head(doc.metadata);
+    for (const Block& block : doc.blocks) page.block(block);
+    return std::move(page).finish();
 }
 
 }  // namespace kwo_html

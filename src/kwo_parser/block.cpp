@@ -39,6 +39,22 @@ BlockResult BlockParser::parse() && {
     return BlockResult::ok(std::move(doc));
 }
 
+void BlockParser::parse_to(DocumentSink& sink) && {
+    kwo_core::Document doc;
+    read_metadata_header(doc.metadata);
+    sink.header(doc.metadata);
+    while (!at_end()) {
+        if (is_blank(line().text)) {
+            ++pos_;
+            continue;
+        }
+        // A block is built whole by one call and never looked at again.
+        parse_block(doc.blocks);
+        for (const Block& block : doc.blocks) sink.block(block);
+        doc.blocks.clear();
+    }
+}
+
 void BlockParser::parse_into(kwo_core::Document& doc) {
     read_metadata_header(doc.metadata);
     while (!at_end()) {

@@ -10,6 +10,7 @@
 #include "../kwo_core/error.hpp"
 #include "../kwo_core/result.hpp"
 #include "nesting.hpp"
+#include "parse.hpp"
 #include "source_lines.hpp"
 
 namespace kwo_parser {
@@ -40,6 +41,8 @@ public:
 
     // Reads every line; always gives a Document (the error side is never used).
     BlockResult parse() &&;
+    // Reads every line, handing the header and each top-level block to `sink`.
+    void parse_to(DocumentSink& sink) &&;
 
     static bool is_ordered_list_line(std::string_view line) {
         return kwo_parser::is_ordered_list_line(line);

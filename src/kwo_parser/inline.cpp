@@ -1,9 +1,9 @@
 #include "inline.hpp"
 
-#include <array>
 #include <iterator>
 #include <optional>
 
+#include "../kwo_core/byte_scan.hpp"
 #include "../kwo_core/unicode.hpp"
 
 namespace kwo_parser {
@@ -12,18 +12,22 @@ using kwo_core::Inlines;
 
 namespace {
 
-// What a byte may open: most bytes are plain text; "*", "`", "[" and "~" always try a
-// construct; "!", "@" and "\\" do so only with what follows them.
-enum class ByteClass : unsigned char { Plain, Opens, Maybe };
+// The next byte at or after `from` that may open a construct or an escape; every
+// other byte is plain text.
+std::size_t next_mark_byte(std::string_view text, std::size_t from, std::size_t end) {
+    return kwo_core::find_any_byte<'*', '`', '[', '~', '!', '@', '\\'>(text, from, end);
+}
 
-constexpr std::array<ByteClass, 256> kByteClass = [] {
-    std::array<ByteClass, 256> table{};
-    for (char c : {'*', '`', '[', '~'}) table[static_cast<unsigned char>(c)] = ByteClass::Opens;
-    for (char c : {'!', '@', '\\'}) table[static_cast<unsigned char>(c)] = ByteClass::Maybe;
-    return table;
-}();
-
-ByteClass byte_class(char c) { return kByteClass[static_cast<unsigned char>(c)]; }
+// Whether the mark byte that `rest` begins with opens something: "*", "`", "[" and "~"
+// always try a construct; "!", "@" and "\\" only with what follows them.
+bool mark_opens(std::string_view rest) {
+    switch (rest[0]) {
+        case '!': return rest.substr(0, 2) == "![";
+        case '@': return rest.substr(0, 5) == "@ref[";
+        case '\\': return rest.size() > 1;
+        default: return true;
+    }
+}
 
 }  // namespace
 
@@ -86,20 +90,9 @@ Inlines InlineParser::parse_nested(Range content) {
 }
 
 void InlineParser::skip_plain_text(Scan& scan) const {
-    const char* text = text_.data();
-    std::size_t pos = scan.pos;
-    while (pos < scan.end) {
-        ByteClass kind = byte_class(text[pos]);
-        if (kind == ByteClass::Opens) break;
-        if (kind == ByteClass::Maybe) {
-            std::string_view rest = text_.substr(pos, scan.end - pos);
-            char c = rest[0];
-            if ((c == '!' && rest.substr(0, 2) == "![") || (c == '@' && rest.substr(0, 5) == "@ref[") ||
-                (c == '\\' && rest.size() > 1))
-                break;
-        }
-        ++pos;
-    }
+    std::size_t pos = next_mark_byte(text_, scan.pos, scan.end);
+    while (pos < scan.end && !mark_opens(text_.substr(pos, scan.end - pos)))
+        pos = next_mark_byte(text_, pos + 1, scan.end);
     scan.pos = pos;
 }
 

@@ -1,0 +1,29 @@
+#include "streamed.hpp"
+
+#include "api.hpp"
+#include "kwo_html/emitter.hpp"
+#include "kwo_parser/parse.hpp"
+
+namespace kwo_api {
+
+namespace {
+
+class HtmlSink final : public kwo_parser::DocumentSink {
+public:
+    explicit HtmlSink(std::size_t source_size) : page(source_size) {}
+    void header(const kwo_core::StringMap& metadata) override { page.head(metadata); }
+    void block(const kwo_core::Block& block) override { page.block(block); }
+
+    kwo_html::HtmlPageWriter page;
+};
+
+}  // namespace
+
+Result<std::string> compile_html(std::string_view source) {
+    HtmlSink sink(source.size());
+    auto errors = kwo_parser::parse_to(source, sink);
+    if (!errors.empty()) return Result<std::string>::err(parse_error(errors));
+    return Result<std::string>::ok(std::move(sink.page).finish());
+}
+
+}  // namespace kwo_api
