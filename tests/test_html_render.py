@@ -320,3 +320,65 @@ BLOCK_TREES = st.recursive(LEAF_BLOCKS, container_blocks, max_leaves=12)
 @given(st.lists(BLOCK_TREES, max_size=4))
 def test_any_tree_parses_back_as_written(blocks):
     assert_parses_as_written(page(*blocks))
+
+
+# ---- compiled pages -----------------------------------------------------------------
+# compile writes the page block by block while the source is parsed; render writes it
+# from the whole document. The bytes must be the same.
+
+COMPILED = [
+    ("empty", ""),
+    ("metadata only", "#title: T & U\n#summary: say \"hi\"\n"),
+    ("metadata line after the header vanishes", "#title: t\n\na\n\n#k: v\n\nb\n"),
+    ("blank lines and breaks", "\n\n---\n\ntext\n\n---\n"),
+    ("containers at the top level", "@skill[name=a]: Title\nbody\n@step: one\n@scenario: s\n"
+     "@example: e\n@/scenario\n@/skill\n> - q\n>   x\n- a\n  - b\n  > c\n1. n\n"),
+    ("sections deepen headings", "@section[a]: A\ntext\n\n@section[b]: B\n- x\n  @section: C\n"),
+    ("table, media, code", "@table: Cap\n| a | b |\n|---|---|\n| 1 | *2* |\n\n"
+     "@figure[src=f.png, alt=F, width=3]: cap\n\n```py title\nx < y & z\n```\n"),
+    ("carriage returns", "#title: t\r\n\r\npara\r\nnext\r\n- item\r\n"),
+]
+
+
+@pytest.mark.parametrize("source", [s for _, s in COMPILED] +
+                         [p.read_text(encoding="utf-8") for p in EXAMPLES],
+                         ids=[n for n, _ in COMPILED] + [p.name for p in EXAMPLES])
+def test_compile_writes_the_page_render_writes(source):
+    assert vantrel.compile(source, "html") == vantrel.render(vantrel.parse(source), "html")
+
+
+def test_compile_reports_legacy_source_as_parse_does():
+    source = "@skill[name=a]: t\n@end\n"
+    with pytest.raises(Exception) as parsed:
+        vantrel.parse(source)
+    with pytest.raises(type(parsed.value)) as compiled:
+        vantrel.compile(source, "html")
+    assert str(compiled.value) == str(parsed.value)
+
+
+# Scans look at sixteen bytes at a time: marks and special characters are found at every
+# offset around those blocks, and lookalike bytes ("!", "@", "\" at the end) are text.
+@pytest.mark.parametrize("offset", range(0, 40, 3))
+@pytest.mark.parametrize("mark, written", [
+    ("**b**", "<strong>b</strong>"),
+    ("`c`", "<code>c</code>"),
+    ("![a](i.png)", '<img src="i.png" alt="a">'),
+    ("@ref[x]", '<a class="kwo-ref" href="#x">x</a>'),
+    ("a & b", "a &amp; b"),
+    ('"<>', "&quot;&lt;&gt;"),
+    ("!@x", "!@x"),
+    ("\\*x*", "*x*"),
+])
+def test_marks_at_every_offset(offset, mark, written):
+    text = "w" * offset + mark + "é" * (offset % 5) + " tail"
+    expected = "w" * offset + written + "é" * (offset % 5) + " tail"
+    page = vantrel.compile(text + "\n", "html")
+    assert page.endswith(f"<body>\n<p>{expected}</p>\n</body>\n</html>\n")
+
+
+@settings(max_examples=200, deadline=None)
+@given(st.text(alphabet="ab&<>\"'\\é\t", max_size=70))
+def test_code_text_is_escaped_exactly(text):
+    source = "```\n" + text + "\n```\n"
+    want = text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;").replace('"', "&quot;")
+    assert vantrel.compile(source, "html").endswith(f"<pre><code>{want}</code></pre>\n</body>\n</html>\n")

@@ -192,6 +192,7 @@ void run_api_tests();       // test_api.cpp
 void run_extract_tests();   // test_extract.cpp
 void run_cursor_tests();    // test_cursor.cpp
 void run_depth_bound_tests();  // test_depth_bound.cpp
+void run_byte_scan_tests();    // test_byte_scan.cpp
 
 int main() {
     test_demo_layout();
@@ -212,6 +213,7 @@ int main() {
     run_extract_tests();
     run_cursor_tests();
     run_depth_bound_tests();
+    run_byte_scan_tests();
     if (int failures = kwo_test::failure_count()) {
         std::fprintf(stderr, "%d failure(s)\n", failures);
         return 1;

@@ -1,0 +1,42 @@
+// The sixteen-bytes-at-a-time byte search against a plain loop: every position of a hit
+// around the block edges, hits past the end bound, and texts with no hit at all.
+#include <string>
+
+#include "check.hpp"
+#include "kwo_core/byte_scan.hpp"
+
+using kwo_test::check;
+
+namespace {
+
+std::size_t plain_find(const std::string& text, std::size_t from, std::size_t end) {
+    for (std::size_t i = from; i < end; ++i)
+        if (text[i] == '&' || text[i] == '<' || text[i] == '\\') return i;
+    return end;
+}
+
+void finds_like_a_plain_loop() {
+    bool all = true;
+    for (std::size_t size = 0; size <= 40; ++size) {
+        for (std::size_t hit = 0; hit <= size; ++hit) {  // hit == size: no hit
+            for (char mark : {'&', '<', '\\'}) {
+                // Bytes next to the set (and the high half) must not count.
+                std::string text(size, '=');
+                for (std::size_t i = 0; i < size; i += 3) text[i] = static_cast<char>(0xC3);
+                if (hit < size) text[hit] = mark;
+                for (std::size_t from = 0; from <= size; from += 5) {
+                    for (std::size_t end : {size, hit, size / 2}) {
+                        if (end < from) continue;
+                        std::size_t got = kwo_core::find_any_byte<'&', '<', '\\'>(text, from, end);
+                        all = all && got == plain_find(text, from, end);
+                    }
+                }
+            }
+        }
+    }
+    check(all, "find_any_byte agrees with a plain loop at every offset, bound and block edge");
+}
+
+}  // namespace
+
+void run_byte_scan_tests() { finds_like_a_plain_loop(); }
