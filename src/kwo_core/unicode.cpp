@@ -136,9 +136,22 @@ bool is_printable(char32_t cp) {
     }
 }
 
+namespace {
+
+bool is_ascii_white_space(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
+
+}  // namespace
+
 std::string_view trim_start(std::string_view text) {
     std::size_t pos = 0;
     while (pos < text.size()) {
+        // ASCII, most text, needs no decoding.
+        auto byte = static_cast<unsigned char>(text[pos]);
+        if (byte < 0x80) {
+            if (!is_ascii_white_space(byte)) break;
+            ++pos;
+            continue;
+        }
         std::size_t len;
         char32_t cp = decode_utf8(text, pos, len);
         if (!is_white_space(cp)) break;
@@ -150,6 +163,12 @@ std::string_view trim_start(std::string_view text) {
 std::string_view trim_end(std::string_view text) {
     std::size_t end = text.size();
     while (end > 0) {
+        auto byte = static_cast<unsigned char>(text[end - 1]);
+        if (byte < 0x80) {
+            if (!is_ascii_white_space(byte)) break;
+            --end;
+            continue;
+        }
         // Step back to the start of the last code point.
         std::size_t start = end - 1;
         while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80 &&

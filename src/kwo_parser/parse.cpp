@@ -21,8 +21,9 @@ std::optional<std::uint64_t> first_legacy_end(const Lines& lines) {
     return std::nullopt;
 }
 
-std::optional<kwo_core::ParseError> legacy_error(const Lines& lines) {
-    if (!first_legacy_end(lines)) return std::nullopt;
+std::optional<kwo_core::ParseError> legacy_error(std::string_view source, const Lines& lines) {
+    // Most sources hold no "@end" at all: one search rules them out.
+    if (source.find("@end") == std::string_view::npos || !first_legacy_end(lines)) return std::nullopt;
     return kwo_core::ParseError{std::string(kLegacyMessage), {0, 0}};
 }
 
@@ -35,14 +36,14 @@ std::optional<std::uint64_t> first_legacy_end(std::string_view source) {
 ParseResult parse(std::string_view source) {
     // The lines are split once: the legacy check and the parser read the same ones.
     Lines lines = split_lines(source);
-    if (auto error = legacy_error(lines)) return ParseResult::err({std::move(*error)});
+    if (auto error = legacy_error(source, lines)) return ParseResult::err({std::move(*error)});
     NestingBudget nesting;
     return BlockParser(std::move(lines), nesting).parse();
 }
 
 std::vector<kwo_core::ParseError> parse_to(std::string_view source, DocumentSink& sink) {
     Lines lines = split_lines(source);
-    if (auto error = legacy_error(lines)) return {std::move(*error)};
+    if (auto error = legacy_error(source, lines)) return {std::move(*error)};
     NestingBudget nesting;
     BlockParser(std::move(lines), nesting).parse_to(sink);
     return {};
