@@ -86,6 +86,7 @@ std::vector<std::string_view> BlockParser::body_pieces(std::size_t begin, std::s
 // Body lines joined with line feeds, which stay inside the text.
 Inlines BlockParser::parse_body_inline(std::size_t begin, std::size_t end) {
     if (begin == end) return {};
+    if (end == begin + 1) return parse_inline(lines_[begin].text);
     return parse_inline(join_line_texts(lines_, begin, end, '\n'));
 }
 

@@ -48,7 +48,9 @@ void BlockParser::read_skill_block(kwo_core::Block& into, SkillBlockType type, k
             read_text_line(text_lines, end);
         }
     }
-    if (!text_lines.empty()) block.content = parse_inline(join_pieces(text_lines, '\n'));
+    // One line is read where it stands; more are joined with line feeds.
+    if (text_lines.size() == 1) block.content = parse_inline(text_lines[0]);
+    else if (!text_lines.empty()) block.content = parse_inline(join_pieces(text_lines, '\n'));
     into.span = kwo_core::Span{start, end};
 }
 
