@@ -65,6 +65,11 @@ def markdown_ratios(mb, repeat):
         comp = best(lambda: vantrel.compile(source, "html"), repeat)
         parse = best(lambda: vantrel.parse(source), repeat)
         print(f"{name:>14}: compile html {peer / comp:5.2f}x   parse {peer / parse:5.2f}x")
+        # The page's str is built from UTF-8 by the interpreter, for us and for the peer
+        # alike; with non-ASCII text that decoding is several times slower.
+        page = vantrel.compile(source, "html").encode()
+        decode = best(lambda: page.decode("utf-8"), repeat)
+        print(f"{'':>14}  (decoding the page into a str: {decode / comp:4.0%} of compile)")
 
 
 def json_ratio(mb, repeat):

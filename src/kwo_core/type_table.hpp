@@ -117,12 +117,7 @@ struct BlockKindRow {
 
 template <class Kind>
 constexpr std::size_t kind_index() {
-    constexpr std::size_t n = std::variant_size_v<BlockKindVariant>;
-    return []<std::size_t... I>(std::index_sequence<I...>) {
-        std::size_t found = n;
-        ((std::is_same_v<Kind, std::variant_alternative_t<I, BlockKindVariant>> ? found = I : 0), ...);
-        return found;
-    }(std::make_index_sequence<n>{});
+    return kBlockIndex<Kind>;
 }
 
 inline constexpr BlockKindRow kBlockKinds[] = {

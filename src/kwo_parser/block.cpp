@@ -28,10 +28,13 @@ namespace {
 }  // namespace
 
 BlockParser::BlockParser(std::string_view text, NestingBudget& nesting)
-    : lines_(split_lines(text)), nesting_(nesting) {}
+    : lines_(split_lines(text)), nesting_(nesting), inline_scratch_(own_inline_scratch_) {}
 
 BlockParser::BlockParser(Lines lines, NestingBudget& nesting)
-    : lines_(std::move(lines)), nesting_(nesting) {}
+    : lines_(std::move(lines)), nesting_(nesting), inline_scratch_(own_inline_scratch_) {}
+
+BlockParser::BlockParser(Lines lines, NestingBudget& nesting, kwo_core::Inlines& inline_scratch)
+    : lines_(std::move(lines)), nesting_(nesting), inline_scratch_(inline_scratch) {}
 
 BlockResult BlockParser::parse() && {
     kwo_core::Document doc;
@@ -204,7 +207,8 @@ Blocks BlockParser::parse_nested_text(const std::vector<std::string_view>& piece
     NestingLevel level(nesting_);
     if (!level) return literal_nested_text(nested_text_lines(pieces));
     // A fresh parser over the nested text, header step included; its metadata goes.
-    BlockParser nested(nested_text_lines(pieces), nesting_);
+    // It shares the inline scratch list: no inline parse is under way at this point.
+    BlockParser nested(nested_text_lines(pieces), nesting_, inline_scratch_);
     kwo_core::Document doc;
     nested.parse_into(doc);
     return std::move(doc.blocks);

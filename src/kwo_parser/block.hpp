@@ -38,6 +38,9 @@ public:
     // A parser over the lines of `text` at position 0.
     BlockParser(std::string_view text, NestingBudget& nesting);
     BlockParser(Lines lines, NestingBudget& nesting);
+    // It may refer to its own members: never copied or moved.
+    BlockParser(const BlockParser&) = delete;
+    BlockParser& operator=(const BlockParser&) = delete;
 
     // Reads every line; always gives a Document (the error side is never used).
     BlockResult parse() &&;
@@ -53,6 +56,9 @@ public:
                                       std::string_view text, std::uint64_t start);
 
 private:
+    // A parser over a nested text, gathering inline nodes on its parent's list.
+    BlockParser(Lines lines, NestingBudget& nesting, kwo_core::Inlines& inline_scratch);
+
     bool at_end() const { return pos_ >= lines_.size(); }
     const Line& line() const { return lines_[pos_]; }
     kwo_core::Span span_from(std::size_t first_line) const;
@@ -110,7 +116,10 @@ private:
     Lines lines_;
     std::size_t pos_ = 0;
     NestingBudget& nesting_;
-    kwo_core::Inlines inline_scratch_;  // kept from one paragraph to the next
+    // Nodes of the inline parses, kept from one paragraph to the next; nested texts
+    // use their parent's.
+    kwo_core::Inlines own_inline_scratch_;
+    kwo_core::Inlines& inline_scratch_;
 };
 
 }  // namespace kwo_parser
