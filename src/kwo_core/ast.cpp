@@ -16,11 +16,11 @@ std::optional<std::string_view> Attrs::get(std::string_view key) const {
 
 namespace {
 
-// Moves the nested inline lists of `node` onto `pending`.
-void take_nested_inlines(Inline& node, Inlines& pending) {
+// Moves the list inside `node`, whole, onto `pending`.
+void take_child_list(Inline& node, std::vector<Inlines>& pending) {
     Inlines* list = child_inlines(node);
-    if (!list) return;
-    for (auto& child : *list) pending.push_back(std::move(child));
+    if (!list || list->empty()) return;
+    pending.push_back(std::move(*list));
     list->clear();
 }
 
@@ -39,18 +39,19 @@ bool has_grandchild_inlines(const Inline& node) {
     return false;
 }
 
-void take_blocks(Blocks& list, Blocks& pending) {
-    for (auto& child : list) pending.push_back(std::move(child));
+void take_list(Blocks& list, std::vector<Blocks>& pending) {
+    if (list.empty()) return;
+    pending.push_back(std::move(list));
     list.clear();
 }
 
-// Moves the nested blocks of `kind` onto `pending`.
-void take_nested_blocks(BlockKind& kind, Blocks& pending) {
-    if (auto* s = std::get_if<Section>(&kind)) take_blocks(s->children, pending);
-    else if (auto* q = std::get_if<BlockQuote>(&kind)) take_blocks(q->content, pending);
-    else if (auto* k = std::get_if<SkillBlock>(&kind)) take_blocks(k->children, pending);
+// Moves the lists of child blocks of `kind`, each whole, onto `pending`.
+void take_child_lists(BlockKind& kind, std::vector<Blocks>& pending) {
+    if (auto* s = std::get_if<Section>(&kind)) take_list(s->children, pending);
+    else if (auto* q = std::get_if<BlockQuote>(&kind)) take_list(q->content, pending);
+    else if (auto* k = std::get_if<SkillBlock>(&kind)) take_list(k->children, pending);
     else if (auto* l = std::get_if<List>(&kind)) {
-        for (auto& item : l->items) take_blocks(item.children, pending);
+        for (auto& item : l->items) take_list(item.children, pending);
     }
 }
 
@@ -86,27 +87,29 @@ bool has_grandchild_blocks(const BlockKind& kind) {
 
 }  // namespace
 
-// Shallow content (the common case) is freed by the members' own destructors; deeper
-// content is moved onto a list first, so that no destructor recurses more than once.
+// Shallow content (the common case) is freed by the members' own destructors. Deeper
+// content is taken apart list by list: each list of children moves whole onto a
+// pending stack, and a list is freed only once the lists inside its nodes were taken,
+// so no destructor recurses more than one level.
 void Inline::tear_down_nested() {
     if (!has_grandchild_inlines(*this)) return;
-    Inlines pending;
-    take_nested_inlines(*this, pending);
+    std::vector<Inlines> pending;
+    take_child_list(*this, pending);
     while (!pending.empty()) {
-        Inline node = std::move(pending.back());
+        Inlines list = std::move(pending.back());
         pending.pop_back();
-        take_nested_inlines(node, pending);
+        for (Inline& child : list) take_child_list(child, pending);
     }
 }
 
 Block::~Block() {
     if (!has_grandchild_blocks(kind)) return;
-    Blocks pending;
-    take_nested_blocks(kind, pending);
+    std::vector<Blocks> pending;
+    take_child_lists(kind, pending);
     while (!pending.empty()) {
-        Block node = std::move(pending.back());
+        Blocks list = std::move(pending.back());
         pending.pop_back();
-        take_nested_blocks(node.kind, pending);
+        for (Block& child : list) take_child_lists(child.kind, pending);
     }
 }
 

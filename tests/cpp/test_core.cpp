@@ -161,6 +161,43 @@ Document nested_document(int depth) {
     return doc;
 }
 
+// Every container kind in turn, each holding the next: sections, list items, skill
+// blocks, quotes; and links, strong, footnotes, emphasis inside one paragraph.
+Document mixed_nested_document(int depth) {
+    Block inner = paragraph("core");
+    Inline text = Text{"x"};
+    for (int i = 0; i < depth; ++i) {
+        Blocks children;
+        children.push_back(std::move(inner));
+        Inlines content;
+        content.push_back(std::move(text));
+        switch (i % 4) {
+            case 0: inner = Block(Section{{}, {}, std::move(children)}, {}); text = Link{std::move(content), "u"}; break;
+            case 1: {
+                List list;
+                list.items.emplace_back().children = std::move(children);
+                inner = Block(std::move(list), {});
+                text = Strong{std::move(content)};
+                break;
+            }
+            case 2: {
+                SkillBlock skill;
+                skill.children = std::move(children);
+                inner = Block(std::move(skill), {});
+                text = Footnote{std::move(content)};
+                break;
+            }
+            default: inner = Block(BlockQuote{std::move(children)}, {}); text = Emphasis{std::move(content)};
+        }
+    }
+    Paragraph para;
+    para.content.push_back(std::move(text));
+    Document doc;
+    doc.blocks.push_back(std::move(inner));
+    doc.blocks.push_back(Block(std::move(para), {}));
+    return doc;
+}
+
 // Deep trees are written and torn down without recursion. The pretty layout
 // indents every level, so the text grows with the square of the depth: writing is
 // checked at 1,000 levels, tearing down at 100,000.
@@ -172,6 +209,7 @@ void test_deep_tree() {
         check(json.rfind("\n}") == json.size() - 2, "deep tree closed");
     });
     on_small_stack([] { Document doc = nested_document(100000); });
+    on_small_stack([] { Document doc = mixed_nested_document(100000); });
 }
 
 void test_trim_and_lower() {
