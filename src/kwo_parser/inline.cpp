@@ -69,13 +69,17 @@ Inlines InlineParser::parse_range(std::size_t begin, std::size_t end) {
         if (complete_construct(scan)) scan.pending = scan.pos;
     }
     flush_text(scan, scan.pending);
-    // The range's nodes are the top of the shared list: moved into a list of their own,
-    // allocated once at its final size.
+    return take_nodes_from(scan.first);
+}
+
+// The range's nodes are the top of the shared list: moved into a list of their own,
+// allocated once at its final size.
+Inlines InlineParser::take_nodes_from(std::size_t first) {
     Inlines range;
-    range.reserve(out_.size() - scan.first);
-    auto first = out_.begin() + static_cast<std::ptrdiff_t>(scan.first);
-    range.insert(range.end(), std::make_move_iterator(first), std::make_move_iterator(out_.end()));
-    out_.erase(first, out_.end());
+    range.reserve(out_.size() - first);
+    auto begin = out_.begin() + static_cast<std::ptrdiff_t>(first);
+    range.insert(range.end(), std::make_move_iterator(begin), std::make_move_iterator(out_.end()));
+    out_.erase(begin, out_.end());
     return range;
 }
 

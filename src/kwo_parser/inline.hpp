@@ -56,9 +56,12 @@ private:
     bool complete_image_or_link(Scan& scan, std::size_t opener, bool image);
     bool complete_reference(Scan& scan);
     std::optional<Range> parse_delimited(Scan& scan, std::size_t offset, MarkerSearch& closer);
-    void skip_plain_text(Scan& scan) const;
-    void escape(Scan& scan);
-    void flush_text(Scan& scan, std::size_t start);
+    // The helpers of parse_range stay out of line: its frame is one per nesting level,
+    // and must stay small on a small thread stack (sanitizer builds included).
+    [[gnu::noinline]] void skip_plain_text(Scan& scan) const;
+    [[gnu::noinline]] void escape(Scan& scan);
+    [[gnu::noinline]] void flush_text(Scan& scan, std::size_t start);
+    [[gnu::noinline]] kwo_core::Inlines take_nodes_from(std::size_t first);
     // End of the run of "*" that holds `pos`.
     std::size_t star_run_end(std::size_t pos);
 
