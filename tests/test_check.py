@@ -252,3 +252,50 @@ def test_positions_lie_inside_the_text(pieces, fmt):
     for entry in outline["symbols"] + outline["ids"] + outline["references"]:
         line, column, end_line, end_column = entry["range"]
         assert 1 <= line <= end_line <= len(lines)
+
+
+# ---- the symbol tree in the editor's shape ---------------------------------------------
+
+UNIT_WIDTH = {"utf-8": lambda s: len(s.encode("utf-8")), "utf-16": lambda s: len(s.encode("utf-16-le")) // 2,
+              "utf-32": len}
+
+
+def flatten(symbols):
+    for symbol in symbols:
+        yield symbol
+        yield from flatten(symbol["children"])
+
+
+@settings(max_examples=200, deadline=None)
+@given(st.lists(st.sampled_from(PIECES + ["\n"]), max_size=40), st.sampled_from(sorted(UNIT_WIDTH)))
+def test_document_symbols_match_the_outline_in_every_unit(pieces, encoding):
+    text = "".join(pieces)
+    lines = text.split("\n")
+    width = UNIT_WIDTH[encoding]
+
+    def position(line, column):
+        return {"line": line - 1, "character": width(lines[line - 1][: column - 1])}
+
+    def lsp_range(rng):
+        return {"start": position(rng[0], rng[1]), "end": position(rng[2], rng[3])}
+
+    outline = json.loads(vantrel.outline(text))["symbols"]
+    tree = json.loads(vantrel.document_symbols(text, encoding))
+    assert [(s["name"], s["range"], s["selectionRange"]) for s in flatten(tree)] == [
+        (s["name"] or s["kind"], lsp_range(s["range"]), lsp_range(s["name_range"])) for s in outline]
+    roots = [i for i, s in enumerate(outline) if s["parent"] is None]
+    assert len(tree) == len(roots)
+
+
+@pytest.mark.parametrize("encoding, end", [("utf-8", 20), ("utf-16", 18), ("utf-32", 17)])
+def test_document_symbols_count_columns_in_the_units_asked(encoding, end):
+    text = "@section[s]: a\U0001D4B3 b\n@skill[name=x]: X\n@step[order=1]: Go\nrun\n@/skill\n"
+    [section, skill] = json.loads(vantrel.document_symbols(text, encoding))
+    assert section["range"]["end"] == {"line": 0, "character": end}
+    assert (section["kind"], skill["kind"], skill["children"][0]["kind"]) == (3, 5, 12)
+    assert [c["name"] for c in skill["children"]] == ["Go"]
+
+
+def test_document_symbols_refuse_an_unknown_encoding():
+    with pytest.raises(ValueError, match="Unknown encoding: latin-1"):
+        vantrel.document_symbols("@section: a\n", "latin-1")

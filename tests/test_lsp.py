@@ -85,6 +85,16 @@ async def test_document_symbols_nest_steps_in_their_skill(client: LanguageClient
 
 
 @pytest.mark.asyncio
+async def test_document_symbols_beyond_ascii_in_the_clients_units(client: LanguageClient):
+    # The answer's length is counted in bytes, its columns in UTF-16 units.
+    uri = await open_doc(client, "@section[z]: Z\u00fcrich \U0001D4B3\nText \U0001D4B3.\n", "wide.kwo")
+    [symbol] = await client.text_document_document_symbol_async(types.DocumentSymbolParams(text_document=ident(uri)))
+    assert symbol.name == "Z\u00fcrich \U0001D4B3"
+    assert symbol.range.end == types.Position(line=1, character=8)
+    assert symbol.selection_range.end == types.Position(line=0, character=8)
+
+
+@pytest.mark.asyncio
 async def test_definition_and_references_of_an_id(client: LanguageClient):
     uri = await open_doc(client, DOC)
     on_ref = types.Position(line=3, character=12)  # inside @ref[build]

@@ -116,6 +116,14 @@ std::optional<InputFormat> find_input_format(std::string_view name) {
     return std::nullopt;
 }
 
+std::optional<ColumnUnit> find_column_unit(std::string_view name) {
+    static constexpr std::pair<std::string_view, ColumnUnit> kUnits[] = {
+        {"utf-8", ColumnUnit::Utf8}, {"utf-16", ColumnUnit::Utf16}, {"utf-32", ColumnUnit::Utf32}};
+    for (const auto& [unit_name, unit] : kUnits)
+        if (unit_name == name) return unit;
+    return std::nullopt;
+}
+
 std::string_view input_format_list() { return "kwo, skill-md, markdown, html, json"; }
 
 kwo_core::Result<std::vector<Finding>, std::string> check_text(std::string_view text, InputFormat format,
@@ -159,15 +167,24 @@ std::uint64_t LineMap::line_end(std::uint64_t offset) const {
 }
 
 std::pair<std::size_t, std::size_t> LineMap::at(std::uint64_t offset) const {
+    return at(offset, ColumnUnit::Utf32);
+}
+
+std::pair<std::size_t, std::size_t> LineMap::at(std::uint64_t offset, ColumnUnit unit) const {
     offset = std::min<std::uint64_t>(offset, text_.size());
     std::size_t line = line_of(offset);
+    if (unit == ColumnUnit::Utf8) return {line, static_cast<std::size_t>(offset - starts_[line - 1]) + 1};
     // Offsets mostly come in order: go on counting from the last one on the same line.
-    if (line != cursor_.line || offset < cursor_.offset) cursor_ = {line, starts_[line - 1], 1};
+    if (line != cursor_.line || offset < cursor_.offset) cursor_ = {line, starts_[line - 1], 1, 1};
     for (; cursor_.offset < offset; ++cursor_.offset) {
-        // Every byte but a UTF-8 continuation byte starts a character.
-        if ((static_cast<unsigned char>(text_[cursor_.offset]) & 0xC0) != 0x80) ++cursor_.column;
+        // Every byte but a UTF-8 continuation byte starts a character; a four-byte
+        // one is a character past U+FFFF, two UTF-16 units.
+        const auto byte = static_cast<unsigned char>(text_[cursor_.offset]);
+        if ((byte & 0xC0) == 0x80) continue;
+        ++cursor_.column;
+        cursor_.utf16 += byte >= 0xF0 ? 2 : 1;
     }
-    return {line, cursor_.column};
+    return {line, unit == ColumnUnit::Utf16 ? cursor_.utf16 : cursor_.column};
 }
 
 Position LineMap::position(Span span) const {
