@@ -71,6 +71,24 @@ def test_lint_fail_on_warning_only_document(tmp_path):
     assert kwo("lint", "--fail-on", "error", path).returncode == 0  # the command line wins
 
 
+@pytest.mark.parametrize("config, args, code", [
+    ("", [], 0),                                    # the default fails on high
+    ('fail-on = "medium"\n', [], 1),
+    ('fail-on = "warning"\n', [], 1),              # the check names reach the scan too
+    ('fail-on = "critical"\n', [], 0),
+    ('[tool.kwo]\nfail-on = "low"\n', [], 1),     # in pyproject.toml
+    ('fail-on = "medium"\n', ["--fail-on", "high"], 0),  # the command line wins
+    ('fail-on = "never"\n', ["--fail-on", "medium"], 1),
+])
+def test_scan_fail_on_from_the_configuration(tmp_path, config, args, code):
+    path = tmp_path / "sudo.kwo"
+    path.write_text("#title: T\n\nRun `sudo systemctl restart web` to finish.\n")
+    (tmp_path / ("pyproject.toml" if "[tool.kwo]" in config else "kwo.toml")).write_text(config)
+    result = kwo("scan", *args, path)
+    assert "medium privilege-escalation.sudo" in result.stdout
+    assert result.returncode == code
+
+
 def test_configuration_and_suppression_apply(tmp_path, doc):
     (tmp_path / "kwo.toml").write_text('ignore = ["unknown-directive"]\n')
     assert "unknown-directive" not in kwo("lint", doc).stdout
