@@ -96,6 +96,26 @@ def test_imported_formats_are_checked(fmt, text):
     assert all(f["line"] >= 1 for f in findings(text, fmt))
 
 
+# Imported blocks keep no positions: each finding is placed on the line holding the
+# block's words, past front matter, the page's head and the IR's metadata.
+IMPORTED_POSITIONS = [
+    ("markdown", "# Guide\n\nIntro.\n\n## Empty\n", (5, 1, 5, 9)),
+    ("markdown", "# Guide\n\nLet's Go there.\n\n## Go\n", (5, 1, 5, 6)),  # not the paragraph's "Go"
+    ("markdown", "# Guide\n\nText.\n\n> ## Quoted *empty*\n", (5, 1, 5, 20)),
+    ("skill-md", "---\nname: demo\ndescription: Empty things\n---\n\n# Demo\n\nBody.\n\n## Empty\n",
+     (10, 1, 10, 9)),
+    ("html", "<html><head><title>Empty</title></head>\n<body>\n<h1>T</h1>\n<p>Empty words</p>\n"
+             "<h2>Empty</h2>\n</body></html>\n", (5, 1, 5, 15)),
+    ("html", "<body><h1>T</h1><p>Text</p><h2>Tom &amp; Jerry</h2></body>", (1, 32, 1, 59)),  # one line
+    ("json", vantrel.parse("#title: Empty\n\nIntro.\n\n@section: Empty\n"), (31, 13, 31, 28)),
+]
+
+
+@pytest.mark.parametrize("fmt, text, position", IMPORTED_POSITIONS)
+def test_imported_findings_stand_on_the_line_of_their_words(fmt, text, position):
+    assert where(text, "empty-section", fmt) == [position]
+
+
 @pytest.mark.parametrize("fmt, message", [
     ("yaml", "Unknown format: yaml (valid: kwo, skill-md, markdown, html, json)"),
 ])
@@ -239,7 +259,7 @@ PIECES = ["@section[a]: S", "@skill[name=x]", "@/skill", "@/step", "@step[order=
 
 
 @settings(max_examples=300, deadline=None)
-@given(st.lists(st.sampled_from(PIECES + ["\n"]), max_size=40), st.sampled_from(["kwo", "skill-md", "markdown"]))
+@given(st.lists(st.sampled_from(PIECES + ["\n"]), max_size=40), st.sampled_from(["kwo", "skill-md", "markdown", "html"]))
 def test_positions_lie_inside_the_text(pieces, fmt):
     text = "".join(pieces)
     lines = text.split("\n")

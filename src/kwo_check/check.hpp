@@ -65,15 +65,17 @@ public:
     std::uint64_t line_end(std::uint64_t offset) const;
 
 private:
-    struct Cursor {
-        std::size_t line = 0;
-        std::uint64_t offset = 0;
-        std::size_t column = 1;
-        std::size_t utf16 = 1;
+    // Characters and UTF-16 units before every kStride-th byte of the text, so that a
+    // column is counted from the nearest mark: any number of lookups on one long line
+    // stays linear.
+    static constexpr std::size_t kStride = 256;
+    struct Counts {
+        std::uint64_t characters = 0, utf16 = 0;
     };
+    Counts counts_before(std::uint64_t offset) const;
     std::string_view text_;
     std::vector<std::uint64_t> starts_;
-    mutable Cursor cursor_;
+    std::vector<Counts> marks_;
 };
 
 // The members "line", "column", "end_line", "end_column" of an object being written.

@@ -226,7 +226,6 @@ Outline outline_source(std::string_view source) {
 }
 
 std::string outline_json(std::string_view source, const Outline& outline) {
-    // Line lookups go in source order per list; the map restarts its cursor when not.
     const LineMap lines(source);
     std::string out;
     kwo_core::JsonOut json = kwo_core::JsonOut::compact(out);

@@ -70,7 +70,7 @@ private:
     // At a directive's place the parser made a paragraph: the name is unknown, or it
     // is a closing line that nothing was open to take.
     void check_directive_paragraph(const Block& block) {
-        if (!c_.spans) return;
+        if (!c_.kwo_source) return;
         const Span span = c_.source_span(&block);
         if (span.start >= c_.text.size() || c_.text[span.start] != '@') return;
         const Span line = c_.head(span);
@@ -90,7 +90,7 @@ private:
     // A container is closed when the last line it consumed is its own closing line.
     void check_closed(const Block& block, const kwo_core::SkillBlock& skill) {
         const std::string_view name = container_name(skill.skill_type);
-        if (name.empty() || !c_.spans) return;
+        if (name.empty() || !c_.kwo_source) return;
         const Span span = c_.source_span(&block);
         std::string_view last = c_.text.substr(span.start, span.end - span.start);
         last = last.substr(std::min(last.size(), last.rfind('\n') + 1));
