@@ -135,14 +135,16 @@ def test_folder_walk_takes_kwo_and_skill_md_skips_hidden_and_obeys_globs(tmp_pat
 @needs_corpus
 def test_sarif_regions_validate_against_the_schema(tmp_path, doc):
     schema = json.loads((CORPUS / "schemas" / "sarif-schema-2.1.0.json").read_text())
-    for command in ("lint", "scan"):
+    doc.write_text(DOC + "\nRun `sudo systemctl restart web` to finish.\n")
+    first_regions = {"lint": {"startLine": 3, "startColumn": 5, "endLine": 3, "endColumn": 15},
+                     "scan": {"startLine": 8, "startColumn": 6, "endLine": 8, "endColumn": 20}}
+    for command, first in first_regions.items():
         out = tmp_path / f"{command}.sarif"
-        kwo(command, "--sarif", "-o", out, doc)
+        kwo(command, "--sarif", "--fail-on", "never" if command == "lint" else "none", "-o", out, doc)
         log = json.loads(out.read_text())
         jsonschema.Draft4Validator(schema).validate(log)
-        if command == "lint":
-            regions = [r["locations"][0]["physicalLocation"]["region"] for r in log["runs"][0]["results"]]
-            assert regions[0] == {"startLine": 3, "startColumn": 5, "endLine": 3, "endColumn": 15}
+        regions = [r["locations"][0]["physicalLocation"]["region"] for r in log["runs"][0]["results"]]
+        assert regions[0] == first
 
 
 # ---- fixes around inputs and outputs ------------------------------------------------------
