@@ -116,6 +116,17 @@ def test_imported_findings_stand_on_the_line_of_their_words(fmt, text, position)
     assert where(text, "empty-section", fmt) == [position]
 
 
+@pytest.mark.parametrize("fmt, text, lines", [
+    # the blocks under an imported heading follow it: only B (another heading next) and C
+    # (the end) are empty
+    ("markdown", "# T\n\n## A\n\ntext\n\n## B\n\n## C\n", [7, 9]),
+    ("html", "<body>\n<h1>T</h1>\n<h2>A</h2>\n<p>x</p>\n<h2>B</h2>\n</body>", [5]),
+    ("kwo", T + "@section: A\n\ntext\n", [3]),  # in KWO a blank line ends the section
+])
+def test_imported_sections_hold_the_blocks_that_follow_them(fmt, text, lines):
+    assert [w[0] for w in where(text, "empty-section", fmt)] == lines
+
+
 @pytest.mark.parametrize("fmt, message", [
     ("yaml", "Unknown format: yaml (valid: kwo, skill-md, markdown, html, json)"),
 ])
