@@ -190,18 +190,20 @@ void count_byte(unsigned char byte, std::uint64_t& characters, std::uint64_t& ut
 
 LineMap::LineMap(std::string_view text) : text_(text) {
     starts_.push_back(0);
-    marks_.reserve(text.size() / kStride + 1);
-    Counts counts;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (i % kStride == 0) marks_.push_back(counts);
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte == '\n') starts_.push_back(i + 1);
-        count_byte(byte, counts.characters, counts.utf16);
-    }
-    marks_.push_back(counts);  // the end, when the length is a multiple of the stride
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (text[i] == '\n') starts_.push_back(i + 1);
 }
 
 LineMap::Counts LineMap::counts_before(std::uint64_t offset) const {
+    if (marks_.empty()) {
+        marks_.reserve(text_.size() / kStride + 2);
+        Counts counts;
+        for (std::size_t i = 0; i < text_.size(); ++i) {
+            if (i % kStride == 0) marks_.push_back(counts);
+            count_byte(static_cast<unsigned char>(text_[i]), counts.characters, counts.utf16);
+        }
+        marks_.push_back(counts);  // the end, when the length is a multiple of the stride
+    }
     const std::size_t mark = std::min<std::size_t>(offset / kStride, marks_.size() - 1);
     Counts counts = marks_[mark];
     for (std::uint64_t i = mark * kStride; i < offset; ++i)

@@ -67,7 +67,7 @@ public:
 private:
     // Characters and UTF-16 units before every kStride-th byte of the text, so that a
     // column is counted from the nearest mark: any number of lookups on one long line
-    // stays linear.
+    // stays linear. Counted at the first column asked for.
     static constexpr std::size_t kStride = 256;
     struct Counts {
         std::uint64_t characters = 0, utf16 = 0;
@@ -75,7 +75,7 @@ private:
     Counts counts_before(std::uint64_t offset) const;
     std::string_view text_;
     std::vector<std::uint64_t> starts_;
-    std::vector<Counts> marks_;
+    mutable std::vector<Counts> marks_;
 };
 
 // The members "line", "column", "end_line", "end_column" of an object being written.
