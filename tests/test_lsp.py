@@ -109,6 +109,12 @@ async def test_document_symbols_beyond_ascii_in_the_clients_units(client: Langua
     assert symbol.selection_range.end == types.Position(line=0, character=8)
 
 
+def test_a_pre_serialised_answer_also_takes_the_ordinary_path():
+    # Should the protocol layer ever convert the answer itself, the text is decoded.
+    from vantrel_lsp.server import Serialised, converter
+    assert converter().unstructure(Serialised('[{"name": "S", "children": []}]')) == [{"name": "S", "children": []}]
+
+
 @pytest.mark.asyncio
 async def test_definition_and_references_of_an_id(client: LanguageClient):
     uri = await open_doc(client, DOC)
