@@ -89,6 +89,16 @@ def test_scan_fail_on_from_the_configuration(tmp_path, config, args, code):
     assert result.returncode == code
 
 
+@pytest.mark.parametrize("name, text, where", [
+    ("notes.md", "# Notes\n\nIntro.\n\n## Todo\n", "5:1"),
+    ("page.html", "<html>\n<body>\n<h1>T</h1>\n<p>x</p>\n<h2>Todo</h2>\n</body></html>\n", "5:1"),
+])
+def test_lint_places_findings_of_imported_files_on_their_lines(tmp_path, name, text, where):
+    path = tmp_path / name
+    path.write_text(text)
+    assert f"{path}:{where}: warning[empty-section]" in kwo("lint", path).stdout
+
+
 def test_configuration_and_suppression_apply(tmp_path, doc):
     (tmp_path / "kwo.toml").write_text('ignore = ["unknown-directive"]\n')
     assert "unknown-directive" not in kwo("lint", doc).stdout
