@@ -140,6 +140,16 @@ void test_attrs_get() {
     check(attrs.get("id") == std::optional<std::string_view>("main"), "id field");
 }
 
+// A document of `block` and a paragraph holding `text`.
+Document two_block_document(Block block, Inline text) {
+    Paragraph para;
+    para.content.push_back(std::move(text));
+    Document doc;
+    doc.blocks.push_back(std::move(block));
+    doc.blocks.push_back(Block(std::move(para), {}));
+    return doc;
+}
+
 Document nested_document(int depth) {
     Block inner = paragraph("core");
     for (int i = 0; i < depth; ++i) {
@@ -153,12 +163,7 @@ Document nested_document(int depth) {
         wrapper.content.push_back(std::move(text));
         text = Inline(std::move(wrapper));
     }
-    Paragraph para;
-    para.content.push_back(std::move(text));
-    Document doc;
-    doc.blocks.push_back(std::move(inner));
-    doc.blocks.push_back(Block(std::move(para), {}));
-    return doc;
+    return two_block_document(std::move(inner), std::move(text));
 }
 
 // Every container kind in turn, each holding the next: sections, list items, skill
@@ -190,12 +195,7 @@ Document mixed_nested_document(int depth) {
             default: inner = Block(BlockQuote{std::move(children)}, {}); text = Emphasis{std::move(content)};
         }
     }
-    Paragraph para;
-    para.content.push_back(std::move(text));
-    Document doc;
-    doc.blocks.push_back(std::move(inner));
-    doc.blocks.push_back(Block(std::move(para), {}));
-    return doc;
+    return two_block_document(std::move(inner), std::move(text));
 }
 
 // Deep trees are written and torn down without recursion. The pretty layout
