@@ -3,6 +3,7 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
+#include <memory>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -12,6 +13,7 @@
 #include <utility>
 
 #include "kwo_api/api.hpp"
+#include "kwo_api/output.hpp"
 #include "kwo_api/signing.hpp"
 #include "binding.hpp"
 
@@ -32,10 +34,11 @@ PyObject* new_str(const std::string& text) {
 // pair, a library error or a C++ failure. It becomes a Python object (or an
 // exception) once the interpreter lock is held again.
 struct Outcome {
-    enum class Kind { Text, Truth, Pair, ValueError, NoMemory, Internal };
+    enum class Kind { Text, Json, Truth, Pair, ValueError, NoMemory, Internal };
     Kind kind = Kind::Text;
     std::string text;    // the text, the first of a pair, or the failure's message
     std::string second;  // the second of a pair
+    std::optional<kwo_api::JsonText> json;  // JSON measured, to be written into the str
     bool truth = false;
 };
 
@@ -52,10 +55,24 @@ Outcome failure(Outcome::Kind kind, std::string message) {
     return out;
 }
 
+Outcome from_output(kwo_api::Output output) {
+    auto* json = std::get_if<kwo_api::JsonText>(&output);
+    if (!json) return text_outcome(std::move(std::get<std::string>(output)));
+    Outcome out;
+    out.kind = Outcome::Kind::Json;
+    out.json.emplace(std::move(*json));
+    return out;
+}
+
 // A library error is a ValueError carrying its message.
 Outcome from_result(kwo_api::Result<std::string> result) {
     if (!result.is_ok()) return failure(Outcome::Kind::ValueError, std::move(result.error().message));
     return text_outcome(std::move(result.value()));
+}
+
+Outcome from_result(kwo_api::Result<kwo_api::Output> result) {
+    if (!result.is_ok()) return failure(Outcome::Kind::ValueError, std::move(result.error().message));
+    return from_output(std::move(result.value()));
 }
 
 template <class R>
@@ -98,6 +115,55 @@ Outcome without_gil(F&& work) {
     return out;
 }
 
+// Texts from this size on are written with the interpreter lock released.
+constexpr std::size_t kReleaseAt = std::size_t{1} << 18;
+
+// Writes the measured JSON into `buffer` and drops its document; true when the
+// written size is the measured one.
+bool write_json(std::optional<kwo_api::JsonText>& json, char* buffer) noexcept {
+    bool ok = false;
+    try {
+        ok = json->write_to(buffer);
+    } catch (...) {  // a number's digits could not be allocated
+    }
+    json.reset();
+    return ok;
+}
+
+bool write_json_released(std::optional<kwo_api::JsonText>& json, char* buffer) {
+    if (json->size() < kReleaseAt) return write_json(json, buffer);
+    bool ok;
+    Py_BEGIN_ALLOW_THREADS
+    ok = write_json(json, buffer);
+    Py_END_ALLOW_THREADS
+    return ok;
+}
+
+// ASCII JSON is written straight into a new str; other JSON into a buffer of its
+// exact size, then decoded as UTF-8 by the interpreter.
+PyObject* new_json_str(Outcome& out) {
+    std::size_t size = out.json->size();
+    if (size > static_cast<std::size_t>(PY_SSIZE_T_MAX)) return PyErr_NoMemory();
+    auto length = static_cast<Py_ssize_t>(size);
+    PyObject* str = nullptr;
+    bool ok = false;
+    if (out.json->ascii()) {
+        str = PyUnicode_New(length, 127);
+        if (!str) return nullptr;
+        ok = write_json_released(out.json, reinterpret_cast<char*>(PyUnicode_1BYTE_DATA(str)));
+    } else {
+        std::unique_ptr<char[]> buffer(new (std::nothrow) char[size ? size : 1]);
+        if (!buffer) return PyErr_NoMemory();
+        ok = write_json_released(out.json, buffer.get());
+        if (ok) str = PyUnicode_DecodeUTF8(buffer.get(), length, "strict");
+        if (!str && ok) return nullptr;
+    }
+    if (ok) return str;
+    Py_XDECREF(str);
+    PyErr_SetString(g_internal_failure, "vantrel: the JSON written differs from its measured size");
+    return nullptr;
+}
+
 PyObject* new_pair(Outcome& out) {
     PyObject* first = new_str(out.text);
     kwo_api::wipe_secret(out.text);
@@ -112,6 +178,7 @@ PyObject* new_pair(Outcome& out) {
 PyObject* to_python(Outcome& out) {
     switch (out.kind) {
         case Outcome::Kind::Text: return new_str(out.text);
+        case Outcome::Kind::Json: return new_json_str(out);
         case Outcome::Kind::Truth: return PyBool_FromLong(out.truth ? 1 : 0);
         case Outcome::Kind::Pair: return new_pair(out);
         case Outcome::Kind::ValueError: PyErr_SetString(PyExc_ValueError, out.text.c_str()); break;
@@ -125,27 +192,27 @@ PyObject* to_python(Outcome& out) {
 
 // ---- adapters ------------------------------------------------------------------
 
-Outcome do_parse(const Args& a) { return from_result(kwo_api::parse(a.str[0])); }
+Outcome do_parse(const Args& a) { return from_result(kwo_api::parse_output(a.str[0])); }
 
 Outcome do_migrate_syntax(const Args& a) { return text_outcome(kwo_api::migrate_syntax(a.str[0])); }
 
 Outcome do_import_markdown(const Args& a) {
-    return text_outcome(kwo_api::import_as(kwo_api::ImportKind::Markdown, a.str[0]));
+    return from_output(kwo_api::import_output(kwo_api::ImportKind::Markdown, a.str[0]));
 }
 
 Outcome do_import_html(const Args& a) {
-    return text_outcome(kwo_api::import_as(kwo_api::ImportKind::Html, a.str[0], a.flag[1]));
+    return from_output(kwo_api::import_output(kwo_api::ImportKind::Html, a.str[0], a.flag[1]));
 }
 
 Outcome do_import_skill_md(const Args& a) {
-    return text_outcome(kwo_api::import_as(kwo_api::ImportKind::SkillMd, a.str[0]));
+    return from_output(kwo_api::import_output(kwo_api::ImportKind::SkillMd, a.str[0]));
 }
 
 Outcome do_export_skill_md(const Args& a) { return from_result(kwo_api::export_skill_md(a.str[0])); }
 
-Outcome do_compile(const Args& a) { return from_result(kwo_api::compile(a.str[0], a.str[1])); }
+Outcome do_compile(const Args& a) { return from_result(kwo_api::compile_output(a.str[0], a.str[1])); }
 
-Outcome do_render(const Args& a) { return from_result(kwo_api::render(a.str[0], a.str[1])); }
+Outcome do_render(const Args& a) { return from_result(kwo_api::render_output(a.str[0], a.str[1])); }
 
 Outcome do_lint(const Args& a) { return from_result(kwo_api::lint(a.str[0])); }
 
@@ -153,12 +220,12 @@ Outcome do_scan(const Args& a) { return from_result(kwo_api::scan(a.str[0])); }
 
 Outcome do_audit(const Args& a) { return from_result(kwo_api::audit(a.str[0], a.str[1])); }
 
-Outcome do_extract(const Args& a) { return text_outcome(kwo_api::extract(a.str[0])); }
+Outcome do_extract(const Args& a) { return from_output(kwo_api::extract_output(a.str[0])); }
 
-Outcome do_infer(const Args& a) { return from_result(kwo_api::infer(a.str[0], a.number[1])); }
+Outcome do_infer(const Args& a) { return from_result(kwo_api::infer_output(a.str[0], a.number[1])); }
 
 Outcome do_clean_html(const Args& a) {
-    return text_outcome(kwo_api::import_as(kwo_api::ImportKind::Html, a.str[0], true));
+    return from_output(kwo_api::import_output(kwo_api::ImportKind::Html, a.str[0], true));
 }
 
 Outcome do_hash_skill(const Args& a) { return from_result(kwo_api::hash_skill(a.str[0])); }
