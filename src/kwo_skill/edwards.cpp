@@ -2,6 +2,8 @@
 
 #include <openssl/bn.h>
 
+#include <array>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
@@ -37,9 +39,32 @@ void check(int ok) {
     if (ok != 1) throw std::runtime_error("big number arithmetic failed");
 }
 
+bool decompresses(const std::uint8_t encoding[32]);
+
+// The answer for the last encoding this thread asked about: a verifier checks the
+// same public key over and over.
+struct LastAnswer {
+    std::array<std::uint8_t, 32> encoding{};
+    bool known = false;
+    bool decompresses = false;
+};
+thread_local LastAnswer t_last_answer;
+
 }  // namespace
 
 bool edwards_point_decompresses(const std::uint8_t encoding[32]) {
+    LastAnswer& last = t_last_answer;
+    if (last.known && std::memcmp(last.encoding.data(), encoding, 32) == 0) return last.decompresses;
+    bool answer = decompresses(encoding);
+    std::memcpy(last.encoding.data(), encoding, 32);
+    last.known = true;
+    last.decompresses = answer;
+    return answer;
+}
+
+namespace {
+
+bool decompresses(const std::uint8_t encoding[32]) {
     std::unique_ptr<BN_CTX, CtxFree> ctx(BN_CTX_new());
     if (!ctx) throw std::bad_alloc();
     Bn p = hex_number(kP), d = hex_number(kD);
@@ -67,5 +92,7 @@ bool edwards_point_decompresses(const std::uint8_t encoding[32]) {
     if (symbol == -2) throw std::runtime_error("big number arithmetic failed");
     return symbol >= 0;
 }
+
+}  // namespace
 
 }  // namespace kwo_skill
