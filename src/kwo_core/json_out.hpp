@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "json_scan.hpp"
+
 namespace kwo_core {
 
 // A line feed and enough spaces for the common depths, copied in one piece.
@@ -94,39 +96,6 @@ constexpr std::array<char, 256> kEscape = [] {
     return table;
 }();
 
-constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-constexpr std::uint64_t kHighs = 0x8080808080808080ull;
-
-// Marks (in bit 7 of each byte) the bytes of `w` that need an escape: below 0x20,
-// '"' or '\'. Marks above the lowest one may be false; the lowest one is exact.
-inline std::uint64_t escape_marks(std::uint64_t w) {
-    std::uint64_t quote = w ^ (kOnes * '"');
-    std::uint64_t slash = w ^ (kOnes * '\\');
-    std::uint64_t marks = ((w - kOnes * 0x20) & ~w) | ((quote - kOnes) & ~quote) |
-                          ((slash - kOnes) & ~slash);
-    return marks & kHighs;
-}
-
-// The index of the first byte from `i` on that needs an escape, or `n`; ORs the
-// bytes skipped into `high`. Eight bytes at a time (the lowest mark is the first
-// byte in memory on little-endian machines), then byte by byte.
-inline std::size_t next_escape(const char* p, std::size_t i, std::size_t n, std::uint64_t& high) {
-    constexpr bool kWords = std::endian::native == std::endian::little;
-    for (; kWords && i + 8 <= n; i += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, p + i, 8);
-        high |= w;
-        if (std::uint64_t marks = escape_marks(w))
-            return i + static_cast<std::size_t>(std::countr_zero(marks)) / 8;
-    }
-    for (; i < n; ++i) {
-        auto b = static_cast<unsigned char>(p[i]);
-        if (kEscape[b]) return i;
-        high |= b;
-    }
-    return n;
-}
-
 template <class Sink>
 void put_escape(Sink& sink, unsigned char b) {
     char e = kEscape[b];
@@ -149,7 +118,7 @@ void put_json_string(Sink& sink, std::string_view text) {
     const char* p = text.data();
     std::size_t n = text.size();
     for (std::size_t run = 0;;) {
-        std::size_t i = json_detail::next_escape(p, run, n, high);
+        std::size_t i = next_string_stop(p, run, n, high);
         sink.put(p + run, i - run);
         if (i == n) break;
         json_detail::put_escape(sink, static_cast<unsigned char>(p[i]));
