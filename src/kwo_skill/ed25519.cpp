@@ -6,6 +6,7 @@
 #include <openssl/params.h>
 #include <openssl/rand.h>
 
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
@@ -78,6 +79,24 @@ Pkey signing_key_pair(const std::uint8_t* seed, const PublicKeyBytes& public_key
     return Pkey(key);
 }
 
+// The verifying key of the last public key this thread checked a signature with: a
+// verifier checks against the same few keys over and over.
+struct LastVerifyingKey {
+    PublicKeyBytes bytes{};
+    Pkey key;
+};
+thread_local LastVerifyingKey t_last_verifying_key;
+
+EVP_PKEY* verifying_key(const std::uint8_t* public_key) {
+    LastVerifyingKey& last = t_last_verifying_key;
+    if (last.key && std::memcmp(last.bytes.data(), public_key, kPublicKeySize) == 0) return last.key.get();
+    Pkey key(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, public_key, kPublicKeySize));
+    if (!key) throw std::runtime_error("Ed25519 verification setup failed");
+    std::memcpy(last.bytes.data(), public_key, kPublicKeySize);
+    last.key = std::move(key);
+    return last.key.get();
+}
+
 // S must be below the group order L, little-endian; a larger S is the same scalar
 // written non-canonically and must not verify. Checked here so the answer does not
 // depend on how strict the library build is.
@@ -126,10 +145,10 @@ SignatureBytes sign_bytes(const std::uint8_t* seed, std::string_view message) {
 bool signature_verifies(const std::uint8_t* public_key, const std::uint8_t* signature,
                         std::string_view message) {
     if (!scalar_is_canonical(signature + 32)) return false;
-    Pkey key(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, public_key, kPublicKeySize));
+    EVP_PKEY* key = verifying_key(public_key);
     MdCtx ctx(EVP_MD_CTX_new());
-    if (!key || !ctx) throw std::runtime_error("Ed25519 verification setup failed");
-    if (EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1)
+    if (!ctx) throw std::runtime_error("Ed25519 verification setup failed");
+    if (EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key) != 1)
         throw std::runtime_error("Ed25519 verification setup failed");
     return EVP_DigestVerify(ctx.get(), signature, kSignatureSize,
                             reinterpret_cast<const unsigned char*>(message.data()),
