@@ -20,8 +20,18 @@ public:
 
     std::size_t size() const { return size_.bytes; }
     bool ascii() const { return size_.ascii; }
+    // In characters, when the text is valid UTF-8 (chars() of unit() bytes each).
+    bool valid_utf8() const { return size_.valid_utf8; }
+    std::size_t chars() const { return size_.chars; }
+    int unit() const { return size_.unit; }
     // Writes exactly size() bytes; false when the written size differs.
     bool write_to(char* out) const;
+    // Writes exactly chars() characters of a unit at least unit() bytes wide
+    // (std::uint8_t, std::uint16_t, std::uint32_t); false when the count differs.
+    template <class Unit>
+    bool write_units(Unit* out) const {
+        return kwo_core::write_document_units(doc_, out, size_.chars);
+    }
     std::string str() const;
 
 private:

@@ -1,10 +1,19 @@
 #include "json_out.hpp"
 
 #include "decimal.hpp"
+#include "unicode.hpp"
 
 #include <cmath>
 
 namespace kwo_core {
+
+void CountSink::non_ascii(std::string_view text) {
+    for (unsigned char b : text) {
+        if ((b & 0xC0) == 0x80) ++continuations;
+        else if (b > max_lead) max_lead = b;
+    }
+    if (valid_utf8 && !is_valid_utf8(text)) valid_utf8 = false;
+}
 
 void append_json_double(std::string& out, double value) {
     if (!std::isfinite(value)) {

@@ -40,13 +40,19 @@ struct StringSink {
 };
 
 // Counts the bytes; `high` gathers the bits of every byte of string content (the
-// only place a byte above 0x7F can come from).
+// only place a byte above 0x7F can come from). Strings with such bytes are also
+// counted in characters, with their largest lead byte (which tells the widest
+// character) and whether they are valid UTF-8.
 struct CountSink {
     std::size_t size = 0;
     std::uint64_t high = 0;
+    std::size_t continuations = 0;  // UTF-8 continuation bytes: size - continuations characters
+    unsigned char max_lead = 0;
+    bool valid_utf8 = true;
     void put(char) { ++size; }
     void put(const char*, std::size_t n) { size += n; }
     void newline(std::size_t spaces) { size += 1 + spaces; }
+    void non_ascii(std::string_view text);
     bool ascii() const { return (high & 0x8080808080808080ull) == 0; }
 };
 
@@ -73,6 +79,42 @@ struct BufferSink {
         std::memcpy(at, kNewlineSpaces.data(), 32);
         for (std::size_t k = 32; k < n; k += 32) std::memcpy(at + k, kNewlineSpaces.data() + 1, 32);
         at += n;
+    }
+    bool full() const { return !overrun && at == end; }
+};
+
+// Fills a buffer of a counted number of characters, one code unit each (Latin-1,
+// UCS-2 or UCS-4, wide enough for the widest character counted), decoding the UTF-8
+// of string content. Runs never split a character: they end at ASCII bytes only.
+template <class Unit>
+struct UnitSink {
+    Unit* at;
+    Unit* end;
+    bool overrun = false;
+    void put(char c) {
+        if (at == end) { overrun = true; return; }
+        *at++ = static_cast<unsigned char>(c);
+    }
+    void put(const char* p, std::size_t n) {
+        auto* s = reinterpret_cast<const unsigned char*>(p);
+        const unsigned char* e = s + n;
+        bool room = n <= static_cast<std::size_t>(end - at);  // never more characters than bytes
+        while (s < e) {
+            if (!room && at == end) { overrun = true; return; }
+            unsigned b = *s;
+            if (b < 0x80) { *at++ = static_cast<Unit>(b); ++s; continue; }
+            std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+            if (static_cast<std::size_t>(e - s) < length) { overrun = true; return; }
+            std::uint32_t c = b & (0x7F >> length);
+            for (std::size_t k = 1; k < length; ++k) c = (c << 6) | (s[k] & 0x3F);
+            *at++ = static_cast<Unit>(c);
+            s += length;
+        }
+    }
+    void newline(std::size_t spaces) {
+        if (static_cast<std::size_t>(end - at) < 1 + spaces) { overrun = true; return; }
+        *at++ = '\n';
+        for (std::size_t k = 0; k < spaces; ++k) *at++ = ' ';
     }
     bool full() const { return !overrun && at == end; }
 };
@@ -125,7 +167,10 @@ void put_json_string(Sink& sink, std::string_view text) {
         run = i + 1;
     }
     sink.put('"');
-    if constexpr (requires { sink.high; }) sink.high |= high;
+    if constexpr (requires { sink.non_ascii(text); }) {
+        sink.high |= high;
+        if (high & json_detail::kHighs) sink.non_ascii(text);
+    }
 }
 
 inline void append_json_string(std::string& out, std::string_view text) {

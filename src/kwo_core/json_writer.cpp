@@ -256,8 +256,22 @@ private:
 JsonSize measure_document_json(const Document& doc) {
     IrWriter<CountSink> writer(CountSink{});
     writer.document(doc);
-    return JsonSize{writer.sink().size, writer.sink().ascii()};
+    const CountSink& count = writer.sink();
+    int unit = count.max_lead >= 0xF0 ? 4 : count.max_lead >= 0xC4 ? 2 : 1;
+    return JsonSize{count.size, count.ascii(), count.size - count.continuations, unit,
+                    count.valid_utf8};
 }
+
+template <class Unit>
+bool write_document_units(const Document& doc, Unit* out, std::size_t chars) {
+    IrWriter<UnitSink<Unit>> writer(UnitSink<Unit>{out, out + chars});
+    writer.document(doc);
+    return writer.sink().full();
+}
+
+template bool write_document_units(const Document&, std::uint8_t*, std::size_t);
+template bool write_document_units(const Document&, std::uint16_t*, std::size_t);
+template bool write_document_units(const Document&, std::uint32_t*, std::size_t);
 
 bool write_document_json(const Document& doc, char* out, std::size_t size) {
     IrWriter<BufferSink> writer(BufferSink{out, out + size});

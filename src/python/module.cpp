@@ -10,6 +10,7 @@
 #include <string>
 #include <iterator>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 
 #include "kwo_api/api.hpp"
@@ -118,19 +119,22 @@ Outcome without_gil(F&& work) {
 // Texts from this size on are written with the interpreter lock released.
 constexpr std::size_t kReleaseAt = std::size_t{1} << 18;
 
-// Writes the measured JSON into `buffer` and drops its document; true when the
-// written size is the measured one.
-bool write_json(std::optional<kwo_api::JsonText>& json, char* buffer) noexcept {
+// Writes the measured JSON into `buffer` (bytes, or characters of one unit each)
+// and drops its document; true when the written size is the measured one.
+template <class Unit>
+bool write_json(std::optional<kwo_api::JsonText>& json, Unit* buffer) noexcept {
     bool ok = false;
     try {
-        ok = json->write_to(buffer);
+        if constexpr (std::is_same_v<Unit, char>) ok = json->write_to(buffer);
+        else ok = json->write_units(buffer);
     } catch (...) {  // a number's digits could not be allocated
     }
     json.reset();
     return ok;
 }
 
-bool write_json_released(std::optional<kwo_api::JsonText>& json, char* buffer) {
+template <class Unit>
+bool write_json_released(std::optional<kwo_api::JsonText>& json, Unit* buffer) {
     if (json->size() < kReleaseAt) return write_json(json, buffer);
     bool ok;
     Py_BEGIN_ALLOW_THREADS
@@ -139,25 +143,38 @@ bool write_json_released(std::optional<kwo_api::JsonText>& json, char* buffer) {
     return ok;
 }
 
-// ASCII JSON is written straight into a new str; other JSON into a buffer of its
-// exact size, then decoded as UTF-8 by the interpreter.
+// The JSON written straight into a new str of the kind its widest character needs.
+PyObject* new_json_str_in_place(std::optional<kwo_api::JsonText>& json, bool& ok) {
+    bool ascii = json->ascii();
+    std::size_t count = ascii ? json->size() : json->chars();
+    int unit = ascii ? 1 : json->unit();
+    Py_UCS4 max_char = ascii ? 0x7F : unit == 1 ? 0xFF : unit == 2 ? 0xFFFF : 0x10FFFF;
+    PyObject* str = PyUnicode_New(static_cast<Py_ssize_t>(count), max_char);
+    if (!str) return nullptr;
+    void* data = PyUnicode_DATA(str);
+    if (ascii) ok = write_json_released(json, static_cast<char*>(data));
+    else if (unit == 1) ok = write_json_released(json, static_cast<Py_UCS1*>(data));
+    else if (unit == 2) ok = write_json_released(json, static_cast<Py_UCS2*>(data));
+    else ok = write_json_released(json, static_cast<Py_UCS4*>(data));
+    return str;
+}
+
+// JSON that is not valid UTF-8 (never made from a str): through a buffer of its exact
+// size and the interpreter's decoder, which reports it.
+PyObject* new_json_str_decoded(std::optional<kwo_api::JsonText>& json, bool& ok) {
+    std::size_t size = json->size();
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[size ? size : 1]);
+    if (!buffer) return PyErr_NoMemory();
+    ok = write_json_released(json, buffer.get());
+    if (!ok) return nullptr;
+    return PyUnicode_DecodeUTF8(buffer.get(), static_cast<Py_ssize_t>(size), "strict");
+}
+
 PyObject* new_json_str(Outcome& out) {
-    std::size_t size = out.json->size();
-    if (size > static_cast<std::size_t>(PY_SSIZE_T_MAX)) return PyErr_NoMemory();
-    auto length = static_cast<Py_ssize_t>(size);
-    PyObject* str = nullptr;
-    bool ok = false;
-    if (out.json->ascii()) {
-        str = PyUnicode_New(length, 127);
-        if (!str) return nullptr;
-        ok = write_json_released(out.json, reinterpret_cast<char*>(PyUnicode_1BYTE_DATA(str)));
-    } else {
-        std::unique_ptr<char[]> buffer(new (std::nothrow) char[size ? size : 1]);
-        if (!buffer) return PyErr_NoMemory();
-        ok = write_json_released(out.json, buffer.get());
-        if (ok) str = PyUnicode_DecodeUTF8(buffer.get(), length, "strict");
-        if (!str && ok) return nullptr;
-    }
+    if (out.json->size() > static_cast<std::size_t>(PY_SSIZE_T_MAX)) return PyErr_NoMemory();
+    bool ok = true;
+    PyObject* str = out.json->ascii() || out.json->valid_utf8() ? new_json_str_in_place(out.json, ok)
+                                                                 : new_json_str_decoded(out.json, ok);
     if (ok) return str;
     Py_XDECREF(str);
     PyErr_SetString(g_internal_failure, "vantrel: the JSON written differs from its measured size");
