@@ -4,9 +4,9 @@
 // drives it; it never recurses.
 //
 // The layout writes into a sink: a growing string, a counter that finds the exact
-// size of the text (and whether any byte is non-ASCII) before it is written, or a
-// buffer of that exact size. The same calls drive all three, so the counted size is
-// the written size.
+// size of the text (in bytes and in characters, with its widest character) before it
+// is written, or a buffer of that exact size (bytes, or characters of one code unit
+// each). The same calls drive them all, so the counted size is the written size.
 #include <algorithm>
 #include <array>
 #include <bit>
