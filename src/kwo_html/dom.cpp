@@ -184,10 +184,18 @@ std::size_t parse_length(std::string_view html) {
     return html.size() < kMax ? html.size() : kMax;
 }
 
+constexpr std::size_t kArenaMinChunk = 4 * 1024;
 constexpr std::size_t kArenaChunk = 256 * 1024;
 constexpr std::size_t kArenaAlign = alignof(std::max_align_t);
+// The tree builder asks for about this many bytes per byte of a page (nodes, their
+// text, attribute copies), plus its own state of a few kilobytes.
+constexpr std::size_t kArenaBytesPerPageByte = 8;
 
 }  // namespace
+
+TreeArena::TreeArena(std::size_t expected) : next_chunk_(kArenaMinChunk) {
+    while (next_chunk_ < kArenaChunk && next_chunk_ < expected) next_chunk_ *= 2;
+}
 
 TreeArena::~TreeArena() {
     for (void* chunk : chunks_) std::free(chunk);
@@ -197,8 +205,8 @@ void* TreeArena::allocate(std::size_t size) {
     size = (size + kArenaAlign - 1) / kArenaAlign * kArenaAlign;
     if (size > left_) {
         // A large block gets a chunk of its own; the current chunk stays in use.
-        const bool own_chunk = size > kArenaChunk / 4;
-        const std::size_t chunk_size = own_chunk ? size : kArenaChunk;
+        const bool own_chunk = size > next_chunk_ / 4;
+        const std::size_t chunk_size = own_chunk ? size : next_chunk_;
         void* chunk = std::malloc(chunk_size);
         if (!chunk) return nullptr;
         // Called from C code: nothing may throw through it.
@@ -211,6 +219,7 @@ void* TreeArena::allocate(std::size_t size) {
         if (own_chunk) return chunk;
         next_ = static_cast<char*>(chunk);
         left_ = chunk_size;
+        if (next_chunk_ < kArenaChunk) next_chunk_ *= 2;
     }
     void* out = next_;
     next_ += size;
@@ -218,7 +227,8 @@ void* TreeArena::allocate(std::size_t size) {
     return out;
 }
 
-Document::Document(std::string_view html) : options_(kGumboDefaultOptions) {
+Document::Document(std::string_view html)
+    : arena_(html.size() * kArenaBytesPerPageByte), options_(kGumboDefaultOptions) {
     options_.allocator = allocate;
     options_.deallocator = deallocate;
     options_.userdata = &arena_;

@@ -154,7 +154,9 @@ inline std::optional<Element> first_match(const Element& root, const Selector& s
 // at once: no node-by-node free, and no walk over the tree at the end.
 class TreeArena {
 public:
-    TreeArena() = default;
+    // `expected` is a guess of the total the tree builder will ask for: small pages
+    // (the HTML in a Markdown file) start with a small chunk, and chunks grow from there.
+    explicit TreeArena(std::size_t expected = 0);
     TreeArena(const TreeArena&) = delete;
     TreeArena& operator=(const TreeArena&) = delete;
     ~TreeArena();
@@ -164,6 +166,7 @@ private:
     std::vector<void*> chunks_;
     char* next_ = nullptr;
     std::size_t left_ = 0;
+    std::size_t next_chunk_;  // the size of the next shared chunk
 };
 
 // A parsed page, nested no deeper than the depth bound. Owns the tree; the source
