@@ -2,6 +2,8 @@
 // containers an enter and an exit and leaves a single enter; a code block is a leaf there,
 // so it is replayed as start, one text event holding its literal, and end.
 #include "import_events.hpp"
+
+#include "../kwo_core/unicode.hpp"
 #include "import_nesting.hpp"
 #include "import_tables.hpp"
 
@@ -40,15 +42,18 @@ cmark_syntax_extension* table_extension() {
 }
 
 NodePtr parse_whole_text(std::string_view source) {
-    // Invalid UTF-8 (possible from callers other than Python) is replaced, so every
-    // string in the tree stays valid UTF-8.
-    ParserPtr parser(cmark_parser_new(CMARK_OPT_DEFAULT | CMARK_OPT_VALIDATE_UTF8));
-    if (cmark_syntax_extension* table = table_extension()) {
-        cmark_parser_attach_syntax_extension(parser.get(), table);
-    }
     std::string markers_capped, columns_capped;
     std::string_view text = cap_container_markers(source, markers_capped);
     text = cap_table_columns(text, columns_capped);
+    // Invalid UTF-8 (possible from callers other than Python) is replaced, so every
+    // string in the tree stays valid UTF-8. The parser's own check runs line by line
+    // and copies as it goes; text that is valid already (all text from Python) skips it.
+    int options = CMARK_OPT_DEFAULT;
+    if (!kwo_core::is_valid_utf8(text)) options |= CMARK_OPT_VALIDATE_UTF8;
+    ParserPtr parser(cmark_parser_new(options));
+    if (cmark_syntax_extension* table = table_extension()) {
+        cmark_parser_attach_syntax_extension(parser.get(), table);
+    }
     cmark_parser_feed(parser.get(), text.data(), text.size());
     return NodePtr(cmark_parser_finish(parser.get()));
 }
