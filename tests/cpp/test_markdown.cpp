@@ -1,6 +1,7 @@
 // Markdown rendering of trees nested deeper than any parser or JSON IR produces: the
 // renderer keeps every level's structure and stays within a small thread stack.
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "check.hpp"
@@ -8,6 +9,7 @@
 #include "kwo_markdown/emitter.hpp"
 #include "kwo_markdown/import_nesting.hpp"
 #include "kwo_markdown/import_tables.hpp"
+#include "kwo_markdown/parser_arena.hpp"
 
 using namespace kwo_core;
 using kwo_test::check;
@@ -118,9 +120,39 @@ void caps_at_their_edges() {
     }
 }
 
+// Blocks keep their bytes through every kind of growth: in place at the end of a
+// chunk, moved out of a shared chunk, and grown within a chunk of their own.
+void parser_arena_blocks() {
+    using kwo_markdown::importer::ArenaScope;
+    using kwo_markdown::importer::ParserArena;
+    ParserArena arena(0);
+    ArenaScope scope(arena);
+    cmark_mem* mem = ParserArena::hooks();
+    auto* zeroed = static_cast<unsigned char*>(mem->calloc(100, 1));
+    bool all_zero = true;
+    for (int i = 0; i < 100; ++i) all_zero &= zeroed[i] == 0;
+    check(all_zero, "calloc gives zeroed memory");
+
+    const std::string text = "a growing buffer";
+    char* grown = static_cast<char*>(mem->calloc(1, text.size()));
+    std::memcpy(grown, text.data(), text.size());
+    for (std::size_t size : {64u, 512u, 3000u, 100000u, 400000u, 48u}) {
+        grown = static_cast<char*>(mem->realloc(grown, size));
+        check(std::string(grown, text.size()) == text, "a block keeps its bytes as it grows");
+        std::memset(grown + text.size(), 'x', size - text.size());
+    }
+    void* other = mem->calloc(1, 32);
+    mem->free(grown);
+    mem->free(other);
+    void* reused = mem->calloc(1, 32);
+    check(reused == other, "the latest block given back is cut again");
+    mem->free(zeroed);
+}
+
 }  // namespace
 
 void run_markdown_tests() {
+    parser_arena_blocks();
     on_small_stack(deep_trees, 512 * 1024);
     caps_at_their_edges();
 }
