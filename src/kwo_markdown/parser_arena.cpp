@@ -1,22 +1,14 @@
 #include "parser_arena.hpp"
 
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <limits>
 
 namespace kwo_markdown::importer {
 
 namespace {
 
-constexpr std::size_t kMinChunk = 4 * 1024;
-constexpr std::size_t kMaxChunk = 256 * 1024;
-constexpr std::size_t kAlign = alignof(std::max_align_t);
-
 thread_local ParserArena* current = nullptr;
-
-std::size_t round_up(std::size_t size) { return (size + kAlign - 1) / kAlign * kAlign; }
 
 // The parser has no way to hear of a failed allocation; its own allocator stops the
 // process then, and so does this one.
@@ -40,84 +32,60 @@ cmark_mem g_hooks = {hook_calloc, hook_realloc, hook_free};
 
 }  // namespace
 
-// Each block carries its size, and which own chunk holds it (0 when it was cut from a
-// shared chunk), so that it can grow.
+// Each block carries its size, and where a large one is kept, so that it can grow.
 struct ParserArena::Header {
     std::size_t size;
-    std::size_t own;  // index into chunks_ plus one
+    std::size_t large;  // index into large_ plus one; 0 for a block of a shared chunk
 };
 
-ParserArena::ParserArena(std::size_t expected) : next_chunk_(kMinChunk) {
-    while (next_chunk_ < kMaxChunk && next_chunk_ < expected) next_chunk_ *= 2;
-}
-
 ParserArena::~ParserArena() {
-    for (void* chunk : chunks_) std::free(chunk);
+    for (void* block : large_) std::free(block);
 }
 
 cmark_mem* ParserArena::hooks() { return &g_hooks; }
 
+ParserArena::Header* ParserArena::header_of(void* block) {
+    static_assert(sizeof(Header) % kwo_core::ChunkArena::kAlign == 0,
+                  "blocks after the header keep the arena's alignment");
+    return static_cast<Header*>(block) - 1;
+}
+
 void* ParserArena::allocate(std::size_t size) {
     if (size > std::numeric_limits<std::size_t>::max() / 2) return nullptr;
-    const std::size_t total = round_up(sizeof(Header)) + round_up(size);
-    void* block = total > next_chunk_ / 4 ? own_chunk(total) : from_chunk(total);
-    if (!block) return nullptr;
-    static_cast<Header*>(block)->size = size;
-    return static_cast<char*>(block) + round_up(sizeof(Header));
-}
-
-void* ParserArena::from_chunk(std::size_t total) {
-    if (total > left_) {
-        void* chunk = std::malloc(next_chunk_);
-        if (!chunk) return nullptr;
+    const std::size_t total = sizeof(Header) + size;
+    Header* header;
+    if (total < kwo_core::ChunkArena::kLargeBlock) {
+        header = static_cast<Header*>(blocks_.allocate(total));
+        if (!header) return nullptr;
+        header->large = 0;
+    } else {
+        header = static_cast<Header*>(std::malloc(total));
+        if (!header) return nullptr;
         try {
-            chunks_.push_back(chunk);
+            large_.push_back(header);
         } catch (...) {
-            std::free(chunk);
+            std::free(header);
             return nullptr;
         }
-        next_ = static_cast<char*>(chunk);
-        left_ = next_chunk_;
-        if (next_chunk_ < kMaxChunk) next_chunk_ *= 2;
+        header->large = large_.size();
     }
-    last_ = next_;
-    next_ += total;
-    left_ -= total;
-    static_cast<Header*>(static_cast<void*>(last_))->own = 0;
-    return last_;
-}
-
-void* ParserArena::own_chunk(std::size_t total) {
-    void* chunk = std::malloc(total);
-    if (!chunk) return nullptr;
-    try {
-        chunks_.push_back(chunk);
-    } catch (...) {
-        std::free(chunk);
-        return nullptr;
-    }
-    static_cast<Header*>(chunk)->own = chunks_.size();
-    return chunk;
+    header->size = size;
+    return header + 1;
 }
 
 void* ParserArena::reallocate(void* block, std::size_t size) {
     if (!block) return allocate(size);
-    char* start = static_cast<char*>(block) - round_up(sizeof(Header));
-    auto* header = static_cast<Header*>(static_cast<void*>(start));
-    const std::size_t old_total = round_up(sizeof(Header)) + round_up(header->size);
-    const std::size_t new_total = round_up(sizeof(Header)) + round_up(size);
-    if (header->own) {
-        void*& chunk = chunks_[header->own - 1];
-        void* grown = std::realloc(chunk, new_total);
+    Header* header = header_of(block);
+    if (const std::size_t large = header->large) {
+        if (size > std::numeric_limits<std::size_t>::max() / 2) return nullptr;
+        auto* grown = static_cast<Header*>(std::realloc(large_[large - 1], sizeof(Header) + size));
         if (!grown) return nullptr;
-        chunk = grown;
-        static_cast<Header*>(grown)->size = size;
-        return static_cast<char*>(grown) + round_up(sizeof(Header));
+        large_[large - 1] = grown;
+        grown->size = size;
+        return grown + 1;
     }
-    // The latest block of the current chunk grows in place while the chunk has room.
-    if (start == last_ && new_total <= old_total + left_) {
-        left_ = left_ + old_total - new_total;
-        next_ = start + new_total;
+    // The latest block of the shared chunk grows in place while the chunk has room.
+    if (blocks_.resize_latest(header, sizeof(Header) + header->size, sizeof(Header) + size)) {
         header->size = size;
         return block;
     }
@@ -127,22 +95,17 @@ void* ParserArena::reallocate(void* block, std::size_t size) {
     return moved;
 }
 
-// A block of its own chunk is given back at once, a shared one only when it is the latest
-// one cut; the rest goes with the arena.
+// A large block is freed at once, a shared one given back when it is the latest cut; the
+// rest goes with the arena.
 void ParserArena::release(void* block) {
     if (!block) return;
-    char* start = static_cast<char*>(block) - round_up(sizeof(Header));
-    auto* header = static_cast<Header*>(static_cast<void*>(start));
-    if (const std::size_t own = header->own) {
-        std::free(chunks_[own - 1]);
-        chunks_[own - 1] = nullptr;
+    Header* header = header_of(block);
+    if (const std::size_t large = header->large) {
+        std::free(large_[large - 1]);
+        large_[large - 1] = nullptr;
         return;
     }
-    if (start != last_) return;
-    const std::size_t total = round_up(sizeof(Header)) + round_up(header->size);
-    left_ += total;
-    next_ = start;
-    last_ = nullptr;
+    blocks_.release_latest(header, sizeof(Header) + header->size);
 }
 
 ArenaScope::ArenaScope(ParserArena& arena) : previous_(current) { current = &arena; }

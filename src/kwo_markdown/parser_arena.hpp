@@ -8,11 +8,13 @@
 
 #include <cmark-gfm.h>
 
+#include "../kwo_core/chunk_arena.hpp"
+
 namespace kwo_markdown::importer {
 
 class ParserArena {
 public:
-    explicit ParserArena(std::size_t expected);
+    explicit ParserArena(std::size_t expected) : blocks_(expected) {}
     ~ParserArena();
     ParserArena(const ParserArena&) = delete;
     ParserArena& operator=(const ParserArena&) = delete;
@@ -26,14 +28,12 @@ public:
 
 private:
     struct Header;
-    void* from_chunk(std::size_t size);
-    void* own_chunk(std::size_t size);
+    static Header* header_of(void* block);
 
-    std::vector<void*> chunks_;
-    char* next_ = nullptr;
-    std::size_t left_ = 0;
-    std::size_t next_chunk_;
-    char* last_ = nullptr;  // the latest block cut from the current chunk
+    kwo_core::ChunkArena blocks_;
+    // Large blocks (long lines, big code blocks) are the parser's growing buffers: they
+    // are reallocated and freed for real.
+    std::vector<void*> large_;
 };
 
 // Names `arena` as the one the parser's hooks use on this thread, until the scope ends.
