@@ -1,7 +1,8 @@
 """HTML import throughput beside peer libraries, on the same inputs in one run.
 
 First, time ratios on the pages of the corpus (each call on the same text, best of
---repeat, interleaved): import_html and clean_html against the tree builder alone, that is
+--repeat, interleaved; CPU time of the calling thread, which a shared machine disturbs less
+than wall time): import_html and clean_html against the tree builder alone, that is
 Debian's libgumbo called through ctypes with gumbo_parse + gumbo_destroy_output on the same
 UTF-8 bytes (the bare parse). A second row gives the bare parse with max_errors = 0 (no
 parse errors recorded), the setting our importer uses.
@@ -117,9 +118,9 @@ def gumbo_ratios(pages, repeat):
     for _ in range(repeat):
         for i in range(len(pages)):
             for name, fn in rows.items():
-                start = time.perf_counter()
+                start = time.thread_time()
                 fn(i)
-                best[name][i] = min(best[name][i], time.perf_counter() - start)
+                best[name][i] = min(best[name][i], time.thread_time() - start)
     total = {name: sum(times) for name, times in best.items()}
     base = total["gumbo bare parse"]
     mb = sum(len(d) for d in data) / 1e6

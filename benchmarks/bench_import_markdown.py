@@ -8,7 +8,8 @@ one large document generated from them. Columns, in MB/s of Markdown input (best
 The JSON column gives the size of vantrel's output relative to its input.
 
 First it prints time ratios on the files of markdown/ alone (each file, best of --repeat,
-the runners interleaved): import_markdown against cmarkgfm's Markdown-to-HTML (goal: at
+the runners interleaved; CPU time of the calling thread, which a shared machine disturbs
+less than wall time): import_markdown against cmarkgfm's Markdown-to-HTML (goal: at
 most 1.2x).
 
 Usage: python benchmarks/bench_import_markdown.py [--mb 8] [--repeat 5] [--no-files] [--ratios-only]
@@ -73,9 +74,9 @@ def cmark_ratio(corpus, repeat):
     for _ in range(repeat):
         for i, text in enumerate(texts):
             for name, fn in runners.items():
-                start = time.perf_counter()
+                start = time.thread_time()
                 fn(text)
-                best[name][i] = min(best[name][i], time.perf_counter() - start)
+                best[name][i] = min(best[name][i], time.thread_time() - start)
     total = {name: sum(times) for name, times in best.items()}
     mb = sum(len(t.encode()) for t in texts) / 1e6
     print(f"== markdown/, {len(texts)} files, {mb:.2f} MB: time / cmarkgfm Markdown-to-HTML "
