@@ -188,6 +188,8 @@ Outcome do_check(const Args& a) {
 
 Outcome do_outline(const Args& a) { return text_outcome(kwo_api::outline(a.str[0])); }
 
+Outcome do_document_symbols(const Args& a) { return from_result(kwo_api::document_symbols(a.str[0], a.str[1])); }
+
 Outcome do_generate_keypair() {
     Outcome out;
     out.kind = Outcome::Kind::Pair;
@@ -210,6 +212,8 @@ constexpr Param kText[] = {{"text", ParamType::Str, false, false, 0.0}};
 constexpr Param kCheck[] = {{"text", ParamType::Str, false, false, 0.0},
                             {"fmt", ParamType::Str, true, false, 0.0, "kwo"},
                             {"path", ParamType::Str, true, false, 0.0, nullptr}};
+constexpr Param kSymbols[] = {{"text", ParamType::Str, false, false, 0.0},
+                              {"encoding", ParamType::Str, true, false, 0.0, "utf-16"}};
 constexpr Param kSign[] = {{"source", ParamType::Str, false, false, 0.0},
                            {"private_key_b64", ParamType::Str, false, false, 0.0}};
 constexpr Param kSignFull[] = {{"source", ParamType::Str, false, false, 0.0},
@@ -322,6 +326,11 @@ const FunctionDef kFunctions[] = {
      "outline(text)\n--\n\nThe outline of KWO source for editors: symbols (sections and skill blocks),\n"
      "declared ids and references, with line and column ranges. Returns a JSON object.",
      do_outline},
+    {sig("document_symbols", kSymbols),
+     "document_symbols(text, encoding='utf-16')\n--\n\nThe outline's symbol tree as an editor's DocumentSymbol list: name, detail,\n"
+     "kind, range, selectionRange, children; positions 0-based, characters counted\n"
+     "in \"utf-8\", \"utf-16\" or \"utf-32\" units. Returns a JSON array.",
+     do_document_symbols},
 };
 
 template <std::size_t I>
@@ -362,11 +371,11 @@ PyMethodDef kMethods[] = {
 // Added as attributes only: __all__ names the sixteen functions of kMethods.
 PyMethodDef kExtraMethods[] = {
     method<15>(), method<16>(), method<17>(), method<18>(), method<19>(), method<20>(),
-    method<21>(),
+    method<21>(), method<22>(),
     {nullptr, nullptr, 0, nullptr},
 };
 
-static_assert(std::size(kFunctions) == 22);
+static_assert(std::size(kFunctions) == 23);
 
 constexpr const char* kModuleDoc =
     "Vantrel Python module \u2014 quality layer for Agent Skills.\n"
