@@ -23,7 +23,7 @@ public:
 
     // A block of `size` bytes aligned to kAlign, or null.
     void* allocate(std::size_t size);
-    // Whether `block`, of `size` bytes, is the latest cut from the shared chunk.
+    // Whether `block` is the latest one cut from the shared chunk.
     bool is_latest(const void* block) const { return block && block == latest_; }
     // Grows or shrinks the latest block in place when its chunk has room.
     bool resize_latest(void* block, std::size_t old_size, std::size_t new_size);
