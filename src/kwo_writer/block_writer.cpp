@@ -243,6 +243,7 @@ private:
     // One line: the prefix of the enclosing quotes and items, then `text`. An empty
     // line keeps only the visible part of the prefix (">" for a quote).
     void line(std::string_view text) {
+        body_open_ = false;
         out_.append(prefix_);
         if (text.empty()) {
             while (!out_.empty() && out_.back() == ' ' && out_.size() > line_start()) out_.pop_back();
@@ -306,6 +307,7 @@ private:
     }
 
     void block(const Block& b, Layout layout, int depth) {
+        end_open_body(b);
         std::visit(
             [&](const auto& kind) {
                 using T = std::decay_t<decltype(kind)>;
@@ -326,6 +328,17 @@ private:
             static_cast<const BlockKindVariant&>(b.kind));
     }
 
+    // A directive's body runs to an empty line, a line beginning with "@" or a metadata
+    // line. Where blocks are written without empty lines between them (list item
+    // children), a block that does not begin with "@" would join the body before it:
+    // a metadata line ends that body first, and reads as nothing after the header.
+    void end_open_body(const Block& next) {
+        if (body_open_ && (!opens_with_directive(next) || std::holds_alternative<Paragraph>(next.kind))) {
+            line(kEndOfBody);
+        }
+        body_open_ = false;
+    }
+
     // Writes `children` under a new prefix (or under none past the depth cap).
     void nested(std::string_view prefix, const Blocks& children, Layout layout, int depth) {
         std::size_t kept = prefix_.size();
@@ -337,10 +350,19 @@ private:
         prefix_.resize(kept);
         host_ = outer;
         in_leaf_ = false;  // the nested text ends with the block that holds it
+        body_open_ = false;
     }
 
     void paragraph(const Paragraph& p) {
-        std::string text = write_inlines(p.content);
+        std::vector<std::string> lines = paragraph_lines(write_inlines(p.content));
+        // An escape before a line that opens with a mark (a reference, say) breaks the
+        // mark: when that would lose text, the content is written as literal text.
+        if (!keeps_text(join(lines, "\n"), p.content)) lines = paragraph_lines(write_literal(p.content));
+        for (const std::string& text : lines) line(text);
+    }
+
+    std::vector<std::string> paragraph_lines(std::string text) const {
+        std::vector<std::string> lines;
         // In a section body such a line would end the body, and in list item children
         // it would take the lines after it as its own: there it is escaped, unless
         // nothing but such lines follow it.
@@ -360,22 +382,27 @@ private:
             // continue a list item before it (section bodies): it stays escaped.
             bool guard = first ? !reference && (opens_other_block(piece) || (host_ != Host::Plain && starts_with_space(piece)))
                                : ends_paragraph(piece);
-            line(guard ? escaped(piece) : std::string(piece));
+            lines.push_back(guard ? escaped(piece) : std::string(piece));
             first = false;
         }
+        return lines;
     }
 
     // Directive body lines joined with line feeds: each must stay a body line.
     void body(const Inlines& content) {
         if (content.empty()) return;
-        std::vector<std::string> lines = body_lines(write_inlines(content));
+        std::vector<std::string> lines = body_lines(write_inlines(content), host_ == Host::ItemChildren);
         // An escape before a line that opens with a mark (a reference, say) breaks the
         // mark: when that would lose text, the content is written as literal text.
-        if (!keeps_text(join(lines, "\n"), content)) lines = body_lines(write_literal(content));
+        if (!keeps_text(join(lines, "\n"), content)) {
+            lines = body_lines(write_literal(content), host_ == Host::ItemChildren);
+        }
         for (const std::string& text : lines) line(text);
     }
 
-    static std::vector<std::string> body_lines(const std::string& text) {
+    // `trimmed`: the lines lose their leading white space (list item children), which
+    // then stays behind a backslash.
+    static std::vector<std::string> body_lines(const std::string& text, bool trimmed) {
         std::vector<std::string> lines;
         std::vector<std::string_view> pieces = split_at_feeds(text);
         for (std::size_t i = 0; i < pieces.size(); ++i) {
@@ -384,7 +411,8 @@ private:
                 if (i + 1 < pieces.size()) lines.emplace_back("\\");
                 continue;
             }
-            lines.push_back(ends_body(pieces[i]) ? escaped(pieces[i]) : std::string(pieces[i]));
+            bool guard = ends_body(pieces[i]) || (trimmed && starts_with_space(pieces[i]));
+            lines.push_back(guard ? escaped(pieces[i]) : std::string(pieces[i]));
         }
         return lines;
     }
@@ -409,18 +437,25 @@ private:
     void section(const Section& s, Layout layout, int depth) {
         directive_line("section", s.attrs, s.title);
         in_leaf_ = false;
-        if (!s.children.empty() && fits_section_body(s.children))
-            return nested("", s.children, Layout::Compact, depth);
-        // Children a section body cannot hold follow it instead; in list item children
-        // a metadata line keeps them out of the body.
-        if (host_ == Host::ItemChildren) line(kEndOfBody);
-        if (layout == Layout::Loose && !s.children.empty()) line("");
+        if (!s.children.empty() && fits_section_body(s.children)) {
+            nested("", s.children, Layout::Compact, depth);
+            body_open_ = true;
+            return;
+        }
+        if (s.children.empty()) {
+            body_open_ = true;
+            return;
+        }
+        // Children a section body cannot hold follow it instead, out of its body.
+        body_open_ = true;
+        if (layout == Layout::Loose) line("");
         blocks(s.children, layout, depth);
     }
 
     void semantic(const SemanticBlock& s) {
         directive_line(row_of(s.block_type).source, s.attrs, s.title);
         body(s.content);
+        body_open_ = true;
     }
 
     void callout(const Callout& c) {
@@ -433,16 +468,19 @@ private:
         if (!reads_as_type) attrs.pairs.insert_or_assign("type", std::string(word));
         directive_line("callout", attrs, std::nullopt);
         body(c.content);
+        body_open_ = true;
     }
 
     void table(const Table& t) {
         directive_line("table", t.attrs, t.caption);
+        body_open_ = true;
         if (t.headers.empty() && t.rows.empty()) return;
         table_row(t.headers);
         std::string separator = "|";
         for (std::size_t i = 0; i < std::max<std::size_t>(t.headers.size(), 1); ++i) separator.append("---|");
         line(separator);
         for (const Row& row : t.rows) table_row(row);
+        body_open_ = true;
     }
 
     void table_row(const Row& row) {
@@ -497,7 +535,7 @@ private:
         // A media directive drops the lines after it up to an empty line, a line that
         // begins with "@" or a metadata line. List item children have no empty line, so
         // a metadata line ends it there; after the header such a line reads as nothing.
-        if (host_ == Host::ItemChildren) line(kEndOfBody);
+        body_open_ = true;
     }
 
     void code_block(const CodeBlock& c) {
@@ -508,6 +546,7 @@ private:
             directive_line("code", attrs, std::nullopt);
             if (!c.code.empty())
                 for (std::string_view piece : split_at_feeds(c.code)) line(piece);
+            body_open_ = true;
             return;
         }
         std::string opening = "```";
@@ -553,6 +592,7 @@ private:
                 one_line(hoist ? std::get<Paragraph>(item.children.front().kind).content : item.content);
             std::string marker = l.ordered ? std::to_string(i + 1) + ". " : "- ";
             if (!l.ordered && text.empty() && children->empty()) marker = "-";
+            if (body_open_) line(kEndOfBody);  // numbered children end in a body
             line(marker + text);
             if (children->empty()) continue;
             if (!l.ordered) {
@@ -631,6 +671,7 @@ private:
     enum class Host { Plain, ItemChildren, SectionBody };
     Host host_ = Host::Plain;
     bool raw_at_ = true;    // a paragraph here may begin with "@" as written
+    bool body_open_ = false;  // the last line written belongs to a directive's body
     bool in_leaf_ = false;  // the last line written belongs to a skill leaf
 };
 
