@@ -65,8 +65,31 @@ std::string keep_leading_space(std::string text) {
 }
 
 // Inline text that has to stay on one line: its line feeds become spaces.
+// White space at the end of a one-line text is trimmed when read: it is left out, so
+// that no escape written in front of it is left standing alone at the end.
+bool ends_with_space(const Inlines& inlines) {
+    if (inlines.empty()) return false;
+    if (std::holds_alternative<SoftBreak>(inlines.back()) || std::holds_alternative<HardBreak>(inlines.back()))
+        return true;
+    const auto* text = std::get_if<Text>(&inlines.back());
+    return text && trim_end(text->text).size() != text->text.size();
+}
+
+Inlines without_trailing_space(Inlines inlines) {
+    while (ends_with_space(inlines)) {
+        auto* text = std::get_if<Text>(&inlines.back());
+        std::size_t kept = text ? trim_end(text->text).size() : 0;
+        if (kept == 0) {
+            inlines.pop_back();
+        } else {
+            text->text.resize(kept);
+        }
+    }
+    return inlines;
+}
+
 std::string one_line(const Inlines& inlines) {
-    std::string text = write_inlines(inlines);
+    std::string text = ends_with_space(inlines) ? write_inlines(without_trailing_space(inlines)) : write_inlines(inlines);
     for (char& c : text)
         if (c == '\n') c = ' ';
     return keep_leading_space(std::move(text));
@@ -350,7 +373,7 @@ private:
         prefix_.resize(kept);
         host_ = outer;
         in_leaf_ = false;  // the nested text ends with the block that holds it
-        body_open_ = false;
+        // A body stays open: deeper list levels read back in the text of the first.
     }
 
     void paragraph(const Paragraph& p) {
