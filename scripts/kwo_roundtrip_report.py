@@ -185,35 +185,11 @@ def flattened_sections(tree):
 
 def flattened_lists(tree):
     """List item blocks cannot be separated by empty lines or indented, and a numbered
-    item holds no blocks: items are compared as the sequence of their texts and blocks
-    with paragraphs merged, deeper levels flattened into the first."""
-    def items_of(kind, out):
-        for item in kind["items"]:
-            out.append(("item", kind["ordered"], item["content"]))
-            for child in item["children"]:
-                if child["kind"]["type"] == "List":
-                    items_of(child["kind"], out)
-                else:
-                    out.append(("block", child["kind"]))
-
-    def merged(entries):
-        out = []
-        for entry in entries:
-            if entry[0] == "block" and entry[1]["type"] == "Paragraph":
-                text = entry[1]["content"]
-                if out and out[-1][0] in ("item", "para") and out[-1][1] is not None:
-                    prev = out[-1]
-                    out[-1] = (prev[0], prev[1], joined(prev[2], text))
-                    continue
-                out.append(("para", False, text))
-            elif entry[0] == "item" and entry[2] == [] and out and out[-1][0] == "para":
-                out[-1] = ("item", entry[1], out[-1][2])
-            else:
-                out.append(entry)
-        return out
-
+    item holds no blocks (they follow it): lists are compared as a flat sequence of
+    items and blocks, deeper levels in line, neighbouring paragraphs joined, and an item
+    without text followed by a paragraph taking that paragraph as its text."""
     def fn(node):
-        if not isinstance(node, list) or not node or not all(isinstance(b, dict) and "kind" in b for b in node):
+        if not (isinstance(node, list) and node and all(isinstance(b, dict) and "kind" in b for b in node)):
             return node
         out = []
         for b in node:
@@ -221,18 +197,20 @@ def flattened_lists(tree):
             if kind["type"] != "List":
                 out.append(b)
                 continue
-            entries = []
-            items_of(kind, entries)
-            out.append({"kind": {"type": "FlatList", "entries": merged(entries)}})
-        # Neighbouring lists read as one.
-        joined_out = []
+            for item in kind["items"]:
+                out.append({"kind": {"type": "Item", "ordered": kind["ordered"], "content": item["content"]}})
+                out.extend(item["children"])  # already flat
+        merged = []
         for b in out:
-            if joined_out and b["kind"]["type"] == "FlatList" and joined_out[-1]["kind"]["type"] == "FlatList":
-                joined_out[-1] = {"kind": {"type": "FlatList", "entries": merged(
-                    joined_out[-1]["kind"]["entries"] + b["kind"]["entries"])}}
+            prev = merged[-1]["kind"] if merged else None
+            kind = b["kind"]
+            if prev and kind["type"] == "Paragraph" and prev["type"] == "Paragraph":
+                merged[-1] = {"kind": {"type": "Paragraph", "content": joined(prev["content"], kind["content"])}}
+            elif prev and kind["type"] == "Paragraph" and prev["type"] == "Item" and not prev["content"]:
+                merged[-1] = {"kind": {**prev, "content": kind["content"]}}
             else:
-                joined_out.append(b)
-        return joined_out
+                merged.append(b)
+        return merged
     return map_nodes(tree, fn)
 
 
@@ -281,21 +259,95 @@ def skill_text(tree):
     return map_nodes(tree, fn)
 
 
+def code_and_tables(tree):
+    """A fence line inside code that no @code can hold stays code behind a backslash; a
+    table without a header row gets an empty one, a row without cells one empty cell."""
+    fence = re.compile(r"^\\(\s*```)", re.M)
+
+    def fn(node):
+        if not isinstance(node, dict):
+            return node
+        if node.get("type") == "CodeBlock":
+            return {**node, "code": fence.sub(r"\1", node["code"])}
+        if node.get("type") == "Table":
+            return {**node, "headers": node["headers"] or [[]], "rows": [r or [[]] for r in node["rows"]]}
+        return node
+    return map_nodes(tree, fn)
+
+
+def unspellable(node):
+    """Whether an inline node holds its own closing mark, which the syntax cannot spell."""
+    kind = node["type"]
+    nested = node.get("content", node.get("text")) if kind in ("Emphasis", "Strong", "Footnote", "Link") else None
+    if kind == "Link":
+        return ")" in node["url"] or "]" in visible_text(nested) or any(
+            n["type"] in ("Image", "Link", "Reference") for n in walk_inlines(nested))
+    if kind == "Image":
+        return "]" in node["alt"] or ")" in node["src"]
+    if kind == "InlineCode":
+        return "`" in node["code"] or not node["code"]
+    if kind == "Reference":
+        return "]" in node["target"]
+    if kind in ("Emphasis", "Strong"):
+        return not nested or "*" in visible_text(nested) or any(
+            n["type"] in ("Emphasis", "Strong") for n in walk_inlines(nested))
+    if kind == "Footnote":
+        return not nested or "~" in visible_text(nested) or any(n["type"] == "Footnote" for n in walk_inlines(nested))
+    return False
+
+
+def walk_inlines(inlines):
+    for n in inlines:
+        yield n
+        inner = n.get("content", n.get("text")) if n["type"] in ("Emphasis", "Strong", "Footnote", "Link") else None
+        if inner:
+            yield from walk_inlines(inner)
+
+
+def unspellable_marks(a, b):
+    """Marks whose content holds their own closing mark ("*" in emphasis or strong, "~"
+    in a footnote, "]" in link text such as an image, ")" in an address, "`" in code),
+    and empty emphasis, have no spelling: the content is written without the marks, or
+    the whole text as literal text. Such an inline text is compared as its characters:
+    those written back must hold every one of the original."""
+    if isinstance(a, collections.Counter):
+        return a, b
+    if isinstance(a, dict) and isinstance(b, dict):
+        out_a, out_b = dict(a), dict(b)
+        for key in a.keys() & b.keys():
+            out_a[key], out_b[key] = unspellable_marks(a[key], b[key])
+        return out_a, out_b
+    if isinstance(a, list) and isinstance(b, list):
+        if a and is_inline_list(a) and is_inline_list(b) and any(unspellable(n) for n in walk_inlines(a)):
+            return ([{"type": "Letters", "letters": collections.Counter(visible_text(a))}],
+                    [{"type": "Letters", "letters": collections.Counter(visible_text(b))}])
+        pairs = [unspellable_marks(x, y) for x, y in zip(a, b)]
+        return [p[0] for p in pairs] + a[len(b):], [p[1] for p in pairs] + b[len(a):]
+    return a, b
+
+
+def each_side(fn):
+    return lambda a, b: (fn(a), fn(b))
+
+
 LIMITS = [
-    ("breaks", breaks_and_split_text),
-    ("space", trimmed_white_space),
-    ("attributes", attribute_text),
-    ("sections", flattened_sections),
-    ("lists", flattened_lists),
-    ("skills", skill_text),
+    ("breaks", each_side(breaks_and_split_text)),
+    ("space", each_side(trimmed_white_space)),
+    ("attributes", each_side(attribute_text)),
+    ("code+tables", each_side(code_and_tables)),
+    ("sections", each_side(flattened_sections)),
+    ("lists", each_side(flattened_lists)),
+    ("skills", each_side(skill_text)),
+    ("marks", unspellable_marks),
 ]
 
 
-def normalised(tree, upto):
-    tree = copy.deepcopy(tree)
+def normalised(before, after, upto):
+    """Both trees with the first `upto` limits normalised away."""
+    a, b = copy.deepcopy(before), copy.deepcopy(after)
     for _, fn in LIMITS[:upto]:
-        tree = fn(tree)
-    return tree
+        a, b = fn(a, b)
+    return a, b
 
 
 def first_difference(a, b, path="$"):
@@ -304,7 +356,7 @@ def first_difference(a, b, path="$"):
     if type(a) is not type(b):
         return path
     if isinstance(a, collections.Counter):
-        return path if a - b else None
+        return f"{path} (lost {''.join((a - b).elements())[:20]!r})" if a - b else None
     if isinstance(a, dict):
         for key in list(a) + [k for k in b if k not in a]:
             if key not in a or key not in b:
@@ -353,7 +405,7 @@ def main():
         row["documents"] += 1
         row["equal"] += before == after
         for upto, (name, _) in enumerate(LIMITS, 1):
-            where = first_difference(normalised(before, upto), normalised(after, upto))
+            where = first_difference(*normalised(before, after, upto))
             row["+" + name] += where is None
             if where and (show_all or upto == len(LIMITS)):
                 unexplained.append((kind, name, path.relative_to(CORPUS), where))
@@ -364,10 +416,10 @@ def main():
     columns = ["equal"] + ["+" + name for name, _ in LIMITS] + ["text kept", "fixed point"]
     print("Documents equal after a round trip through KWO, once each documented limit")
     print("(and those left of it) is normalised away on both sides:")
-    print(f"{'import':<11}" + "".join(f"{c:>13}" for c in columns))
+    print(f"{'import':<10}" + "".join(f"{c:>12}" for c in columns))
     for kind, row in rows.items():
         n = row["documents"]
-        print(f"{kind:<11}" + "".join(f"{f'{row[c]}/{n}':>13}" for c in columns))
+        print(f"{kind:<10}" + "".join(f"{f'{row[c]}/{n}':>12}" for c in columns))
     total = sum(row["documents"] for row in rows.values())
     kept = sum(row["text kept"] for row in rows.values())
     fixed = sum(row["fixed point"] for row in rows.values())

@@ -266,6 +266,10 @@ private:
     // One line: the prefix of the enclosing quotes and items, then `text`. An empty
     // line keeps only the visible part of the prefix (">" for a quote).
     void line(std::string_view text) {
+        if (end_body_first_) {
+            end_body_first_ = false;
+            line(kEndOfBody);
+        }
         body_open_ = false;
         out_.append(prefix_);
         if (text.empty()) {
@@ -355,11 +359,10 @@ private:
     // line. Where blocks are written without empty lines between them (list item
     // children), a block that does not begin with "@" would join the body before it:
     // a metadata line ends that body first, and reads as nothing after the header.
+    // The line is written before the block's first line: a block that writes none (an
+    // empty paragraph) leaves the body open for the next.
     void end_open_body(const Block& next) {
-        if (body_open_ && (!opens_with_directive(next) || std::holds_alternative<Paragraph>(next.kind))) {
-            line(kEndOfBody);
-        }
-        body_open_ = false;
+        end_body_first_ = body_open_ && (!opens_with_directive(next) || std::holds_alternative<Paragraph>(next.kind));
     }
 
     // Writes `children` under a new prefix (or under none past the depth cap).
@@ -615,7 +618,7 @@ private:
                 one_line(hoist ? std::get<Paragraph>(item.children.front().kind).content : item.content);
             std::string marker = l.ordered ? std::to_string(i + 1) + ". " : "- ";
             if (!l.ordered && text.empty() && children->empty()) marker = "-";
-            if (body_open_) line(kEndOfBody);  // numbered children end in a body
+            end_body_first_ = body_open_;  // numbered children end in a body
             line(marker + text);
             if (children->empty()) continue;
             if (!l.ordered) {
@@ -695,6 +698,7 @@ private:
     Host host_ = Host::Plain;
     bool raw_at_ = true;    // a paragraph here may begin with "@" as written
     bool body_open_ = false;  // the last line written belongs to a directive's body
+    bool end_body_first_ = false;  // the next line written must end that body first
     bool in_leaf_ = false;  // the last line written belongs to a skill leaf
 };
 
