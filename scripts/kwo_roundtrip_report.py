@@ -186,8 +186,8 @@ def flattened_sections(tree):
 def flattened_lists(tree):
     """List item blocks cannot be separated by empty lines or indented, and a numbered
     item holds no blocks (they follow it): lists are compared as a flat sequence of
-    items and blocks, deeper levels in line, neighbouring paragraphs joined, and an item
-    without text followed by a paragraph taking that paragraph as its text."""
+    items and blocks, deeper levels in line, the paragraphs under a bulleted item joined,
+    and an item without text taking a first paragraph under it as its text."""
     def fn(node):
         if not (isinstance(node, list) and node and all(isinstance(b, dict) and "kind" in b for b in node)):
             return node
@@ -198,19 +198,20 @@ def flattened_lists(tree):
                 out.append(b)
                 continue
             for item in kind["items"]:
-                out.append({"kind": {"type": "Item", "ordered": kind["ordered"], "content": item["content"]}})
-                out.extend(item["children"])  # already flat
-        merged = []
-        for b in out:
-            prev = merged[-1]["kind"] if merged else None
-            kind = b["kind"]
-            if prev and kind["type"] == "Paragraph" and prev["type"] == "Paragraph":
-                merged[-1] = {"kind": {"type": "Paragraph", "content": joined(prev["content"], kind["content"])}}
-            elif prev and kind["type"] == "Paragraph" and prev["type"] == "Item" and not prev["content"]:
-                merged[-1] = {"kind": {**prev, "content": kind["content"]}}
-            else:
-                merged.append(b)
-        return merged
+                children = []  # already flat
+                for child in item["children"]:
+                    prev = children[-1]["kind"] if children else None
+                    if not kind["ordered"] and prev and prev["type"] == child["kind"]["type"] == "Paragraph":
+                        children[-1] = {"kind": {"type": "Paragraph",
+                                                 "content": joined(prev["content"], child["kind"]["content"])}}
+                    else:
+                        children.append(child)
+                content = item["content"]
+                if not content and children and children[0]["kind"]["type"] == "Paragraph":
+                    content = children.pop(0)["kind"]["content"]
+                out.append({"kind": {"type": "Item", "ordered": kind["ordered"], "content": content}})
+                out.extend(children)
+        return out
     return map_nodes(tree, fn)
 
 
@@ -296,6 +297,18 @@ def unspellable(node):
     return False
 
 
+def holds_unspellable(inlines):
+    """Whether an inline text holds a mark without spelling, or two marks of stars side by
+    side (their stars would read as one run)."""
+    stars = ("Emphasis", "Strong")
+    nodes = list(walk_inlines(inlines))
+    if any(unspellable(n) for n in nodes):
+        return True
+    lists = [inlines] + [n.get("content", n.get("text")) for n in nodes
+                         if n["type"] in ("Emphasis", "Strong", "Footnote", "Link")]
+    return any(x["type"] in stars and y["type"] in stars for lst in lists for x, y in zip(lst, lst[1:]))
+
+
 def walk_inlines(inlines):
     for n in inlines:
         yield n
@@ -307,7 +320,7 @@ def walk_inlines(inlines):
 def unspellable_marks(a, b):
     """Marks whose content holds their own closing mark ("*" in emphasis or strong, "~"
     in a footnote, "]" in link text such as an image, ")" in an address, "`" in code),
-    and empty emphasis, have no spelling: the content is written without the marks, or
+    empty emphasis and two marks of stars side by side have no spelling: the content is written without the marks, or
     the whole text as literal text. Such an inline text is compared as its characters:
     those written back must hold every one of the original."""
     if isinstance(a, collections.Counter):
@@ -318,7 +331,7 @@ def unspellable_marks(a, b):
             out_a[key], out_b[key] = unspellable_marks(a[key], b[key])
         return out_a, out_b
     if isinstance(a, list) and isinstance(b, list):
-        if a and is_inline_list(a) and is_inline_list(b) and any(unspellable(n) for n in walk_inlines(a)):
+        if a and is_inline_list(a) and is_inline_list(b) and holds_unspellable(a):
             return ([{"type": "Letters", "letters": collections.Counter(visible_text(a))}],
                     [{"type": "Letters", "letters": collections.Counter(visible_text(b))}])
         pairs = [unspellable_marks(x, y) for x, y in zip(a, b)]
@@ -332,9 +345,9 @@ def each_side(fn):
 
 LIMITS = [
     ("breaks", each_side(breaks_and_split_text)),
+    ("code+tables", each_side(code_and_tables)),
     ("space", each_side(trimmed_white_space)),
     ("attributes", each_side(attribute_text)),
-    ("code+tables", each_side(code_and_tables)),
     ("sections", each_side(flattened_sections)),
     ("lists", each_side(flattened_lists)),
     ("skills", each_side(skill_text)),
