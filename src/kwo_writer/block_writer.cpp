@@ -88,6 +88,36 @@ Inlines without_trailing_space(Inlines inlines) {
     return inlines;
 }
 
+// The end of a paragraph: line feeds there, and the white space around them, are
+// dropped when read; written, they would leave an escape standing alone at the end.
+// The length of the text's end that stays: npos when nothing of it goes.
+std::size_t kept_before_feeds(std::string_view text) {
+    std::size_t kept = trim_end(text).size();
+    std::string_view tail = text.substr(kept);
+    return tail.find('\n') == std::string_view::npos ? std::string_view::npos : kept;
+}
+
+bool ends_with_feed(const Inlines& inlines) {
+    if (inlines.empty()) return false;
+    if (std::holds_alternative<SoftBreak>(inlines.back()) || std::holds_alternative<HardBreak>(inlines.back()))
+        return true;
+    const auto* text = std::get_if<Text>(&inlines.back());
+    return text && kept_before_feeds(text->text) != std::string_view::npos;
+}
+
+Inlines without_trailing_feeds(Inlines inlines) {
+    while (ends_with_feed(inlines)) {
+        auto* text = std::get_if<Text>(&inlines.back());
+        std::size_t kept = text ? kept_before_feeds(text->text) : 0;
+        if (kept == 0) {
+            inlines.pop_back();
+        } else {
+            text->text.resize(kept);
+        }
+    }
+    return inlines;
+}
+
 std::string one_line(const Inlines& inlines) {
     std::string text = ends_with_space(inlines) ? write_inlines(without_trailing_space(inlines)) : write_inlines(inlines);
     for (char& c : text)
@@ -225,6 +255,51 @@ bool fits_section_body(const Blocks& children) {
         if (i > 0 && !stands_apart(children[i - 1], child)) return false;
     }
     return true;
+}
+
+// A paragraph that writes no line (nothing but line feeds and the white space around
+// them) reads back as nothing: it is left out before writing, so that nothing written
+// stands for it (an empty line, an item's trailing space, a line ending a body).
+bool is_silent(const Block& b) {
+    const auto* p = std::get_if<Paragraph>(&b.kind);
+    if (!p) return false;
+    for (auto it = p->content.rbegin(); it != p->content.rend(); ++it) {
+        if (std::holds_alternative<SoftBreak>(*it) || std::holds_alternative<HardBreak>(*it)) continue;
+        const auto* text = std::get_if<Text>(&*it);
+        if (!text || (!text->text.empty() && kept_before_feeds(text->text) != 0)) return false;
+    }
+    return true;
+}
+
+// Calls `f` on every block list the block holds.
+template <class B, class F>
+void for_each_block_list(B& b, F&& f) {
+    std::visit(
+        [&](auto& kind) {
+            using T = std::decay_t<decltype(kind)>;
+            if constexpr (std::is_same_v<T, Section> || std::is_same_v<T, SkillBlock>) f(kind.children);
+            else if constexpr (std::is_same_v<T, BlockQuote>) f(kind.content);
+            else if constexpr (std::is_same_v<T, List>)
+                for (auto& item : kind.items) f(item.children);
+        },
+        static_cast<std::conditional_t<std::is_const_v<B>, const BlockKindVariant&, BlockKindVariant&>>(b.kind));
+}
+
+bool has_silent_paragraph(const Blocks& list, int depth) {
+    if (depth >= kMaxBlockDepth) return false;
+    for (const Block& b : list) {
+        if (is_silent(b)) return true;
+        bool found = false;
+        for_each_block_list(b, [&](const Blocks& inner) { found = found || has_silent_paragraph(inner, depth + 1); });
+        if (found) return true;
+    }
+    return false;
+}
+
+void drop_silent_paragraphs(Blocks& list, int depth) {
+    if (depth >= kMaxBlockDepth) return;
+    std::erase_if(list, is_silent);
+    for (Block& b : list) for_each_block_list(b, [&](Blocks& inner) { drop_silent_paragraphs(inner, depth + 1); });
 }
 
 void append_number(std::string& out, double value) {
@@ -380,10 +455,13 @@ private:
     }
 
     void paragraph(const Paragraph& p) {
-        std::vector<std::string> lines = paragraph_lines(write_inlines(p.content));
+        Inlines trimmed;
+        const Inlines* content = &p.content;
+        if (ends_with_feed(p.content)) content = &(trimmed = without_trailing_feeds(p.content));
+        std::vector<std::string> lines = paragraph_lines(write_inlines(*content));
         // An escape before a line that opens with a mark (a reference, say) breaks the
         // mark: when that would lose text, the content is written as literal text.
-        if (!keeps_text(join(lines, "\n"), p.content)) lines = paragraph_lines(write_literal(p.content));
+        if (!keeps_text(join(lines, "\n"), *content)) lines = paragraph_lines(write_literal(*content));
         for (const std::string& text : lines) line(text);
     }
 
@@ -706,7 +784,13 @@ private:
 
 std::string render_kwo(const Document& doc) {
     BlockWriter writer;
-    writer.document(doc);
+    if (has_silent_paragraph(doc.blocks, 0)) {
+        Document pruned = doc;
+        drop_silent_paragraphs(pruned.blocks, 0);
+        writer.document(pruned);
+    } else {
+        writer.document(doc);
+    }
     return writer.take();
 }
 
