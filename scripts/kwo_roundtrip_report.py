@@ -211,7 +211,15 @@ def flattened_lists(tree):
                     content = children.pop(0)["kind"]["content"]
                 out.append({"kind": {"type": "Item", "ordered": kind["ordered"], "content": content}})
                 out.extend(children)
-        return out
+        # A deeper item without text reads back empty, its paragraph after it.
+        merged = []
+        for b in out:
+            prev = merged[-1]["kind"] if merged else None
+            if prev and prev["type"] == "Item" and not prev["content"] and b["kind"]["type"] == "Paragraph":
+                merged[-1] = {"kind": {**prev, "content": b["kind"]["content"]}}
+            else:
+                merged.append(b)
+        return merged
     return map_nodes(tree, fn)
 
 
