@@ -100,7 +100,8 @@ def trimmed_white_space(tree):
     """White space the syntax trims or folds: runs of white space read as one space, and
     text is trimmed at the ends of titles, captions, cells, items, bodies and metadata
     values; a title, caption or paragraph that is present but empty reads as absent;
-    code lines inside list items lose their indentation and empty lines."""
+    code lines inside list items lose their indentation and empty lines. A paragraph with
+    no text (emphasis without content has no spelling) is left out."""
     def text_of(node):
         if isinstance(node, dict) and node.get("type") == "Text":
             return {"type": "Text", "text": SPACE.sub(" ", node["text"])}
@@ -133,8 +134,9 @@ def trimmed_white_space(tree):
         if "blocks" in node or "children" in node or "items" in node:
             for key in ("blocks", "children"):
                 if isinstance(node.get(key), list):
-                    node[key] = [b for b in node[key]
-                                 if not (b["kind"]["type"] == "Paragraph" and not b["kind"]["content"])]
+                    node[key] = [b for b in node[key] if not (
+                        b["kind"]["type"] == "Paragraph" and all(n["type"] == "Emphasis" and not n["content"]
+                                                                 for n in b["kind"]["content"]))]
         if isinstance(node.get("metadata"), dict):
             node["metadata"] = {k.strip(): SPACE.sub(" ", v).strip() for k, v in node["metadata"].items()}
         return node

@@ -65,12 +65,19 @@ std::string keep_leading_space(std::string text) {
 }
 
 // Inline text that has to stay on one line: its line feeds become spaces.
+// Breaks (a line feed) and emphasis without content (no spelling, no text) write no
+// text of their own.
+bool writes_no_text(const Inline& node) {
+    if (std::holds_alternative<SoftBreak>(node) || std::holds_alternative<HardBreak>(node)) return true;
+    const auto* em = std::get_if<Emphasis>(&node);
+    return em && em->content.empty();
+}
+
 // White space at the end of a one-line text is trimmed when read: it is left out, so
 // that no escape written in front of it is left standing alone at the end.
 bool ends_with_space(const Inlines& inlines) {
     if (inlines.empty()) return false;
-    if (std::holds_alternative<SoftBreak>(inlines.back()) || std::holds_alternative<HardBreak>(inlines.back()))
-        return true;
+    if (writes_no_text(inlines.back())) return true;
     const auto* text = std::get_if<Text>(&inlines.back());
     return text && trim_end(text->text).size() != text->text.size();
 }
@@ -99,8 +106,7 @@ std::size_t kept_before_feeds(std::string_view text) {
 
 bool ends_with_feed(const Inlines& inlines) {
     if (inlines.empty()) return false;
-    if (std::holds_alternative<SoftBreak>(inlines.back()) || std::holds_alternative<HardBreak>(inlines.back()))
-        return true;
+    if (writes_no_text(inlines.back())) return true;
     const auto* text = std::get_if<Text>(&inlines.back());
     return text && kept_before_feeds(text->text) != std::string_view::npos;
 }
@@ -264,7 +270,7 @@ bool is_silent(const Block& b) {
     const auto* p = std::get_if<Paragraph>(&b.kind);
     if (!p) return false;
     for (auto it = p->content.rbegin(); it != p->content.rend(); ++it) {
-        if (std::holds_alternative<SoftBreak>(*it) || std::holds_alternative<HardBreak>(*it)) continue;
+        if (writes_no_text(*it)) continue;
         const auto* text = std::get_if<Text>(&*it);
         if (!text || (!text->text.empty() && kept_before_feeds(text->text) != 0)) return false;
     }
