@@ -440,10 +440,13 @@ private:
     // line. Where blocks are written without empty lines between them (list item
     // children), a block that does not begin with "@" would join the body before it:
     // a metadata line ends that body first, and reads as nothing after the header.
-    // The line is written before the block's first line: a block that writes none (an
-    // empty paragraph) leaves the body open for the next.
+    // Before a paragraph the line is written with its first line: one that writes none
+    // leaves the body open for the next block. Other blocks get it at once, with the
+    // prefix of the text that holds them (a quote's lines come under its own).
     void end_open_body(const Block& next) {
-        end_body_first_ = body_open_ && (!opens_with_directive(next) || std::holds_alternative<Paragraph>(next.kind));
+        bool paragraph = std::holds_alternative<Paragraph>(next.kind);
+        end_body_first_ = body_open_ && paragraph;
+        if (body_open_ && !paragraph && !opens_with_directive(next)) line(kEndOfBody);
     }
 
     // Writes `children` under a new prefix (or under none past the depth cap).
