@@ -460,7 +460,9 @@ private:
         prefix_.resize(kept);
         host_ = outer;
         in_leaf_ = false;  // the nested text ends with the block that holds it
-        // A body stays open: deeper list levels read back in the text of the first.
+        // A body ends with the nested text, except in list item children under list item
+        // children: deeper list levels read back in the text of the first.
+        body_open_ = body_open_ && host_ == Host::ItemChildren && prefix == "  ";
     }
 
     void paragraph(const Paragraph& p) {
