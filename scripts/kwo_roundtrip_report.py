@@ -108,7 +108,16 @@ def trimmed_white_space(tree):
         return node
 
     def trim(inlines):
-        inlines = [text_of(n) for n in inlines]
+        # Emphasis without content writes nothing; the text around it joins.
+        kept = []
+        for n in inlines:
+            if n["type"] == "Emphasis" and not n["content"]:
+                continue
+            if kept and n["type"] == "Text" and kept[-1]["type"] == "Text":
+                kept[-1] = {"type": "Text", "text": kept[-1]["text"] + n["text"]}
+            else:
+                kept.append(n)
+        inlines = [text_of(n) for n in kept]
         if inlines and inlines[0]["type"] == "Text":
             inlines[0] = {"type": "Text", "text": inlines[0]["text"].lstrip()}
         if inlines and inlines[-1]["type"] == "Text":
@@ -134,9 +143,8 @@ def trimmed_white_space(tree):
         if "blocks" in node or "children" in node or "items" in node:
             for key in ("blocks", "children"):
                 if isinstance(node.get(key), list):
-                    node[key] = [b for b in node[key] if not (
-                        b["kind"]["type"] == "Paragraph" and all(n["type"] == "Emphasis" and not n["content"]
-                                                                 for n in b["kind"]["content"]))]
+                    node[key] = [b for b in node[key]
+                                 if not (b["kind"]["type"] == "Paragraph" and not b["kind"]["content"])]
         if isinstance(node.get("metadata"), dict):
             node["metadata"] = {k.strip(): SPACE.sub(" ", v).strip() for k, v in node["metadata"].items()}
         return node
@@ -349,6 +357,34 @@ def unspellable_marks(a, b):
     return a, b
 
 
+def barred_cells(a, b):
+    """Table cells cannot hold "|" (an address in a cell holding one too): the cell's
+    source is written as literal text, split at the bars. Such a row is compared as its
+    characters."""
+    if isinstance(a, collections.Counter):
+        return a, b
+    if isinstance(a, dict) and isinstance(b, dict):
+        if a.get("type") == b.get("type") == "Table" and len(a["rows"]) == len(b["rows"]):
+            a, b = dict(a), dict(b)
+            for key in ("headers", "rows"):
+                rows_a = [a[key]] if key == "headers" else a[key]
+                rows_b = [b[key]] if key == "headers" else b[key]
+                pairs = [([[{"type": "Letters", "letters": collections.Counter(visible_text(x))}]],
+                          [[{"type": "Letters", "letters": collections.Counter(visible_text(y))}]])
+                         if "|" in json.dumps(x) else (x, y) for x, y in zip(rows_a, rows_b)]
+                a[key] = pairs[0][0] if key == "headers" else [p[0] for p in pairs]
+                b[key] = pairs[0][1] if key == "headers" else [p[1] for p in pairs]
+            return a, b
+        out_a, out_b = dict(a), dict(b)
+        for key in a.keys() & b.keys():
+            out_a[key], out_b[key] = barred_cells(a[key], b[key])
+        return out_a, out_b
+    if isinstance(a, list) and isinstance(b, list):
+        pairs = [barred_cells(x, y) for x, y in zip(a, b)]
+        return [p[0] for p in pairs] + a[len(b):], [p[1] for p in pairs] + b[len(a):]
+    return a, b
+
+
 def each_side(fn):
     return lambda a, b: (fn(a), fn(b))
 
@@ -362,6 +398,7 @@ LIMITS = [
     ("lists", each_side(flattened_lists)),
     ("skills", each_side(skill_text)),
     ("marks", unspellable_marks),
+    ("cell bars", barred_cells),
 ]
 
 
@@ -439,10 +476,10 @@ def main():
     columns = ["equal"] + ["+" + name for name, _ in LIMITS] + ["text kept", "fixed point"]
     print("Documents equal after a round trip through KWO, once each documented limit")
     print("(and those left of it) is normalised away on both sides:")
-    print(f"{'import':<10}" + "".join(f"{c:>12}" for c in columns))
+    print(f"{'import':<10}" + "".join(f"{c:>13}" for c in columns))
     for kind, row in rows.items():
         n = row["documents"]
-        print(f"{kind:<10}" + "".join(f"{f'{row[c]}/{n}':>12}" for c in columns))
+        print(f"{kind:<10}" + "".join(f"{f'{row[c]}/{n}':>13}" for c in columns))
     total = sum(row["documents"] for row in rows.values())
     kept = sum(row["text kept"] for row in rows.values())
     fixed = sum(row["fixed point"] for row in rows.values())

@@ -469,14 +469,18 @@ private:
         Inlines trimmed;
         const Inlines* content = &p.content;
         if (ends_with_feed(p.content)) content = &(trimmed = without_trailing_feeds(p.content));
-        std::vector<std::string> lines = paragraph_lines(write_inlines(*content));
-        // An escape before a line that opens with a mark (a reference, say) breaks the
+        bool breaks_mark = false;
+        std::vector<std::string> lines = paragraph_lines(write_inlines(*content), breaks_mark);
+        // An escape before a line that opens with a mark (a reference, code) breaks the
         // mark: when that would lose text, the content is written as literal text.
-        if (!keeps_text(join(lines, "\n"), *content)) lines = paragraph_lines(write_literal(*content));
+        if (breaks_mark && !keeps_text(join(lines, "\n"), *content)) {
+            lines = paragraph_lines(write_literal(*content), breaks_mark);
+        }
         for (const std::string& text : lines) line(text);
     }
 
-    std::vector<std::string> paragraph_lines(std::string text) const {
+    // `breaks_mark`: set when an escape went before a character that may open a mark.
+    std::vector<std::string> paragraph_lines(std::string text, bool& breaks_mark) const {
         std::vector<std::string> lines;
         // In a section body such a line would end the body, and in list item children
         // it would take the lines after it as its own: there it is escaped, unless
@@ -497,6 +501,7 @@ private:
             // continue a list item before it (section bodies): it stays escaped.
             bool guard = first ? !reference && (opens_other_block(piece) || (host_ != Host::Plain && starts_with_space(piece)))
                                : ends_paragraph(piece);
+            if (guard && (piece[0] == '@' || piece[0] == '`')) breaks_mark = true;
             lines.push_back(guard ? escaped(piece) : std::string(piece));
             first = false;
         }
