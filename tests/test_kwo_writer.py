@@ -486,3 +486,30 @@ def test_lint_and_scan_run_on_every_corpus_file_and_its_kwo(tmp_path):
             result = kwo(command, "--json", *files)
             assert result.returncode in (0, 1), result.stderr
             assert len(json.loads(result.stdout)) == len(files)
+
+
+
+from test_skill_md import REAL_FILES, STEP_HEADINGS, block_lines, body_lines  # noqa: E402
+
+
+def words(lines):
+    """The letters and digits of `lines`, in order: markup aside (a section or a list in
+    a skill has no KWO spelling and comes back as its source text)."""
+    return "".join(c for line in lines for c in line if c.isalnum())
+
+
+@needs_corpus
+@pytest.mark.parametrize("path", REAL_FILES, ids=lambda p: p.name)
+def test_skill_md_through_kwo_keeps_every_line(path):
+    """Import, write as KWO, export_skill_md of that source, import again: the words of
+    every non-empty line of the body come back (a skill block's own text comes before
+    its children, so blocks may move)."""
+    text = path.read_text(encoding="utf-8")
+    source = vantrel.render(imported(path, "skill-md"), "kwo")
+    again = json.loads(vantrel.import_skill_md(vantrel.export_skill_md(source)))
+    held = words(block_lines(again))
+    # A steps section is headed "Steps" whatever its heading was.
+    wanted = [line for line in body_lines(text)
+              if not (line.startswith("## ") and line[3:].strip().lower() in STEP_HEADINGS)]
+    # Numbered lines read as steps or as list items: the "N. " marking them goes too.
+    assert not [line for line in wanted if words([line.removeprefix("N. ")]) not in held]
