@@ -222,6 +222,10 @@ FOUND = [
     (doc(lst(item([], quote(callout("Note", []), para())))), doc(lst(item([], quote(callout("Note", [])))))),
     (doc(lst(item([], callout("Note", []), para(em())), item("b"))),
      doc(lst(item([], callout("Note", [])), item("b")))),
+    # A backslash ending a skill text line escaped the line feed before the next line.
+    (doc(skill("Skill", ["\\"], callout("Note", []))), None),
+    # A leaf among the blocks of a numbered item takes the blocks after the list as text.
+    (doc(lst(item([], skill("Step", [])), ordered=True), quote(table([], [], caption="~", id="~"))), None),
     # Line feeds at the end of a paragraph or a title left an escape alone at the end.
     (doc(para("a)", "\n", HARD, "\n")), doc(para("a)"))),
     (doc(section(["A", SOFT, " "])), doc(section("A"))),

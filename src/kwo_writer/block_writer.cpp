@@ -347,6 +347,7 @@ private:
     // One line: the prefix of the enclosing quotes and items, then `text`. An empty
     // line keeps only the visible part of the prefix (">" for a quote).
     void line(std::string_view text) {
+        open_backslash_ = std::string::npos;
         if (end_body_first_) {
             end_body_first_ = false;
             line(kEndOfBody);
@@ -377,8 +378,10 @@ private:
             if (i > 0 && layout == Layout::Loose) line("");
             raw_at_ = layout == Layout::Loose || raw_at[i];
             block(b, layout, depth);
-            // A section may end with its children written after it, a leaf among them.
-            if (!std::holds_alternative<Section>(b.kind)) {
+            // A section may end with its children written after it, and a numbered list
+            // with the blocks of its items, a leaf among them.
+            const auto* numbered = std::get_if<List>(&b.kind);
+            if (!std::holds_alternative<Section>(b.kind) && !(numbered && numbered->ordered)) {
                 const auto* skill = std::get_if<SkillBlock>(&b.kind);
                 in_leaf_ = skill && !is_container(skill->skill_type);
             }
@@ -728,25 +731,43 @@ private:
     }
 
     void skill(const SkillBlock& s, int depth) {
+        // The text lines of a container are one text, however many blocks stand among
+        // them; those of the container around this block wait meanwhile.
+        std::size_t outer_text = open_backslash_;
+        bool outer_in_skill = in_skill_;
         directive_line(row_of(s.skill_type).source, s.attrs, s.title);
         bool container = is_container(s.skill_type);
         skill_content(s.content, container);
         for (const Block& child : s.children) {
             if (const auto* nested_skill = std::get_if<SkillBlock>(&child.kind);
                 nested_skill && container && depth < kMaxBlockDepth) {
+                in_skill_ = true;
                 skill(*nested_skill, depth + 1);
+                in_skill_ = outer_in_skill;
             } else {
                 // Other blocks have no place in a skill block, and a leaf holds none.
                 as_skill_text(child, container, depth);
             }
         }
         if (container) line("@/" + std::string(row_of(s.skill_type).source));
+        // A leaf at the top takes the text of the blocks after it.
+        if (container || in_skill_) open_backslash_ = outer_text;
+    }
+
+    // A skill text line. A backslash that ends a line is literal when nothing follows
+    // it; once another line of the same text follows, it would escape the line feed: it
+    // is doubled then.
+    void text_line(std::string_view piece, bool last) {
+        if (open_backslash_ != std::string::npos) out_.insert(open_backslash_, 1, '\\');
+        line(piece);
+        std::size_t run = piece.size() - std::min(piece.size(), piece.find_last_not_of('\\') + 1);
+        if (last && run % 2 == 1) open_backslash_ = out_.size() - 1;
     }
 
     // Text lines of a skill block are trimmed and empty ones dropped; a line that would
     // read as a skill directive or a closing line is escaped.
     void skill_text(std::string_view text, bool container) {
-        for (const std::string& piece : skill_lines(text, container)) line(piece);
+        text_lines(skill_lines(text, container));
     }
 
     void skill_content(const Inlines& content, bool container) {
@@ -757,7 +778,14 @@ private:
             joined.append(trim(piece));
         }
         if (!keeps_text(joined, content)) lines = skill_lines(write_literal(content), container);
-        for (const std::string& piece : lines) line(piece);
+        text_lines(lines);
+    }
+
+    // Only the last line of a text may end with a literal backslash: on the lines
+    // before it, an odd run of backslashes at the end escapes the line feed (a lone
+    // backslash keeps an empty line).
+    void text_lines(const std::vector<std::string>& lines) {
+        for (std::size_t i = 0; i < lines.size(); ++i) text_line(lines[i], i + 1 == lines.size());
     }
 
     static std::vector<std::string> skill_lines(std::string_view text, bool container) {
@@ -792,6 +820,9 @@ private:
     Host host_ = Host::Plain;
     bool raw_at_ = true;    // a paragraph here may begin with "@" as written
     bool body_open_ = false;  // the last line written belongs to a directive's body
+    bool in_skill_ = false;   // the block written is a skill block's child
+    // Where a backslash goes should another line of the same skill text follow.
+    std::size_t open_backslash_ = std::string::npos;
     bool end_body_first_ = false;  // the next line written must end that body first
     bool in_leaf_ = false;  // the last line written belongs to a skill leaf
 };
