@@ -1,7 +1,9 @@
 """Latency of the language server over stdio on a 5,000-line KWO file. A minimal
 JSON-RPC client (no protocol library, so the client's own decoding does not count)
-sends each request to `kwo lsp` and times it until the answer's bytes arrive; an edit is
-timed until its diagnostics arrive. Prints median and worst of the runs per request,
+sends each request to `kwo lsp` and times it until the answer's last byte arrives
+(its decoding by the client is not counted); an edit is
+timed until its diagnostics arrive. Prints median, 95th percentile and worst of the
+runs per request,
 and `check` alone for reference.
 
     .venv/bin/python benchmarks/bench_lsp.py [path/to/kwo]
@@ -19,7 +21,7 @@ from pathlib import Path
 
 import vantrel
 
-RUNS = 20
+RUNS = 40
 ROOT = Path(__file__).resolve().parents[1]
 
 CHUNK = (
@@ -51,11 +53,15 @@ class Client:
         self.proc.stdin.flush()
 
     def receive(self):
+        """The next message; `arrived` is when its last byte was read, before the
+        client spends time decoding it."""
         length = 0
         while (line := self.proc.stdout.readline().strip()):
             if line.lower().startswith(b"content-length:"):
                 length = int(line.split(b":")[1])
-        return json.loads(self.proc.stdout.read(length))
+        body = self.proc.stdout.read(length)
+        self.arrived = time.perf_counter()
+        return json.loads(body)
 
     def request(self, method, params):
         number = next(self.ids)
@@ -110,15 +116,16 @@ def main(kwo):
     }
     print(f"kwo lsp on a {text.count(chr(10))}-line KWO file ({len(text) // 1000} kB), {RUNS} runs each;"
           " each edit makes a new version, so nothing is answered from a cache of the previous one")
-    print(f"{'request':<24}{'median ms':>12}{'worst ms':>12}")
+    print(f"{'request':<24}{'median ms':>12}{'p95 ms':>12}{'worst ms':>12}")
     for name, call in requests.items():
         times = []
         for _ in range(RUNS):
             edit()  # a fresh version before every request
             start = time.perf_counter()
             call()
-            times.append((time.perf_counter() - start) * 1000)
-        print(f"{name:<24}{statistics.median(times):>12.1f}{max(times):>12.1f}")
+            times.append((client.arrived - start) * 1000)
+        p95 = statistics.quantiles(times, n=20, method="inclusive")[18]
+        print(f"{name:<24}{statistics.median(times):>12.1f}{p95:>12.1f}{max(times):>12.1f}")
     start = time.perf_counter()
     for _ in range(RUNS):
         vantrel.check(text)

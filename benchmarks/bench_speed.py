@@ -3,15 +3,19 @@
 Prints ratios (ours / peer as throughput, or time ratios where said):
 - compile(src, "html") and parse vs cmarkgfm's Markdown-to-HTML of the same content
   (compile(src, "markdown")), on ASCII text and on text with about 1 % non-ASCII words;
-- render(ir, "json") vs orjson loads + dumps(indent 2) of the same IR;
-- sign_skill / verify_skill vs cryptography loading the Base64 key and signing or
-  verifying the same hash;
+- render(ir, "json") vs orjson loads + dumps(indent 2) of the same IR, and vs yyjson
+  (PyPI) reading and writing it pretty with two spaces;
+- our JSON writer alone (benchmarks/json_writer_bench.cpp, built with
+  -DVANTREL_BENCHMARKS=ON; --writer-bench names it) vs yyjson's pretty writer on a
+  document it read before, after checking that both write identical bytes;
+- sign_skill / verify_skill vs cryptography decoding the Base64 key (and signature)
+  and signing or verifying the same message, the skill's hash text;
 - eight threads vs one calling compile, import_html and scan on different documents
   (cores and speed-up);
-- peak memory of parse on 10 MB against input + output.
+- peak memory of parse on 10 MB against input + output, in a fresh process.
 Each timing is the best of --repeat runs (the machine is shared).
 
-Usage: python benchmarks/bench_speed.py [--mb 10] [--repeat 5]
+Usage: python benchmarks/bench_speed.py [--mb 10] [--repeat 5] [--writer-bench PATH]
 """
 import argparse
 import base64
@@ -68,16 +72,53 @@ def markdown_ratios(mb, repeat):
 
 
 def json_ratio(mb, repeat):
-    try:
-        import orjson
-    except ImportError:
-        print("orjson not installed: skipped")
-        return
     ir = vantrel.parse(document(mb * 1024 * 1024))
     ours = best(lambda: vantrel.render(ir, "json"), repeat)
-    peer = best(lambda: orjson.dumps(orjson.loads(ir), option=orjson.OPT_INDENT_2), repeat)
-    print(f"\n== render(ir, 'json') vs orjson loads+dumps(indent 2), {mb} MB: "
-          f"{peer / ours:5.2f}x faster (goal 2x)")
+    try:
+        import orjson
+        peer = best(lambda: orjson.dumps(orjson.loads(ir), option=orjson.OPT_INDENT_2), repeat)
+        print(f"\n== render(ir, 'json') vs orjson loads+dumps(indent 2), {mb} MB: "
+              f"{peer / ours:5.2f}x faster (goal 2x)")
+    except ImportError:
+        print("orjson not installed: skipped")
+    try:
+        import yyjson
+    except ImportError:
+        print("yyjson not installed: skipped")
+        return
+    flags = yyjson.WriterFlags.PRETTY_TWO_SPACES
+    peer = best(lambda: yyjson.Document(ir).dumps(flags=flags), repeat)
+    print(f"== render(ir, 'json') vs yyjson read + pretty write, {mb} MB: time ratio "
+          f"ours/peer {ours / peer:5.2f}x")
+
+
+def writer_ratio(mb, repeat, program):
+    """Our writer alone (a C++ program: measure, allocate, write) against yyjson's
+    pretty writer on a document it read before (its dumps, which also makes a str)."""
+    try:
+        import yyjson
+    except ImportError:
+        print("yyjson not installed: skipped")
+        return
+    if not program or not pathlib.Path(program).is_file():
+        print("json_writer_bench not built (-DVANTREL_BENCHMARKS=ON, --writer-bench PATH): skipped")
+        return
+    source = document(mb * 1024 * 1024)
+    ir = vantrel.parse(source)
+    doc = yyjson.Document(ir)
+    flags = yyjson.WriterFlags.PRETTY_TWO_SPACES
+    peer = best(lambda: doc.dumps(flags=flags), repeat)
+    with tempfile.TemporaryDirectory() as tmp:
+        path = pathlib.Path(tmp) / "doc.kwo"
+        path.write_text(source, encoding="utf-8")
+        out = pathlib.Path(tmp) / "ours.json"
+        res = subprocess.run([program, str(path), str(repeat), str(out)], capture_output=True,
+                             text=True, check=True).stdout.split()
+        identical = out.read_bytes() == doc.dumps(flags=flags).encode()
+    ours = float(res[1])
+    print(f"== JSON writer alone vs yyjson pretty writer (two spaces), {int(res[0]) / 2**20:.1f} MB "
+          f"of output, identical bytes: {identical}\n  time ratio ours/peer {ours / peer:5.2f}x "
+          f"(goal at most 1.2x; ours: measure + allocate + write; yyjson: write + make the str)")
 
 
 def signing_ratios(repeat):
@@ -90,7 +131,7 @@ def signing_ratios(repeat):
     source = (ROOT / "examples" / "deploy-service.kwo").read_text(encoding="utf-8")
     private, public = vantrel.generate_keypair()
     signature = vantrel.sign_skill(source, private)
-    digest = bytes.fromhex(vantrel.hash_skill(source).split(":")[-1])
+    message = vantrel.hash_skill(source).encode()  # what sign_skill signs
     n = 2000
 
     def many(fn):
@@ -98,22 +139,25 @@ def signing_ratios(repeat):
 
     def peer_sign():
         key = Ed25519PrivateKey.from_private_bytes(base64.b64decode(private))
-        return key.sign(digest)
+        return base64.b64encode(key.sign(message)).decode()
 
     def peer_verify():
         key = Ed25519PublicKey.from_public_bytes(base64.b64decode(public))
-        try:
-            key.verify(base64.b64decode(signature), digest)
-            return True
-        except Exception:
-            return False
+        key.verify(base64.b64decode(signature), message)
+        return True
 
+    assert peer_sign() == signature and peer_verify()
     sign = best(many(lambda: vantrel.sign_skill(source, private)), repeat)
     verify = best(many(lambda: vantrel.verify_skill(source, signature, public)), repeat)
+    hashing = best(many(lambda: vantrel.hash_skill(source)), repeat)
     psign = best(many(peer_sign), repeat)
     pverify = best(many(peer_verify), repeat)
-    print(f"\n== signing vs cryptography (time ratio ours/peer; goal at most 1.2x; ours also hashes "
-          f"the skill)\n  sign_skill {sign / psign:5.2f}x   verify_skill {verify / pverify:5.2f}x")
+    print(f"\n== signing vs cryptography (time ratio ours/peer; goal at most 1.2x)\n"
+          f"  per call, ours: parse the skill, hash it, decode the Base64 key (and signature),\n"
+          f"  sign or verify the hash text, encode the signature; peer: decode the Base64 key (and\n"
+          f"  signature), load the key, sign or verify the same hash text, encode the signature\n"
+          f"  sign_skill {sign / psign:5.2f}x   verify_skill {verify / pverify:5.2f}x   "
+          f"(parse + hash alone: {hashing / psign:4.2f}x of the peer's sign)")
 
 
 def thread_speedup(repeat):
@@ -137,39 +181,54 @@ def thread_speedup(repeat):
           f"({one / eight / min(8, cores):4.2f} of the thread count; goal 0.6; the machine is shared)")
 
 
-# The child reads the document from a file, so that building it leaves no higher
-# peak than the one parse makes.
+# A fresh process: its peak is reset once the document is read, so that only what
+# parse holds at once counts: the input str, the tree, the output str.
 PEAK_CHILD = """
-import resource, sys
+import sys
 import vantrel
+
+def status(field):
+    with open("/proc/self/status") as f:
+        for line in f:
+            if line.startswith(field):
+                return int(line.split()[1]) * 1024
+
+base = status("VmRSS:")
 src = open(sys.argv[1], encoding="utf-8").read()
-base = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+with open("/proc/self/clear_refs", "w") as f:
+    f.write("5")  # the high-water mark starts again from the current size
 out = vantrel.parse(src)
-peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
-print(len(src.encode()), len(out.encode()), base, peak)
+peak = status("VmHWM:")
+print(len(src.encode()), len(out.encode()), peak - base)
 """
 
 
 def peak_memory(mb):
+    if not pathlib.Path("/proc/self/clear_refs").exists():
+        print("\n== peak memory: needs Linux /proc: skipped")
+        return
     with tempfile.TemporaryDirectory() as tmp:
         path = pathlib.Path(tmp) / "doc.kwo"
         path.write_text(document(mb * 1024 * 1024), encoding="utf-8")
         out = subprocess.run([sys.executable, "-c", PEAK_CHILD, str(path)],
                              capture_output=True, text=True, check=True).stdout.split()
-    src, ir, base, peak = (int(x) for x in out)
-    grown = (peak - base) * 1024
-    print(f"\n== peak memory of parse on {src / 2**20:.1f} MB: the process grew {grown / 2**20:.1f} MB "
-          f"(output {ir / 2**20:.1f} MB);\n  (input + growth) / (input + output) = "
-          f"{(grown + src) / (src + ir):4.2f}x (goal 1.3x)")
+    src, ir, peak = (int(x) for x in out)
+    print(f"\n== peak memory of parse in a fresh process: input {src / 2**20:.1f} MB, output "
+          f"{ir / 2**20:.1f} MB, peak above the process before reading {peak / 2**20:.1f} MB\n"
+          f"  peak / (input + output) = {peak / (src + ir):4.2f}x (goal 1.3x)")
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--mb", type=int, default=10, help="size of the generated document")
     parser.add_argument("--repeat", type=int, default=5, help="runs per timing; the best counts")
+    parser.add_argument("--writer-bench", help="the json_writer_bench program",
+                        default=next((str(p) for p in sorted(ROOT.glob("build/*/json_writer_bench"))),
+                                     None))
     args = parser.parse_args()
     markdown_ratios(args.mb, args.repeat)
     json_ratio(args.mb, args.repeat)
+    writer_ratio(args.mb, args.repeat, args.writer_bench)
     signing_ratios(args.repeat)
     thread_speedup(max(2, args.repeat // 2))
     peak_memory(args.mb)

@@ -22,6 +22,7 @@ class Case:
     # The scale the tests run it at: below 1 where the output alone would take
     # gigabytes (the benchmark runs every case at its full size).
     test_scale: float = 1.0
+    format: str = ""  # the input format, for functions that take one (check)
 
 
 def repeat(unit, times, tail=""):
@@ -121,8 +122,17 @@ HTML_PAGES = [
 HTML = [Case(f"{name} ({function})", function, build)
         for name, build in HTML_PAGES for function in ("import_html", "clean_html")]
 
-CASES = MARKDOWN + KWO + HTML
+# Imported documents placed block by block in their text: every block on one line,
+# or words the importer folds so that no lookup finds them.
+CHECK = [
+    Case("html 80,000 headings on one line", "check", repeat("<h2>zz &amp; y</h2>", 80_000), format="html"),
+    Case("md 50,000 headings with folded spaces", "check", repeat("## a   b\n\nc   d\n\n", 50_000),
+         format="markdown"),
+]
+
+CASES = MARKDOWN + KWO + HTML + CHECK
 
 
 def call(case, text):
-    return getattr(vantrel, case.function)(text)
+    function = getattr(vantrel, case.function)
+    return function(text, case.format) if case.format else function(text)

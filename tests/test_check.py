@@ -96,6 +96,37 @@ def test_imported_formats_are_checked(fmt, text):
     assert all(f["line"] >= 1 for f in findings(text, fmt))
 
 
+# Imported blocks keep no positions: each finding is placed on the line holding the
+# block's words, past front matter, the page's head and the IR's metadata.
+IMPORTED_POSITIONS = [
+    ("markdown", "# Guide\n\nIntro.\n\n## Empty\n", (5, 1, 5, 9)),
+    ("markdown", "# Guide\n\nLet's Go there.\n\n## Go\n", (5, 1, 5, 6)),  # not the paragraph's "Go"
+    ("markdown", "# Guide\n\nText.\n\n> ## Quoted *empty*\n", (5, 1, 5, 20)),
+    ("skill-md", "---\nname: demo\ndescription: Empty things\n---\n\n# Demo\n\nBody.\n\n## Empty\n",
+     (10, 1, 10, 9)),
+    ("html", "<html><head><title>Empty</title></head>\n<body>\n<h1>T</h1>\n<p>Empty words</p>\n"
+             "<h2>Empty</h2>\n</body></html>\n", (5, 1, 5, 15)),
+    ("html", "<body><h1>T</h1><p>Text</p><h2>Tom &amp; Jerry</h2></body>", (1, 32, 1, 59)),  # one line
+    ("json", vantrel.parse("#title: Empty\n\nIntro.\n\n@section: Empty\n"), (31, 13, 31, 28)),
+]
+
+
+@pytest.mark.parametrize("fmt, text, position", IMPORTED_POSITIONS)
+def test_imported_findings_stand_on_the_line_of_their_words(fmt, text, position):
+    assert where(text, "empty-section", fmt) == [position]
+
+
+@pytest.mark.parametrize("fmt, text, lines", [
+    # the blocks under an imported heading follow it: only B (another heading next) and C
+    # (the end) are empty
+    ("markdown", "# T\n\n## A\n\ntext\n\n## B\n\n## C\n", [7, 9]),
+    ("html", "<body>\n<h1>T</h1>\n<h2>A</h2>\n<p>x</p>\n<h2>B</h2>\n</body>", [5]),
+    ("kwo", T + "@section: A\n\ntext\n", [3]),  # in KWO a blank line ends the section
+])
+def test_imported_sections_hold_the_blocks_that_follow_them(fmt, text, lines):
+    assert [w[0] for w in where(text, "empty-section", fmt)] == lines
+
+
 @pytest.mark.parametrize("fmt, message", [
     ("yaml", "Unknown format: yaml (valid: kwo, skill-md, markdown, html, json)"),
 ])
@@ -239,7 +270,7 @@ PIECES = ["@section[a]: S", "@skill[name=x]", "@/skill", "@/step", "@step[order=
 
 
 @settings(max_examples=300, deadline=None)
-@given(st.lists(st.sampled_from(PIECES + ["\n"]), max_size=40), st.sampled_from(["kwo", "skill-md", "markdown"]))
+@given(st.lists(st.sampled_from(PIECES + ["\n"]), max_size=40), st.sampled_from(["kwo", "skill-md", "markdown", "html"]))
 def test_positions_lie_inside_the_text(pieces, fmt):
     text = "".join(pieces)
     lines = text.split("\n")
@@ -252,3 +283,50 @@ def test_positions_lie_inside_the_text(pieces, fmt):
     for entry in outline["symbols"] + outline["ids"] + outline["references"]:
         line, column, end_line, end_column = entry["range"]
         assert 1 <= line <= end_line <= len(lines)
+
+
+# ---- the symbol tree in the editor's shape ---------------------------------------------
+
+UNIT_WIDTH = {"utf-8": lambda s: len(s.encode("utf-8")), "utf-16": lambda s: len(s.encode("utf-16-le")) // 2,
+              "utf-32": len}
+
+
+def flatten(symbols):
+    for symbol in symbols:
+        yield symbol
+        yield from flatten(symbol["children"])
+
+
+@settings(max_examples=200, deadline=None)
+@given(st.lists(st.sampled_from(PIECES + ["\n"]), max_size=40), st.sampled_from(sorted(UNIT_WIDTH)))
+def test_document_symbols_match_the_outline_in_every_unit(pieces, encoding):
+    text = "".join(pieces)
+    lines = text.split("\n")
+    width = UNIT_WIDTH[encoding]
+
+    def position(line, column):
+        return {"line": line - 1, "character": width(lines[line - 1][: column - 1])}
+
+    def lsp_range(rng):
+        return {"start": position(rng[0], rng[1]), "end": position(rng[2], rng[3])}
+
+    outline = json.loads(vantrel.outline(text))["symbols"]
+    tree = json.loads(vantrel.document_symbols(text, encoding))
+    assert [(s["name"], s["range"], s["selectionRange"]) for s in flatten(tree)] == [
+        (s["name"] or s["kind"], lsp_range(s["range"]), lsp_range(s["name_range"])) for s in outline]
+    roots = [i for i, s in enumerate(outline) if s["parent"] is None]
+    assert len(tree) == len(roots)
+
+
+@pytest.mark.parametrize("encoding, end", [("utf-8", 20), ("utf-16", 18), ("utf-32", 17)])
+def test_document_symbols_count_columns_in_the_units_asked(encoding, end):
+    text = "@section[s]: a\U0001D4B3 b\n@skill[name=x]: X\n@step[order=1]: Go\nrun\n@/skill\n"
+    [section, skill] = json.loads(vantrel.document_symbols(text, encoding))
+    assert section["range"]["end"] == {"line": 0, "character": end}
+    assert (section["kind"], skill["kind"], skill["children"][0]["kind"]) == (3, 5, 12)
+    assert [c["name"] for c in skill["children"]] == ["Go"]
+
+
+def test_document_symbols_refuse_an_unknown_encoding():
+    with pytest.raises(ValueError, match="Unknown encoding: latin-1"):
+        vantrel.document_symbols("@section: a\n", "latin-1")

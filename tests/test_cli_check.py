@@ -71,6 +71,34 @@ def test_lint_fail_on_warning_only_document(tmp_path):
     assert kwo("lint", "--fail-on", "error", path).returncode == 0  # the command line wins
 
 
+@pytest.mark.parametrize("config, args, code", [
+    ("", [], 0),                                    # the default fails on high
+    ('fail-on = "medium"\n', [], 1),
+    ('fail-on = "warning"\n', [], 1),              # the check names reach the scan too
+    ('fail-on = "critical"\n', [], 0),
+    ('[tool.kwo]\nfail-on = "low"\n', [], 1),     # in pyproject.toml
+    ('fail-on = "medium"\n', ["--fail-on", "high"], 0),  # the command line wins
+    ('fail-on = "never"\n', ["--fail-on", "medium"], 1),
+])
+def test_scan_fail_on_from_the_configuration(tmp_path, config, args, code):
+    path = tmp_path / "sudo.kwo"
+    path.write_text("#title: T\n\nRun `sudo systemctl restart web` to finish.\n")
+    (tmp_path / ("pyproject.toml" if "[tool.kwo]" in config else "kwo.toml")).write_text(config)
+    result = kwo("scan", *args, path)
+    assert "medium privilege-escalation.sudo" in result.stdout
+    assert result.returncode == code
+
+
+@pytest.mark.parametrize("name, text, where", [
+    ("notes.md", "# Notes\n\nIntro.\n\n## Todo\n", "5:1"),
+    ("page.html", "<html>\n<body>\n<h1>T</h1>\n<p>x</p>\n<h2>Todo</h2>\n</body></html>\n", "5:1"),
+])
+def test_lint_places_findings_of_imported_files_on_their_lines(tmp_path, name, text, where):
+    path = tmp_path / name
+    path.write_text(text)
+    assert f"{path}:{where}: warning[empty-section]" in kwo("lint", path).stdout
+
+
 def test_configuration_and_suppression_apply(tmp_path, doc):
     (tmp_path / "kwo.toml").write_text('ignore = ["unknown-directive"]\n')
     assert "unknown-directive" not in kwo("lint", doc).stdout
@@ -117,14 +145,16 @@ def test_folder_walk_takes_kwo_and_skill_md_skips_hidden_and_obeys_globs(tmp_pat
 @needs_corpus
 def test_sarif_regions_validate_against_the_schema(tmp_path, doc):
     schema = json.loads((CORPUS / "schemas" / "sarif-schema-2.1.0.json").read_text())
-    for command in ("lint", "scan"):
+    doc.write_text(DOC + "\nRun `sudo systemctl restart web` to finish.\n")
+    first_regions = {"lint": {"startLine": 3, "startColumn": 5, "endLine": 3, "endColumn": 15},
+                     "scan": {"startLine": 8, "startColumn": 6, "endLine": 8, "endColumn": 20}}
+    for command, first in first_regions.items():
         out = tmp_path / f"{command}.sarif"
-        kwo(command, "--sarif", "-o", out, doc)
+        kwo(command, "--sarif", "--fail-on", "never" if command == "lint" else "none", "-o", out, doc)
         log = json.loads(out.read_text())
         jsonschema.Draft4Validator(schema).validate(log)
-        if command == "lint":
-            regions = [r["locations"][0]["physicalLocation"]["region"] for r in log["runs"][0]["results"]]
-            assert regions[0] == {"startLine": 3, "startColumn": 5, "endLine": 3, "endColumn": 15}
+        regions = [r["locations"][0]["physicalLocation"]["region"] for r in log["runs"][0]["results"]]
+        assert regions[0] == first
 
 
 # ---- fixes around inputs and outputs ------------------------------------------------------

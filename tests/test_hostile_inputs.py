@@ -18,7 +18,10 @@ from small_stack import run_on_small_stack
 def test_hostile_input_gives_a_document(case):
     text = case.build(case.test_scale)
     out = run_on_small_stack(lambda: call(case, text))
-    assert out.startswith('{\n  "metadata": {') and out.endswith("\n}")
+    if case.function == "check":  # findings, not a document
+        assert out.startswith("[") and out.endswith("]")
+    else:
+        assert out.startswith('{\n  "metadata": {') and out.endswith("\n}")
 
 
 def cells(row):

@@ -53,6 +53,34 @@ def test_a_signature_made_elsewhere_verifies_here():
     assert vantrel.verify_skill(SKILL, b64(made_there), PUBLIC_B64) is False
 
 
+def test_keys_in_turn_and_across_threads_sign_as_the_reference():
+    """A signer remembers what it derived from the last key: switching keys, in one
+    thread or many, must never sign with another key's public half."""
+    from concurrent.futures import ThreadPoolExecutor
+
+    seeds = [RFC_SEED, bytes(32), bytes(range(32))]
+    message = vantrel.hash_skill(SKILL).encode()
+    want = {seed: b64(Ed25519PrivateKey.from_private_bytes(seed).sign(message)) for seed in seeds}
+    publics = {seed: b64(Ed25519PrivateKey.from_private_bytes(seed).public_key().public_bytes_raw())
+               for seed in seeds}
+    order = [0, 1, 0, 0, 2, 1, 2, 0] * 4
+
+    def sign_in_turn(shift):
+        out = []
+        for i in order:
+            seed = seeds[(i + shift) % len(seeds)]
+            out.append((seed, vantrel.sign_skill(SKILL, b64(seed)),
+                        vantrel.verify_skill(SKILL, want[seed], publics[seed]),
+                        vantrel.verify_skill(SKILL, want[seed], publics[seeds[(i + shift + 1) % 3]])))
+        return out
+
+    with ThreadPoolExecutor(6) as pool:
+        runs = [sign_in_turn(0)] + list(pool.map(sign_in_turn, range(12)))
+    for run in runs:
+        for seed, signature, verified, with_other_key in run:
+            assert signature == want[seed] and verified is True and with_other_key is False
+
+
 def test_generated_keys_are_a_matching_fresh_pair():
     private, public = vantrel.generate_keypair()
     assert (len(private), len(public)) == (44, 44)

@@ -35,6 +35,11 @@ def calls():
     jobs += [(vantrel.extract, (text,)) for text in html]
     jobs += [(vantrel.audit, (text,)) for text in kwo] + [(vantrel.audit, (text, "markdown")) for text in markdown]
     jobs += [(vantrel.parse, ("@section\nunclosed",)), (vantrel.compile, ("x", "nope"))]
+    # Results large enough to be written into their str with the lock released, in
+    # every str kind.
+    large = ["\n\n".join(f"Paragraph {i} with {w}." for i in range(3000))
+             for w in ("plain", "caf\u00e9", "\u65e5\u672c", "\U0001F600")]
+    jobs += [(vantrel.parse, (text,)) for text in large]
     return jobs
 
 

@@ -82,6 +82,18 @@ bool write_baseline(const Options& o, const std::string& text) {
     return false;
 }
 
+// The command line's --fail-on, else each file's configuration, else High: an
+// unsuppressed finding at or above it fails the run.
+bool audit_failed(const Options& o, int command_line_rank, const std::vector<FileReport>& reports) {
+    for (const FileReport& r : reports) {
+        int rank = command_line_rank;
+        if (!o.fail_on_given && !r.fail_on.empty()) rank = scan_rank_of_level(r.fail_on).value_or(rank);
+        for (const Finding& f : r.findings)
+            if (!f.suppression_kind && fails(f.severity, rank)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 int run_audit(const Options& options) {
@@ -95,16 +107,17 @@ int run_audit(const Options& options) {
     for (const std::string& host : options.allow_hosts) audit_options.allowed_hosts.push_back(lower_case(host));
     audit_options.allowed_installers = options.allow_installers;
     std::vector<std::vector<kwo_audit::AuditFinding>> results(inputs->size());
+    std::vector<FileReport> reports(inputs->size());
     auto audit_one = [&](std::size_t i, const Input& input, const std::string& source) {
         // The allow-lists of the file's configuration add to those of the command line.
         kwo_check::ConfigResult config = config_for_file(input.path == "-" ? "./-" : input.path);
         if (!config.is_ok()) return Outcome{"", config.error()};
+        reports[i].fail_on = config.value().fail_on.value_or("");  // each worker fills its own slot
         results[i] = kwo_audit::audit_source(source, format_of(options, input),
                                              with_config(audit_options, config.value()));
         return Outcome{};
     };
     if (!process_inputs(options, *inputs, audit_one)) return kExitError;
-    std::vector<FileReport> reports(inputs->size());
     std::string baseline_text(kwo_audit::kBaselineHeader);
     baseline_text += '\n';
     for (std::size_t i = 0; i < inputs->size(); ++i) {
@@ -118,7 +131,7 @@ int run_audit(const Options& options) {
     }
     if (options.write_baseline && !write_baseline(options, baseline_text)) return kExitError;
     if (!write_report(options, format_reports(options, Analysis::Audit, *inputs, reports))) return kExitError;
-    return check_failed(*fail_rank, reports) ? kExitCheckFailed : kExitOk;
+    return audit_failed(options, *fail_rank, reports) ? kExitCheckFailed : kExitOk;
 }
 
 int run_scan_command(const Options& options) {

@@ -109,6 +109,16 @@ std::optional<int> scan_severity_rank(std::string_view name) {
     return std::nullopt;
 }
 
+std::optional<int> scan_rank_of_level(std::string_view name) {
+    static constexpr std::pair<std::string_view, int> kCheckNames[] = {
+        {"warning", 2}, {"error", 3}, {"never", 5}, {"none", 5}};
+    if (auto rank = scan_severity_rank(name)) return rank;
+    const std::string key = lower(name);
+    for (const auto& [word, rank] : kCheckNames)
+        if (word == key) return rank;
+    return std::nullopt;
+}
+
 std::string_view severity_name(const FindingSeverity& severity) {
     if (auto* lint = std::get_if<kwo_core::DocLintSeverity>(&severity))
         return kwo_core::doc_lint_severity_name(*lint);

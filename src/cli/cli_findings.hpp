@@ -82,6 +82,9 @@ int shared_rank(const FindingSeverity& severity);
 // The rank of a scan severity name (Info 0 ... Critical 4), any letter case;
 // nothing for an unknown name.
 std::optional<int> scan_severity_rank(std::string_view name);
+// A configuration's fail-on on the scan scale: the scan names as above, error as
+// high, warning as medium, never (or none) above every finding.
+std::optional<int> scan_rank_of_level(std::string_view name);
 
 // The library's text form of a severity ("Error", "Critical", ...).
 std::string_view severity_name(const FindingSeverity& severity);

@@ -16,6 +16,7 @@
 #include "kwo_skill/import.hpp"
 #include "kwo_skill/sign.hpp"
 #include "kwo_writer/writer.hpp"
+#include "output.hpp"
 #include "steps.hpp"
 
 namespace kwo_api {
@@ -36,10 +37,9 @@ auto with_skill(const Document& doc, F then) -> decltype(then(std::declval<const
 
 Result<std::string> ok(std::string text) { return Result<std::string>::ok(std::move(text)); }
 
-Result<std::string> render_named(const Document& doc, std::string_view name) {
-    const Format* format = find_format(name);
-    if (!format) return Result<std::string>::err(unknown_format(name));
-    return ok(format->render(doc));
+Result<std::string> as_string(Result<Output> out) {
+    if (!out.is_ok()) return Result<std::string>::err(std::move(out.error()));
+    return ok(into_string(std::move(out.value())));
 }
 
 }  // namespace
@@ -70,13 +70,10 @@ Result<Document> read_json_ir(std::string_view json) {
     return fail<Document>(ErrorKind::InvalidJson, "Invalid JSON IR: " + decoded.error());
 }
 
-Result<std::string> parse(std::string_view source) {
-    return with_document(source,
-                         [](Document& doc) { return ok(kwo_core::write_document_json(doc)); });
-}
+Result<std::string> parse(std::string_view source) { return as_string(parse_output(source)); }
 
 Result<std::string> compile(std::string_view source, std::string_view format) {
-    return with_document(source, [&](Document& doc) { return render_named(doc, format); });
+    return as_string(compile_output(source, format));
 }
 
 Result<std::string> compile(std::string_view source, const Format& format) {
@@ -84,9 +81,7 @@ Result<std::string> compile(std::string_view source, const Format& format) {
 }
 
 Result<std::string> render(std::string_view json, std::string_view format) {
-    auto doc = read_json_ir(json);
-    if (!doc.is_ok()) return Result<std::string>::err(std::move(doc.error()));
-    return render_named(doc.value(), format);
+    return as_string(render_output(json, format));
 }
 
 Result<std::string> render(std::string_view json, const Format& format) {
@@ -95,25 +90,14 @@ Result<std::string> render(std::string_view json, const Format& format) {
     return ok(format.render(doc.value()));
 }
 
-std::string extract(std::string_view html) {
-    return kwo_core::write_document_json(kwo_html::extract_main_content(html));
-}
+std::string extract(std::string_view html) { return into_string(extract_output(html)); }
 
 std::string extract(std::string_view html, const Format& format) {
     return format.render(kwo_html::extract_main_content(html));
 }
 
 std::string import_as(ImportKind kind, std::string_view source, bool strip_chrome) {
-    switch (kind) {
-        case ImportKind::SkillMd:
-            return kwo_core::write_block_json(kwo_skill::import_skill_md(source).block);
-        case ImportKind::Html:
-            return kwo_core::write_document_json(
-                kwo_html::import_html(source, strip_chrome).document);
-        case ImportKind::Markdown:
-            break;
-    }
-    return kwo_core::write_document_json(kwo_markdown::import_markdown(source));
+    return into_string(import_output(kind, source, strip_chrome));
 }
 
 Document import_document(ImportKind kind, std::string_view source, bool strip_chrome) {
@@ -151,7 +135,7 @@ Result<std::string> scan(std::string_view source) {
 }
 
 Result<std::string> infer(std::string_view source, double min_confidence) {
-    return with_document(source, [=](Document& doc) { return ok(infer(std::move(doc), min_confidence)); });
+    return as_string(infer_output(source, min_confidence));
 }
 
 std::string infer(Document doc, double min_confidence) {

@@ -88,5 +88,8 @@ Result<std::string> check(std::string_view text, std::string_view format,
                           const std::optional<std::string>& path);
 // The editor outline of KWO source: symbols, declared ids, references (compact JSON).
 std::string outline(std::string_view source);
+// The outline's symbol tree as the editor protocol's DocumentSymbol array, columns
+// counted in `encoding` ("utf-8", "utf-16" or "utf-32").
+Result<std::string> document_symbols(std::string_view source, std::string_view encoding);
 
 }  // namespace kwo_api

@@ -32,4 +32,14 @@ std::string outline(std::string_view source) {
     return kwo_check::outline_json(source, kwo_check::outline_source(source));
 }
 
+Result<std::string> document_symbols(std::string_view source, std::string_view encoding) {
+    auto unit = kwo_check::find_column_unit(encoding);
+    if (!unit) {
+        return Result<std::string>::err({ErrorKind::UnknownFormat, "Unknown encoding: " + std::string(encoding) +
+                                                                       " (use utf-8, utf-16 or utf-32)"});
+    }
+    return Result<std::string>::ok(
+        kwo_check::document_symbols_json(source, kwo_check::outline_source(source), *unit));
+}
+
 }  // namespace kwo_api

@@ -9,6 +9,7 @@
 #include "../kwo_markdown/importer.hpp"
 #include "../kwo_parser/parse.hpp"
 #include "../kwo_skill/import.hpp"
+#include "locate.hpp"
 #include "rule_context.hpp"
 
 namespace kwo_check {
@@ -29,13 +30,11 @@ constexpr InputFormatRow kInputFormats[] = {
 };
 static_assert(std::size(kInputFormats) == static_cast<std::size_t>(InputFormat::JsonIr) + 1);
 
-// Imported documents carry no spans into the text: their structural findings stand at
-// the start, the text-level rules still point at their line.
 std::vector<Finding> check_document(std::string_view text, const kwo_core::Document& doc,
-                                    const kwo_parser::SourceSpans* spans) {
+                                    const kwo_parser::SourceSpans* spans, bool kwo_source) {
     std::vector<Finding> out;
     const LineMap lines(text);
-    RuleContext context{text, lines, doc, spans, out};
+    RuleContext context{text, lines, doc, spans, out, kwo_source};
     run_lint_rules(context);
     run_structure_rules(context);
     return out;
@@ -48,12 +47,38 @@ std::vector<Finding> check_kwo(std::string_view text) {
     if (!parsed.is_ok()) return out;  // legacy @end lines, reported by the text rules
     const kwo_core::Document& doc = parsed.value();
     const kwo_parser::SourceSpans spans = kwo_parser::source_spans(doc, text);
-    std::vector<Finding> found = check_document(text, doc, &spans);
+    std::vector<Finding> found = check_document(text, doc, &spans, true);
     const LineMap lines(text);
     RuleContext context{text, lines, doc, &spans, found};
     run_skill_rules(context);
     out.insert(out.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
     return out;
+}
+
+// Where an imported document's blocks begin in its text: past the front matter of
+// Markdown and a SKILL.md, at the body of an HTML page, at the "blocks" of JSON IR
+// (so that the title in the metadata or the head is not taken for a block's words).
+std::uint64_t body_start(std::string_view text, InputFormat format) {
+    auto after = [&](std::string_view mark) {
+        std::size_t at = text.find(mark);
+        return at == std::string_view::npos ? std::uint64_t{0} : at + mark.size();
+    };
+    switch (format) {
+        case InputFormat::Html: {
+            std::uint64_t body = after("<body");
+            return body ? body : after("<BODY");
+        }
+        case InputFormat::JsonIr:
+            return after("\"blocks\"");
+        case InputFormat::Markdown:
+        case InputFormat::SkillMd: {
+            if (!text.starts_with("---")) return 0;
+            std::size_t close = text.find("\n---", 3);
+            return close == std::string_view::npos ? 0 : close + 4;
+        }
+        default:
+            return 0;
+    }
 }
 
 kwo_core::Result<std::vector<Finding>, std::string> check_imported(std::string_view text,
@@ -73,7 +98,10 @@ kwo_core::Result<std::vector<Finding>, std::string> check_imported(std::string_v
             "Invalid JSON IR: " + decoded.error());
         doc = std::move(decoded.value());
     }
-    std::vector<Finding> found = check_document(text, doc, nullptr);
+    // Imported blocks keep no positions: they are placed by their words.
+    const bool own_lines = format == InputFormat::Markdown || format == InputFormat::SkillMd;
+    const kwo_parser::SourceSpans spans = locate_blocks(text, doc, body_start(text, format), own_lines);
+    std::vector<Finding> found = check_document(text, doc, &spans, false);
     // A SKILL.md names itself in its front matter, judged by the skill rules.
     if (format == InputFormat::SkillMd) std::erase_if(found, [](const Finding& f) { return f.rule == Rule::MissingTitle; });
     out.insert(out.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
@@ -116,6 +144,14 @@ std::optional<InputFormat> find_input_format(std::string_view name) {
     return std::nullopt;
 }
 
+std::optional<ColumnUnit> find_column_unit(std::string_view name) {
+    static constexpr std::pair<std::string_view, ColumnUnit> kUnits[] = {
+        {"utf-8", ColumnUnit::Utf8}, {"utf-16", ColumnUnit::Utf16}, {"utf-32", ColumnUnit::Utf32}};
+    for (const auto& [unit_name, unit] : kUnits)
+        if (unit_name == name) return unit;
+    return std::nullopt;
+}
+
 std::string_view input_format_list() { return "kwo, skill-md, markdown, html, json"; }
 
 kwo_core::Result<std::vector<Finding>, std::string> check_text(std::string_view text, InputFormat format,
@@ -140,10 +176,39 @@ kwo_core::Result<std::vector<Finding>, std::string> check_text(std::string_view 
 
 // ---- positions ----------------------------------------------------------------
 
+namespace {
+
+// Every byte but a UTF-8 continuation byte starts a character; a four-byte one is a
+// character past U+FFFF, two UTF-16 units.
+void count_byte(unsigned char byte, std::uint64_t& characters, std::uint64_t& utf16) {
+    if ((byte & 0xC0) == 0x80) return;
+    ++characters;
+    utf16 += byte >= 0xF0 ? 2 : 1;
+}
+
+}  // namespace
+
 LineMap::LineMap(std::string_view text) : text_(text) {
     starts_.push_back(0);
     for (std::size_t i = 0; i < text.size(); ++i)
         if (text[i] == '\n') starts_.push_back(i + 1);
+}
+
+LineMap::Counts LineMap::counts_before(std::uint64_t offset) const {
+    if (marks_.empty()) {
+        marks_.reserve(text_.size() / kStride + 2);
+        Counts counts;
+        for (std::size_t i = 0; i < text_.size(); ++i) {
+            if (i % kStride == 0) marks_.push_back(counts);
+            count_byte(static_cast<unsigned char>(text_[i]), counts.characters, counts.utf16);
+        }
+        marks_.push_back(counts);  // the end, when the length is a multiple of the stride
+    }
+    const std::size_t mark = std::min<std::size_t>(offset / kStride, marks_.size() - 1);
+    Counts counts = marks_[mark];
+    for (std::uint64_t i = mark * kStride; i < offset; ++i)
+        count_byte(static_cast<unsigned char>(text_[i]), counts.characters, counts.utf16);
+    return counts;
 }
 
 std::size_t LineMap::line_of(std::uint64_t offset) const {
@@ -159,15 +224,18 @@ std::uint64_t LineMap::line_end(std::uint64_t offset) const {
 }
 
 std::pair<std::size_t, std::size_t> LineMap::at(std::uint64_t offset) const {
+    return at(offset, ColumnUnit::Utf32);
+}
+
+std::pair<std::size_t, std::size_t> LineMap::at(std::uint64_t offset, ColumnUnit unit) const {
     offset = std::min<std::uint64_t>(offset, text_.size());
-    std::size_t line = line_of(offset);
-    // Offsets mostly come in order: go on counting from the last one on the same line.
-    if (line != cursor_.line || offset < cursor_.offset) cursor_ = {line, starts_[line - 1], 1};
-    for (; cursor_.offset < offset; ++cursor_.offset) {
-        // Every byte but a UTF-8 continuation byte starts a character.
-        if ((static_cast<unsigned char>(text_[cursor_.offset]) & 0xC0) != 0x80) ++cursor_.column;
-    }
-    return {line, cursor_.column};
+    const std::size_t line = line_of(offset);
+    const std::uint64_t start = starts_[line - 1];
+    if (unit == ColumnUnit::Utf8) return {line, static_cast<std::size_t>(offset - start) + 1};
+    const Counts before = counts_before(offset), at_start = counts_before(start);
+    const std::uint64_t column = unit == ColumnUnit::Utf16 ? before.utf16 - at_start.utf16
+                                                           : before.characters - at_start.characters;
+    return {line, static_cast<std::size_t>(column) + 1};
 }
 
 Position LineMap::position(Span span) const {

@@ -45,25 +45,37 @@ struct Position {
     std::size_t line = 1, column = 1, end_line = 1, end_column = 1;
 };
 
+// What a column counts: bytes, UTF-16 code units (two for a character past U+FFFF)
+// or characters.
+enum class ColumnUnit { Utf8, Utf16, Utf32 };
+
+// "utf-8", "utf-16", "utf-32" (the names editors use).
+std::optional<ColumnUnit> find_column_unit(std::string_view name);
+
 // Line and column of byte offsets in one text.
 class LineMap {
 public:
     explicit LineMap(std::string_view text);
     Position position(kwo_core::Span span) const;
     std::pair<std::size_t, std::size_t> at(std::uint64_t offset) const;  // line, column
+    // The same with the column in `unit`s (both 1-based).
+    std::pair<std::size_t, std::size_t> at(std::uint64_t offset, ColumnUnit unit) const;
     std::size_t line_of(std::uint64_t offset) const;
     // The end of the line holding `offset`, before its line feed and carriage return.
     std::uint64_t line_end(std::uint64_t offset) const;
 
 private:
-    struct Cursor {
-        std::size_t line = 0;
-        std::uint64_t offset = 0;
-        std::size_t column = 1;
+    // Characters and UTF-16 units before every kStride-th byte of the text, so that a
+    // column is counted from the nearest mark: any number of lookups on one long line
+    // stays linear. Counted at the first column asked for.
+    static constexpr std::size_t kStride = 256;
+    struct Counts {
+        std::uint64_t characters = 0, utf16 = 0;
     };
+    Counts counts_before(std::uint64_t offset) const;
     std::string_view text_;
     std::vector<std::uint64_t> starts_;
-    mutable Cursor cursor_;
+    mutable std::vector<Counts> marks_;
 };
 
 // The members "line", "column", "end_line", "end_column" of an object being written.

@@ -177,6 +177,42 @@ void write_names(kwo_core::JsonOut& json, const LineMap& lines, std::string_view
     json.end_array();
 }
 
+// Symbol kinds as editors number them: sections are namespaces, skills and the
+// blocks that hold steps classes, steps functions, any other block a field.
+struct SymbolKindRow {
+    std::string_view kind;
+    std::uint64_t number;
+};
+constexpr SymbolKindRow kSymbolKinds[] = {
+    {"section", 3}, {"skill", 5}, {"scenario", 5}, {"artifact_skill", 5}, {"step", 12}};
+constexpr std::uint64_t kFieldKind = 8;
+
+std::uint64_t symbol_kind(std::string_view kind) {
+    for (const SymbolKindRow& row : kSymbolKinds)
+        if (row.kind == kind) return row.number;
+    return kFieldKind;
+}
+
+void write_lsp_position(kwo_core::JsonOut& json, const LineMap& lines, std::string_view key, std::uint64_t offset,
+                        ColumnUnit unit) {
+    auto [line, column] = lines.at(offset, unit);
+    json.key(key);
+    json.begin_object();
+    json.key("line");
+    json.number(static_cast<std::uint64_t>(line - 1));
+    json.key("character");
+    json.number(static_cast<std::uint64_t>(column - 1));
+    json.end_object();
+}
+
+void write_lsp_range(kwo_core::JsonOut& json, const LineMap& lines, std::string_view key, Span span, ColumnUnit unit) {
+    json.key(key);
+    json.begin_object();
+    write_lsp_position(json, lines, "start", span.start, unit);
+    write_lsp_position(json, lines, "end", std::max(span.start, span.end), unit);
+    json.end_object();
+}
+
 }  // namespace
 
 Outline outline_source(std::string_view source) {
@@ -190,7 +226,6 @@ Outline outline_source(std::string_view source) {
 }
 
 std::string outline_json(std::string_view source, const Outline& outline) {
-    // Line lookups go in source order per list; the map restarts its cursor when not.
     const LineMap lines(source);
     std::string out;
     kwo_core::JsonOut json = kwo_core::JsonOut::compact(out);
@@ -214,6 +249,46 @@ std::string outline_json(std::string_view source, const Outline& outline) {
     write_names(json, lines, "ids", outline.ids);
     write_names(json, lines, "references", outline.references);
     json.end_object();
+    return out;
+}
+
+}  // namespace kwo_check
+
+namespace kwo_check {
+
+std::string document_symbols_json(std::string_view source, const Outline& outline, ColumnUnit unit) {
+    const LineMap lines(source);
+    std::string out;
+    kwo_core::JsonOut json = kwo_core::JsonOut::compact(out);
+    json.begin_array();
+    // Symbols come parents first, each followed by its descendants: the ones still
+    // open are a stack, closed until the next symbol's parent is on top.
+    std::vector<std::size_t> open;
+    auto close_until = [&](std::size_t parent) {
+        while (!open.empty() && open.back() != parent) {
+            open.pop_back();
+            json.end_array();
+            json.end_object();
+        }
+    };
+    for (std::size_t i = 0; i < outline.symbols.size(); ++i) {
+        const OutlineSymbol& symbol = outline.symbols[i];
+        close_until(symbol.parent);
+        json.begin_object();
+        json.key("name");
+        json.string(symbol.name.empty() ? symbol.kind : symbol.name);
+        json.key("detail");
+        json.string("@" + symbol.kind);
+        json.key("kind");
+        json.number(symbol_kind(symbol.kind));
+        write_lsp_range(json, lines, "range", symbol.span, unit);
+        write_lsp_range(json, lines, "selectionRange", symbol.name_span, unit);
+        json.key("children");
+        json.begin_array();
+        open.push_back(i);
+    }
+    close_until(OutlineSymbol::kNoParent);
+    json.end_array();
     return out;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../kwo_core/span.hpp"
+#include "check.hpp"
 
 namespace kwo_check {
 
@@ -36,5 +37,11 @@ Outline outline_source(std::string_view source);
 // Compact JSON {"symbols": [...], "ids": [...], "references": [...]}; every range is
 // [line, column, end_line, end_column], 1-based, columns in characters.
 std::string outline_json(std::string_view source, const Outline& outline);
+
+// The symbol tree in the shape editors take it (the language server protocol's
+// DocumentSymbol): a compact JSON array of {"name", "detail", "kind", "range",
+// "selectionRange", "children"}, positions {"line", "character"} 0-based with
+// characters counted in `unit`s.
+std::string document_symbols_json(std::string_view source, const Outline& outline, ColumnUnit unit);
 
 }  // namespace kwo_check

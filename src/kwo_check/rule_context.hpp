@@ -15,8 +15,9 @@ struct RuleContext {
     std::string_view text;
     const LineMap& lines;
     const kwo_core::Document& doc;
-    const kwo_parser::SourceSpans* spans;  // null for imported formats: no positions
+    const kwo_parser::SourceSpans* spans;  // imported formats: where their words were found
     std::vector<Finding>& out;
+    bool kwo_source = true;  // false for imported formats: no directives, no closing lines
 
     void report(Rule rule, kwo_core::Span span, std::string message) const {
         out.push_back({rule, rule_info(rule).severity, std::move(message), span});

@@ -1,6 +1,7 @@
 // Rules about how the source is built: what the parser silently drops or swallows.
 #include <map>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "../kwo_core/analysis_walk.hpp"
 #include "../kwo_core/cursor.hpp"
@@ -35,11 +36,11 @@ public:
     explicit StructureRules(const RuleContext& context) : c_(context) {}
 
     void run() {
-        check_step_orders(c_.doc.blocks);
+        check_siblings(c_.doc.blocks);
         for (kwo_core::BlockCursor cursor(c_.doc.blocks); cursor.next();) {
             if (!cursor.entering() || !cursor.node().block) continue;  // list items: see the list
             const Block& block = *cursor.node().block;
-            if (const Blocks* children = kwo_core::BlockTree::child_blocks(block)) check_step_orders(*children);
+            if (const Blocks* children = kwo_core::BlockTree::child_blocks(block)) check_siblings(*children);
             visit(block);
         }
     }
@@ -47,7 +48,7 @@ public:
 private:
     void visit(const Block& block) {
         if (auto* section = std::get_if<kwo_core::Section>(&block.kind)) {
-            if (section->children.empty()) {
+            if (section->children.empty() && !followed_by_content_.contains(&block)) {
                 c_.report(Rule::EmptySection, head(block), "Section has no child blocks");
             }
         } else if (auto* list = std::get_if<kwo_core::List>(&block.kind)) {
@@ -70,7 +71,7 @@ private:
     // At a directive's place the parser made a paragraph: the name is unknown, or it
     // is a closing line that nothing was open to take.
     void check_directive_paragraph(const Block& block) {
-        if (!c_.spans) return;
+        if (!c_.kwo_source) return;
         const Span span = c_.source_span(&block);
         if (span.start >= c_.text.size() || c_.text[span.start] != '@') return;
         const Span line = c_.head(span);
@@ -90,7 +91,7 @@ private:
     // A container is closed when the last line it consumed is its own closing line.
     void check_closed(const Block& block, const kwo_core::SkillBlock& skill) {
         const std::string_view name = container_name(skill.skill_type);
-        if (name.empty() || !c_.spans) return;
+        if (name.empty() || !c_.kwo_source) return;
         const Span span = c_.source_span(&block);
         std::string_view last = c_.text.substr(span.start, span.end - span.start);
         last = last.substr(std::min(last.size(), last.rfind('\n') + 1));
@@ -118,6 +119,22 @@ private:
         });
     }
 
+    void check_siblings(const Blocks& blocks) {
+        check_step_orders(blocks);
+        if (!c_.kwo_source) mark_sections_followed_by_content(blocks);
+    }
+
+    // Imported headings become sections that hold nothing: the blocks under a heading
+    // follow it as its siblings. Such a section is empty only when another section or
+    // the end of its list comes next.
+    void mark_sections_followed_by_content(const Blocks& blocks) {
+        for (std::size_t i = 0; i + 1 < blocks.size(); ++i) {
+            if (std::holds_alternative<kwo_core::Section>(blocks[i].kind) &&
+                !std::holds_alternative<kwo_core::Section>(blocks[i + 1].kind))
+                followed_by_content_.insert(&blocks[i]);
+        }
+    }
+
     // Steps of one container should not share an order value.
     void check_step_orders(const Blocks& blocks) {
         std::map<std::string_view, const Block*> seen;
@@ -136,6 +153,7 @@ private:
 
     const RuleContext& c_;
     std::unordered_map<const Block*, std::uint64_t> ref_cursors_;
+    std::unordered_set<const Block*> followed_by_content_;
 };
 
 }  // namespace

@@ -1,12 +1,14 @@
 #include "json_syntax.hpp"
 
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 
 #include "decimal.hpp"
 #include "error.hpp"
+#include "json_scan.hpp"
 #include "unicode.hpp"
 
 namespace kwo_core::json {
@@ -77,7 +79,16 @@ void append_unexpected(std::string& out, const Value& value) {
 // ---- position and errors ------------------------------------------------------------
 
 int Cursor::skip_space() {
-    while (pos_ < text_.size() && is_space(static_cast<unsigned char>(text_[pos_]))) ++pos_;
+    constexpr std::uint64_t kSpaces = 0x2020202020202020ull;
+    for (;;) {
+        // The indentation of pretty JSON: whole words of spaces at a time.
+        for (std::uint64_t w; pos_ + 8 <= text_.size(); pos_ += 8) {
+            std::memcpy(&w, text_.data() + pos_, 8);
+            if (w != kSpaces) break;
+        }
+        if (pos_ >= text_.size() || !is_space(static_cast<unsigned char>(text_[pos_]))) break;
+        ++pos_;
+    }
     return peek();
 }
 
@@ -132,13 +143,11 @@ bool Cursor::enter() {
 // ---- strings --------------------------------------------------------------------------
 
 bool Cursor::read_string_body(std::string& out) {
-    bool raw_non_ascii = false;
+    std::uint64_t high = 0;
     for (;;) {
         std::size_t run = pos_;
-        while (pos_ < text_.size() && !ends_string_run(static_cast<unsigned char>(text_[pos_]))) {
-            raw_non_ascii |= static_cast<unsigned char>(text_[pos_]) >= 0x80;
-            ++pos_;
-        }
+        pos_ = next_string_stop(text_.data(), pos_, text_.size(), high);
+        bool raw_non_ascii = (high & 0x8080808080808080ull) != 0;
         out.append(text_.data() + run, pos_ - run);
         if (pos_ == text_.size()) return fail_here(kEofString);
         char c = text_[pos_];

@@ -10,9 +10,12 @@ namespace {
 // The writer follows the cursors: a leaf is written whole when it is entered; a
 // container is opened up to its list of children when entered (the children are always
 // its last member) and closed when left. A tree of any depth is written without recursion.
+template <class Sink>
 class IrWriter {
 public:
-    explicit IrWriter(std::string& out) : json_(out) {}
+    explicit IrWriter(Sink sink) : json_(sink) {}
+
+    Sink& sink() { return json_.sink(); }
 
     void document(const Document& doc) {
         json_.begin_object();
@@ -51,7 +54,8 @@ private:
         open_children("children");
     }
 
-    void open_children(const char* key) {
+    template <std::size_t N>
+    void open_children(const char (&key)[N]) {
         json_.key(key);
         json_.begin_array();
     }
@@ -122,7 +126,8 @@ private:
         json_.end_array();
     }
 
-    void optional_inlines(const char* key, const std::optional<Inlines>& list) {
+    template <std::size_t N>
+    void optional_inlines(const char (&key)[N], const std::optional<Inlines>& list) {
         json_.key(key);
         if (list) inlines(*list);
         else json_.null();
@@ -243,22 +248,51 @@ private:
     void write_inline_fields(const SoftBreak&) { json_.end_object(); }
     void write_inline_fields(const HardBreak&) { json_.end_object(); }
 
-    JsonOut json_;
+    BasicJsonOut<Sink> json_;
 };
 
 }  // namespace
 
-void append_document_json(std::string& out, const Document& doc) { IrWriter(out).document(doc); }
+JsonSize measure_document_json(const Document& doc) {
+    IrWriter<CountSink> writer(CountSink{});
+    writer.document(doc);
+    const CountSink& count = writer.sink();
+    int unit = count.max_lead >= 0xF0 ? 4 : count.max_lead >= 0xC4 ? 2 : 1;
+    return JsonSize{count.size, count.ascii(), count.size - count.continuations, unit,
+                    count.valid_utf8};
+}
+
+template <class Unit>
+bool write_document_units(const Document& doc, Unit* out, std::size_t chars) {
+    IrWriter<UnitSink<Unit>> writer(UnitSink<Unit>{out, out + chars});
+    writer.document(doc);
+    return writer.sink().full();
+}
+
+template bool write_document_units(const Document&, std::uint8_t*, std::size_t);
+template bool write_document_units(const Document&, std::uint16_t*, std::size_t);
+template bool write_document_units(const Document&, std::uint32_t*, std::size_t);
+
+bool write_document_json(const Document& doc, char* out, std::size_t size) {
+    IrWriter<BufferSink> writer(BufferSink{out, out + size});
+    writer.document(doc);
+    return writer.sink().full();
+}
+
+void append_document_json(std::string& out, const Document& doc) {
+    IrWriter<StringSink>(out).document(doc);
+}
 
 std::string write_document_json(const Document& doc) {
     std::string out;
+    out.reserve(measure_document_json(doc).bytes);
     append_document_json(out, doc);
     return out;
 }
 
 std::string write_block_json(const Block& block) {
     std::string out;
-    IrWriter(out).blocks(BlockTree::Run{&block, nullptr, 1});
+    IrWriter<StringSink>(out).blocks(BlockTree::Run{&block, nullptr, 1});
     return out;
 }
 

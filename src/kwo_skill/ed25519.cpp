@@ -1,9 +1,12 @@
 #include "ed25519.hpp"
 
+#include <openssl/core_names.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/params.h>
 #include <openssl/rand.h>
 
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
@@ -13,6 +16,9 @@ namespace {
 
 struct PkeyFree {
     void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
+};
+struct PkeyCtxFree {
+    void operator()(EVP_PKEY_CTX* ctx) const { EVP_PKEY_CTX_free(ctx); }
 };
 struct MdCtxFree {
     void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
@@ -25,6 +31,70 @@ Pkey signing_key(const std::uint8_t* seed) {
     Pkey key(EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, seed, kSeedSize));
     if (!key) throw std::runtime_error("Ed25519 key derivation failed");
     return key;
+}
+
+using Digest = std::array<std::uint8_t, 32>;
+
+Digest seed_digest(const std::uint8_t* seed) {
+    Digest digest{};
+    unsigned int size = 0;
+    if (EVP_Digest(seed, kSeedSize, digest.data(), &size, EVP_sha256(), nullptr) != 1 ||
+        size != digest.size())
+        throw std::runtime_error("SHA-256 failed");
+    return digest;
+}
+
+// The public key of the last seed this thread signed with, kept under the seed's
+// SHA-256 (never the seed itself): deriving it costs as much as the signature.
+struct LastPublicKey {
+    Digest seed_digest{};
+    PublicKeyBytes key{};
+    bool known = false;
+};
+thread_local LastPublicKey t_last_public_key;
+
+PublicKeyBytes public_key_of(const std::uint8_t* seed) {
+    Digest digest = seed_digest(seed);
+    LastPublicKey& last = t_last_public_key;
+    if (last.known && CRYPTO_memcmp(digest.data(), last.seed_digest.data(), digest.size()) == 0)
+        return last.key;
+    PublicKeyBytes key = derive_public_key(seed);
+    last = LastPublicKey{digest, key, true};
+    return key;
+}
+
+// The signing key of a seed and its public key, taken as they are (nothing derived).
+Pkey signing_key_pair(const std::uint8_t* seed, const PublicKeyBytes& public_key) {
+    std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree> ctx(EVP_PKEY_CTX_new_from_name(nullptr, "ED25519", nullptr));
+    OSSL_PARAM params[] = {
+        OSSL_PARAM_construct_octet_string(OSSL_PKEY_PARAM_PRIV_KEY, const_cast<std::uint8_t*>(seed),
+                                          kSeedSize),
+        OSSL_PARAM_construct_octet_string(OSSL_PKEY_PARAM_PUB_KEY,
+                                          const_cast<std::uint8_t*>(public_key.data()), kPublicKeySize),
+        OSSL_PARAM_construct_end()};
+    EVP_PKEY* key = nullptr;
+    if (!ctx || EVP_PKEY_fromdata_init(ctx.get()) != 1 ||
+        EVP_PKEY_fromdata(ctx.get(), &key, EVP_PKEY_KEYPAIR, params) != 1)
+        throw std::runtime_error("Ed25519 key import failed");
+    return Pkey(key);
+}
+
+// The verifying key of the last public key this thread checked a signature with: a
+// verifier checks against the same few keys over and over.
+struct LastVerifyingKey {
+    PublicKeyBytes bytes{};
+    Pkey key;
+};
+thread_local LastVerifyingKey t_last_verifying_key;
+
+EVP_PKEY* verifying_key(const std::uint8_t* public_key) {
+    LastVerifyingKey& last = t_last_verifying_key;
+    if (last.key && std::memcmp(last.bytes.data(), public_key, kPublicKeySize) == 0) return last.key.get();
+    Pkey key(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, public_key, kPublicKeySize));
+    if (!key) throw std::runtime_error("Ed25519 verification setup failed");
+    std::memcpy(last.bytes.data(), public_key, kPublicKeySize);
+    last.key = std::move(key);
+    return last.key.get();
 }
 
 // S must be below the group order L, little-endian; a larger S is the same scalar
@@ -60,7 +130,7 @@ PublicKeyBytes derive_public_key(const std::uint8_t* seed) {
 }
 
 SignatureBytes sign_bytes(const std::uint8_t* seed, std::string_view message) {
-    Pkey key = signing_key(seed);
+    Pkey key = signing_key_pair(seed, public_key_of(seed));
     MdCtx ctx(EVP_MD_CTX_new());
     SignatureBytes signature{};
     std::size_t size = signature.size();
@@ -75,10 +145,10 @@ SignatureBytes sign_bytes(const std::uint8_t* seed, std::string_view message) {
 bool signature_verifies(const std::uint8_t* public_key, const std::uint8_t* signature,
                         std::string_view message) {
     if (!scalar_is_canonical(signature + 32)) return false;
-    Pkey key(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, public_key, kPublicKeySize));
+    EVP_PKEY* key = verifying_key(public_key);
     MdCtx ctx(EVP_MD_CTX_new());
-    if (!key || !ctx) throw std::runtime_error("Ed25519 verification setup failed");
-    if (EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1)
+    if (!ctx) throw std::runtime_error("Ed25519 verification setup failed");
+    if (EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key) != 1)
         throw std::runtime_error("Ed25519 verification setup failed");
     return EVP_DigestVerify(ctx.get(), signature, kSignatureSize,
                             reinterpret_cast<const unsigned char*>(message.data()),

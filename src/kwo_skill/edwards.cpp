@@ -2,6 +2,8 @@
 
 #include <openssl/bn.h>
 
+#include <array>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
@@ -37,9 +39,32 @@ void check(int ok) {
     if (ok != 1) throw std::runtime_error("big number arithmetic failed");
 }
 
+bool decompresses(const std::uint8_t encoding[32]);
+
+// The answer for the last encoding this thread asked about: a verifier checks the
+// same public key over and over.
+struct LastAnswer {
+    std::array<std::uint8_t, 32> encoding{};
+    bool known = false;
+    bool decompresses = false;
+};
+thread_local LastAnswer t_last_answer;
+
 }  // namespace
 
 bool edwards_point_decompresses(const std::uint8_t encoding[32]) {
+    LastAnswer& last = t_last_answer;
+    if (last.known && std::memcmp(last.encoding.data(), encoding, 32) == 0) return last.decompresses;
+    bool answer = decompresses(encoding);
+    std::memcpy(last.encoding.data(), encoding, 32);
+    last.known = true;
+    last.decompresses = answer;
+    return answer;
+}
+
+namespace {
+
+bool decompresses(const std::uint8_t encoding[32]) {
     std::unique_ptr<BN_CTX, CtxFree> ctx(BN_CTX_new());
     if (!ctx) throw std::bad_alloc();
     Bn p = hex_number(kP), d = hex_number(kD);
@@ -59,16 +84,15 @@ bool edwards_point_decompresses(const std::uint8_t encoding[32]) {
     check(BN_mod_mul(v.get(), d.get(), y2.get(), p.get(), ctx.get()));
     check(BN_mod_add(v.get(), v.get(), one.get(), p.get(), ctx.get()));    // d y^2 + 1, never 0
 
-    // x^2 = u / v; a square exactly when it is 0 or its Legendre symbol is 1.
-    Bn x2 = new_number();
-    if (!BN_mod_inverse(x2.get(), v.get(), p.get(), ctx.get())) throw std::runtime_error("inverse");
-    check(BN_mod_mul(x2.get(), x2.get(), u.get(), p.get(), ctx.get()));
-    if (BN_is_zero(x2.get())) return true;
-    Bn half = new_number(), legendre = new_number();
-    check(BN_sub(half.get(), p.get(), one.get()));
-    check(BN_rshift1(half.get(), half.get()));
-    check(BN_mod_exp(legendre.get(), x2.get(), half.get(), p.get(), ctx.get()));
-    return BN_is_one(legendre.get());
+    // x^2 = u / v is a square exactly when u v is (v is never 0): the Jacobi symbol
+    // of u v over the prime p is 0 or 1 then.
+    Bn uv = new_number();
+    check(BN_mod_mul(uv.get(), u.get(), v.get(), p.get(), ctx.get()));
+    int symbol = BN_kronecker(uv.get(), p.get(), ctx.get());
+    if (symbol == -2) throw std::runtime_error("big number arithmetic failed");
+    return symbol >= 0;
 }
+
+}  // namespace
 
 }  // namespace kwo_skill

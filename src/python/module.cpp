@@ -3,15 +3,18 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
+#include <memory>
 #include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <iterator>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 
 #include "kwo_api/api.hpp"
+#include "kwo_api/output.hpp"
 #include "kwo_api/signing.hpp"
 #include "binding.hpp"
 
@@ -32,10 +35,11 @@ PyObject* new_str(const std::string& text) {
 // pair, a library error or a C++ failure. It becomes a Python object (or an
 // exception) once the interpreter lock is held again.
 struct Outcome {
-    enum class Kind { Text, Truth, Pair, ValueError, NoMemory, Internal };
+    enum class Kind { Text, Json, Truth, Pair, ValueError, NoMemory, Internal };
     Kind kind = Kind::Text;
     std::string text;    // the text, the first of a pair, or the failure's message
     std::string second;  // the second of a pair
+    std::optional<kwo_api::JsonText> json;  // JSON measured, to be written into the str
     bool truth = false;
 };
 
@@ -52,10 +56,24 @@ Outcome failure(Outcome::Kind kind, std::string message) {
     return out;
 }
 
+Outcome from_output(kwo_api::Output output) {
+    auto* json = std::get_if<kwo_api::JsonText>(&output);
+    if (!json) return text_outcome(std::move(std::get<std::string>(output)));
+    Outcome out;
+    out.kind = Outcome::Kind::Json;
+    out.json.emplace(std::move(*json));
+    return out;
+}
+
 // A library error is a ValueError carrying its message.
 Outcome from_result(kwo_api::Result<std::string> result) {
     if (!result.is_ok()) return failure(Outcome::Kind::ValueError, std::move(result.error().message));
     return text_outcome(std::move(result.value()));
+}
+
+Outcome from_result(kwo_api::Result<kwo_api::Output> result) {
+    if (!result.is_ok()) return failure(Outcome::Kind::ValueError, std::move(result.error().message));
+    return from_output(std::move(result.value()));
 }
 
 template <class R>
@@ -98,6 +116,71 @@ Outcome without_gil(F&& work) {
     return out;
 }
 
+// Texts from this size on are written with the interpreter lock released.
+constexpr std::size_t kReleaseAt = std::size_t{1} << 18;
+
+// Writes the measured JSON into `buffer` (bytes, or characters of one unit each)
+// and drops its document; true when the written size is the measured one.
+template <class Unit>
+bool write_json(std::optional<kwo_api::JsonText>& json, Unit* buffer) noexcept {
+    bool ok = false;
+    try {
+        if constexpr (std::is_same_v<Unit, char>) ok = json->write_to(buffer);
+        else ok = json->write_units(buffer);
+    } catch (...) {  // a number's digits could not be allocated
+    }
+    json.reset();
+    return ok;
+}
+
+template <class Unit>
+bool write_json_released(std::optional<kwo_api::JsonText>& json, Unit* buffer) {
+    if (json->size() < kReleaseAt) return write_json(json, buffer);
+    bool ok;
+    Py_BEGIN_ALLOW_THREADS
+    ok = write_json(json, buffer);
+    Py_END_ALLOW_THREADS
+    return ok;
+}
+
+// The JSON written straight into a new str of the kind its widest character needs.
+PyObject* new_json_str_in_place(std::optional<kwo_api::JsonText>& json, bool& ok) {
+    bool ascii = json->ascii();
+    std::size_t count = ascii ? json->size() : json->chars();
+    int unit = ascii ? 1 : json->unit();
+    Py_UCS4 max_char = ascii ? 0x7F : unit == 1 ? 0xFF : unit == 2 ? 0xFFFF : 0x10FFFF;
+    PyObject* str = PyUnicode_New(static_cast<Py_ssize_t>(count), max_char);
+    if (!str) return nullptr;
+    void* data = PyUnicode_DATA(str);
+    if (ascii) ok = write_json_released(json, static_cast<char*>(data));
+    else if (unit == 1) ok = write_json_released(json, static_cast<Py_UCS1*>(data));
+    else if (unit == 2) ok = write_json_released(json, static_cast<Py_UCS2*>(data));
+    else ok = write_json_released(json, static_cast<Py_UCS4*>(data));
+    return str;
+}
+
+// JSON that is not valid UTF-8 (never made from a str): through a buffer of its exact
+// size and the interpreter's decoder, which reports it.
+PyObject* new_json_str_decoded(std::optional<kwo_api::JsonText>& json, bool& ok) {
+    std::size_t size = json->size();
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[size ? size : 1]);
+    if (!buffer) return PyErr_NoMemory();
+    ok = write_json_released(json, buffer.get());
+    if (!ok) return nullptr;
+    return PyUnicode_DecodeUTF8(buffer.get(), static_cast<Py_ssize_t>(size), "strict");
+}
+
+PyObject* new_json_str(Outcome& out) {
+    if (out.json->size() > static_cast<std::size_t>(PY_SSIZE_T_MAX)) return PyErr_NoMemory();
+    bool ok = true;
+    PyObject* str = out.json->ascii() || out.json->valid_utf8() ? new_json_str_in_place(out.json, ok)
+                                                                 : new_json_str_decoded(out.json, ok);
+    if (ok) return str;
+    Py_XDECREF(str);
+    PyErr_SetString(g_internal_failure, "vantrel: the JSON written differs from its measured size");
+    return nullptr;
+}
+
 PyObject* new_pair(Outcome& out) {
     PyObject* first = new_str(out.text);
     kwo_api::wipe_secret(out.text);
@@ -112,6 +195,7 @@ PyObject* new_pair(Outcome& out) {
 PyObject* to_python(Outcome& out) {
     switch (out.kind) {
         case Outcome::Kind::Text: return new_str(out.text);
+        case Outcome::Kind::Json: return new_json_str(out);
         case Outcome::Kind::Truth: return PyBool_FromLong(out.truth ? 1 : 0);
         case Outcome::Kind::Pair: return new_pair(out);
         case Outcome::Kind::ValueError: PyErr_SetString(PyExc_ValueError, out.text.c_str()); break;
@@ -125,27 +209,27 @@ PyObject* to_python(Outcome& out) {
 
 // ---- adapters ------------------------------------------------------------------
 
-Outcome do_parse(const Args& a) { return from_result(kwo_api::parse(a.str[0])); }
+Outcome do_parse(const Args& a) { return from_result(kwo_api::parse_output(a.str[0])); }
 
 Outcome do_migrate_syntax(const Args& a) { return text_outcome(kwo_api::migrate_syntax(a.str[0])); }
 
 Outcome do_import_markdown(const Args& a) {
-    return text_outcome(kwo_api::import_as(kwo_api::ImportKind::Markdown, a.str[0]));
+    return from_output(kwo_api::import_output(kwo_api::ImportKind::Markdown, a.str[0]));
 }
 
 Outcome do_import_html(const Args& a) {
-    return text_outcome(kwo_api::import_as(kwo_api::ImportKind::Html, a.str[0], a.flag[1]));
+    return from_output(kwo_api::import_output(kwo_api::ImportKind::Html, a.str[0], a.flag[1]));
 }
 
 Outcome do_import_skill_md(const Args& a) {
-    return text_outcome(kwo_api::import_as(kwo_api::ImportKind::SkillMd, a.str[0]));
+    return from_output(kwo_api::import_output(kwo_api::ImportKind::SkillMd, a.str[0]));
 }
 
 Outcome do_export_skill_md(const Args& a) { return from_result(kwo_api::export_skill_md(a.str[0])); }
 
-Outcome do_compile(const Args& a) { return from_result(kwo_api::compile(a.str[0], a.str[1])); }
+Outcome do_compile(const Args& a) { return from_result(kwo_api::compile_output(a.str[0], a.str[1])); }
 
-Outcome do_render(const Args& a) { return from_result(kwo_api::render(a.str[0], a.str[1])); }
+Outcome do_render(const Args& a) { return from_result(kwo_api::render_output(a.str[0], a.str[1])); }
 
 Outcome do_lint(const Args& a) { return from_result(kwo_api::lint(a.str[0])); }
 
@@ -153,12 +237,12 @@ Outcome do_scan(const Args& a) { return from_result(kwo_api::scan(a.str[0])); }
 
 Outcome do_audit(const Args& a) { return from_result(kwo_api::audit(a.str[0], a.str[1])); }
 
-Outcome do_extract(const Args& a) { return text_outcome(kwo_api::extract(a.str[0])); }
+Outcome do_extract(const Args& a) { return from_output(kwo_api::extract_output(a.str[0])); }
 
-Outcome do_infer(const Args& a) { return from_result(kwo_api::infer(a.str[0], a.number[1])); }
+Outcome do_infer(const Args& a) { return from_result(kwo_api::infer_output(a.str[0], a.number[1])); }
 
 Outcome do_clean_html(const Args& a) {
-    return text_outcome(kwo_api::import_as(kwo_api::ImportKind::Html, a.str[0], true));
+    return from_output(kwo_api::import_output(kwo_api::ImportKind::Html, a.str[0], true));
 }
 
 Outcome do_hash_skill(const Args& a) { return from_result(kwo_api::hash_skill(a.str[0])); }
@@ -188,6 +272,8 @@ Outcome do_check(const Args& a) {
 
 Outcome do_outline(const Args& a) { return text_outcome(kwo_api::outline(a.str[0])); }
 
+Outcome do_document_symbols(const Args& a) { return from_result(kwo_api::document_symbols(a.str[0], a.str[1])); }
+
 Outcome do_generate_keypair() {
     Outcome out;
     out.kind = Outcome::Kind::Pair;
@@ -210,6 +296,8 @@ constexpr Param kText[] = {{"text", ParamType::Str, false, false, 0.0}};
 constexpr Param kCheck[] = {{"text", ParamType::Str, false, false, 0.0},
                             {"fmt", ParamType::Str, true, false, 0.0, "kwo"},
                             {"path", ParamType::Str, true, false, 0.0, nullptr}};
+constexpr Param kSymbols[] = {{"text", ParamType::Str, false, false, 0.0},
+                              {"encoding", ParamType::Str, true, false, 0.0, "utf-16"}};
 constexpr Param kSign[] = {{"source", ParamType::Str, false, false, 0.0},
                            {"private_key_b64", ParamType::Str, false, false, 0.0}};
 constexpr Param kSignFull[] = {{"source", ParamType::Str, false, false, 0.0},
@@ -322,6 +410,11 @@ const FunctionDef kFunctions[] = {
      "outline(text)\n--\n\nThe outline of KWO source for editors: symbols (sections and skill blocks),\n"
      "declared ids and references, with line and column ranges. Returns a JSON object.",
      do_outline},
+    {sig("document_symbols", kSymbols),
+     "document_symbols(text, encoding='utf-16')\n--\n\nThe outline's symbol tree as an editor's DocumentSymbol list: name, detail,\n"
+     "kind, range, selectionRange, children; positions 0-based, characters counted\n"
+     "in \"utf-8\", \"utf-16\" or \"utf-32\" units. Returns a JSON array.",
+     do_document_symbols},
 };
 
 template <std::size_t I>
@@ -362,11 +455,11 @@ PyMethodDef kMethods[] = {
 // Added as attributes only: __all__ names the sixteen functions of kMethods.
 PyMethodDef kExtraMethods[] = {
     method<15>(), method<16>(), method<17>(), method<18>(), method<19>(), method<20>(),
-    method<21>(),
+    method<21>(), method<22>(),
     {nullptr, nullptr, 0, nullptr},
 };
 
-static_assert(std::size(kFunctions) == 22);
+static_assert(std::size(kFunctions) == 23);
 
 constexpr const char* kModuleDoc =
     "Vantrel Python module \u2014 quality layer for Agent Skills.\n"

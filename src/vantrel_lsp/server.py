@@ -1,5 +1,7 @@
 """The protocol side of the KWO language server (pygls)."""
+import asyncio
 import gc
+import inspect
 import json
 import re
 from pathlib import Path
@@ -7,29 +9,47 @@ from pathlib import Path
 import vantrel
 from lsprotocol import types
 from pygls.lsp.server import LanguageServer
+from pygls.protocol import LanguageServerProtocol
 from pygls.protocol import default_converter
 from pygls.workspace.position_codec import ServerTextPosition, ServerTextRange
 
 from . import vocabulary
 
-class Raw:
-    """A result already made of plain JSON values: sent as it is, without the
-    protocol layer walking it object by object (thousands of symbols)."""
+class Serialised:
+    """A result the library already wrote as JSON text (thousands of symbols): the
+    protocol below splices it into the response as it is, neither decoded into
+    Python objects nor encoded again."""
 
-    __slots__ = ("data",)
+    __slots__ = ("text",)
 
-    def __init__(self, data):
-        self.data = data
+    def __init__(self, text: str):
+        self.text = text
+
+
+class Protocol(LanguageServerProtocol):
+    def _send_data(self, data):
+        result = getattr(data, "result", None)
+        if not isinstance(result, Serialised) or self.writer is None:
+            return super()._send_data(data)
+        body = ('{"id": %s, "jsonrpc": "2.0", "result": %s}' % (json.dumps(data.id), result.text)).encode()
+        if getattr(self, "_include_headers", True):
+            body = (f"Content-Length: {len(body)}\r\n"
+                    f"Content-Type: {self.CONTENT_TYPE}; charset={self.CHARSET}\r\n\r\n").encode() + body
+        written = self.writer.write(body)
+        if inspect.isawaitable(written):
+            asyncio.ensure_future(written)
+        return None
 
 
 def converter():
     made = default_converter()
-    made.register_unstructure_hook(Raw, lambda raw: raw.data)
+    # Should a response ever take the ordinary path, the text is decoded first.
+    made.register_unstructure_hook(Serialised, lambda result: json.loads(result.text))
     return made
 
 
 SERVER = LanguageServer("kwo-lsp", "0.1.0", text_document_sync_kind=types.TextDocumentSyncKind.Full,
-                        converter_factory=converter)
+                        protocol_cls=Protocol, converter_factory=converter)
 
 SEVERITIES = {
     "Error": types.DiagnosticSeverity.Error, "Critical": types.DiagnosticSeverity.Error,
@@ -57,7 +77,6 @@ class Positions:
         self.doc = doc
         self.lines = doc.lines
         self.utf16 = doc.position_codec.encoding == types.PositionEncodingKind.Utf16
-        self.ascii = None  # per line, whether client columns equal character columns
 
     def position(self, line, column) -> types.Position:
         line, character = line - 1, column - 1
@@ -69,14 +88,6 @@ class Positions:
             server = ServerTextRange(ServerTextPosition(line, character), ServerTextPosition(line, character))
             return self.doc.range_to_client_units(server).start
         return types.Position(line=line, character=character)
-
-    def plain(self, line, column) -> dict:
-        if self.ascii is None:
-            self.ascii = [self.utf16 and text.isascii() for text in self.lines]
-        if line <= len(self.ascii) and self.ascii[line - 1]:
-            return {"line": line - 1, "character": column - 1}
-        p = self.position(line, column)
-        return {"line": p.line, "character": p.character}
 
     def range(self, item) -> types.Range:
         """A check finding's range, or an outline range [line, column, end_line, end_column]."""
@@ -141,6 +152,14 @@ def did_change(ls: LanguageServer, params: types.DidChangeTextDocumentParams):
     publish(ls, params.text_document.uri)
 
 
+@SERVER.feature(types.TEXT_DOCUMENT_DID_CLOSE)
+def did_close(ls: LanguageServer, params: types.DidCloseTextDocumentParams):
+    uri = params.text_document.uri
+    for cache in (_POSITIONS, _OUTLINES, _SYMBOLS):
+        cache.pop(uri, None)
+    ls.text_document_publish_diagnostics(types.PublishDiagnosticsParams(uri=uri, diagnostics=[]))
+
+
 @SERVER.feature(types.TEXT_DOCUMENT_DID_SAVE)
 def did_save(ls: LanguageServer, params: types.DidSaveTextDocumentParams):
     publish(ls, params.text_document.uri)
@@ -158,40 +177,19 @@ def outline(doc) -> dict:
     return found[1]
 
 
-SYMBOL_KINDS = {"section": types.SymbolKind.Namespace, "skill": types.SymbolKind.Class,
-                "scenario": types.SymbolKind.Class, "artifact_skill": types.SymbolKind.Class,
-                "step": types.SymbolKind.Function}
-SYMBOL_KIND_NUMBERS = {name: int(kind) for name, kind in SYMBOL_KINDS.items()}
-FIELD_KIND = int(types.SymbolKind.Field)
-
-
-def plain_range(at: Positions, rng) -> dict:
-    return {"start": at.plain(rng[0], rng[1]), "end": at.plain(rng[2], rng[3])}
-
-
-def ascii_range(rng) -> dict:
-    """An ASCII document's range: characters are code units, only the base moves."""
-    return {"start": {"line": rng[0] - 1, "character": rng[1] - 1},
-            "end": {"line": rng[2] - 1, "character": rng[3] - 1}}
+_SYMBOLS = {}
 
 
 @SERVER.feature(types.TEXT_DOCUMENT_DOCUMENT_SYMBOL)
 def document_symbol(ls: LanguageServer, params: types.DocumentSymbolParams):
-    # Thousands of symbols: plain JSON values spare the protocol layer a conversion
-    # of each object.
+    # The library writes the whole tree in the client's units; kept per version.
     doc = ls.workspace.get_text_document(params.text_document.uri)
-    at = positions(doc)
-    convert = ascii_range if doc.source.isascii() else (lambda rng: plain_range(at, rng))
-    built = []
-    roots = []
-    for symbol in outline(doc)["symbols"]:
-        node = {"name": symbol["name"] or symbol["kind"], "detail": "@" + symbol["kind"],
-                "kind": SYMBOL_KIND_NUMBERS.get(symbol["kind"], FIELD_KIND),
-                "range": convert(symbol["range"]), "selectionRange": convert(symbol["name_range"]),
-                "children": []}
-        built.append(node)
-        (roots if symbol["parent"] is None else built[symbol["parent"]]["children"]).append(node)
-    return Raw(roots)
+    key = (doc.version, doc.source)
+    found = _SYMBOLS.get(doc.uri)
+    if not found or found[0] != key:
+        encoding = str(getattr(doc.position_codec.encoding, "value", doc.position_codec.encoding))
+        found = _SYMBOLS[doc.uri] = (key, Serialised(vantrel.document_symbols(doc.source, encoding)))
+    return found[1]
 
 
 def name_at(doc, position):

@@ -95,3 +95,7 @@ def check(text: str, fmt: str = "kwo", path: str | None = None) -> str:
 
 def outline(text: str) -> str:
     """The outline of KWO source for editors: symbols, declared ids and references."""
+
+def document_symbols(text: str, encoding: str = "utf-16") -> str:
+    """The outline's symbol tree as the language server protocol's DocumentSymbol list
+    (JSON array); positions 0-based, characters in "utf-8", "utf-16" or "utf-32" units."""

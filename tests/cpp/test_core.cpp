@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "check.hpp"
 #include "kwo_core/ast.hpp"
@@ -174,6 +175,130 @@ void test_deep_tree() {
     on_small_stack([] { Document doc = nested_document(100000); });
 }
 
+// The escape of one byte as the writer must produce it, byte by byte.
+std::string reference_json_string(const std::string& text) {
+    static const char hex[] = "0123456789abcdef";
+    std::string out = "\"";
+    for (unsigned char b : text) {
+        switch (b) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\t': out += "\\t"; break;
+            case '\n': out += "\\n"; break;
+            case '\f': out += "\\f"; break;
+            case '\r': out += "\\r"; break;
+            default:
+                if (b < 0x20) out += std::string("\\u00") + hex[b >> 4] + hex[b & 15];
+                else out += static_cast<char>(b);
+        }
+    }
+    return out + "\"";
+}
+
+// The word-at-a-time scan: a byte that needs an escape at every offset of runs of
+// every length, among neighbours that differ from an escape byte only in the top bit
+// (0xA2, 0xDC, 0x9F) or sit next to one ('!', '#', '[', ']', ' ', 0x7F).
+void test_escape_scan_at_every_offset() {
+    const unsigned char specials[] = {0x00, 0x08, 0x0a, 0x1f, '"', '\\'};
+    const unsigned char fillers[] = {'a', 0xa2, 0xdc, 0x9f, 0xff, 0x80, '!', '#', '[', ']', ' ', 0x7f};
+    for (unsigned char filler : fillers) {
+        for (std::size_t length = 0; length <= 24; ++length) {
+            std::string clean(length, static_cast<char>(filler));
+            std::string texts[2] = {clean, clean};
+            for (std::size_t at = 0; at < length; ++at) {
+                for (unsigned char special : specials) {
+                    std::string text = clean;
+                    text[at] = static_cast<char>(special);
+                    std::string out;
+                    append_json_string(out, text);
+                    check_eq(out, reference_json_string(text), "escape at an offset");
+                    CountSink count;
+                    put_json_string(count, text);
+                    check(count.size == out.size(), "counted size of an escaped string");
+                    check(count.ascii() == (filler < 0x80 || length == 1), "ASCII flag of a string");
+                }
+            }
+            std::string out;
+            append_json_string(out, clean);
+            check_eq(out, reference_json_string(clean), "clean run");
+        }
+    }
+}
+
+// The measured size is the written size, indentation deeper than one copied piece
+// included; a buffer of another size is refused without a byte written past its end.
+void test_measured_write() {
+    on_small_stack([] {
+        Document doc = nested_document(300);
+        doc.metadata["name"] = "caf\xc3\xa9 \"quoted\"\n";
+        std::string want = write_document_json(doc);
+        JsonSize size = measure_document_json(doc);
+        check(size.bytes == want.size() && !size.ascii, "measured size and ASCII flag");
+        std::string buffer(size.bytes + 1, '#');
+        check(write_document_json(doc, buffer.data(), size.bytes), "written at the measured size");
+        check_eq(buffer.substr(0, size.bytes), want, "written bytes");
+        check(buffer.back() == '#', "nothing past the buffer");
+        std::string small(size.bytes, '#');
+        check(!write_document_json(doc, small.data(), size.bytes - 1), "a smaller buffer is refused");
+        check(small.back() == '#', "nothing past a smaller buffer");
+        std::string large(size.bytes + 1, '#');
+        check(!write_document_json(doc, large.data(), size.bytes + 1), "a larger buffer is refused");
+        check(measure_document_json(Document{}).ascii, "an ASCII document");
+    });
+}
+
+// The characters of UTF-8 text, for comparing with what the writer wrote in units.
+std::vector<std::uint32_t> code_points(const std::string& text) {
+    std::vector<std::uint32_t> out;
+    for (std::size_t i = 0; i < text.size();) {
+        auto b = static_cast<unsigned char>(text[i]);
+        std::size_t length = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+        std::uint32_t c = length == 1 ? b : b & (0x7F >> length);
+        for (std::size_t k = 1; k < length; ++k) c = (c << 6) | (text[i + k] & 0x3F);
+        out.push_back(c);
+        i += length;
+    }
+    return out;
+}
+
+template <class Unit>
+void check_units(const Document& doc, const char* what) {
+    std::string utf8 = write_document_json(doc);
+    JsonSize size = measure_document_json(doc);
+    std::vector<Unit> units(size.chars + 1, Unit{7});
+    check(write_document_units(doc, units.data(), size.chars), what);
+    check(units.back() == Unit{7}, "nothing past the characters");
+    units.pop_back();
+    std::vector<std::uint32_t> want = code_points(utf8);
+    check(std::vector<std::uint32_t>(units.begin(), units.end()) == want, what);
+    check(!write_document_units(doc, units.data(), size.chars - 1), "fewer characters are refused");
+}
+
+// Text that is not ASCII is counted in characters with the unit of its widest one
+// (Latin-1 up to U+00FF, UCS-2 up to U+FFFF, UCS-4 above) and written in it.
+void test_measured_characters() {
+    struct Case { const char* text; int unit; };
+    const Case cases[] = {
+        {"caf\xc3\xa9 \xc3\xbf", 1}, {"\xc4\x80 and \xc3\xa9", 2}, {"\xe2\x82\xac", 2},
+        {"\xef\xbf\xbf", 2}, {"\xf0\x9f\x98\x80 \xc3\xa9 \xe2\x82\xac", 4},
+    };
+    for (const Case& c : cases) {
+        Document doc = nested_document(40);
+        doc.metadata["k\xc3\xa9y"] = std::string(c.text) + "\t\"";
+        doc.blocks.push_back(paragraph(std::string(200, 'x') + c.text));
+        JsonSize size = measure_document_json(doc);
+        check(!size.ascii && size.valid_utf8 && size.unit == c.unit, "unit of the widest character");
+        check(size.chars == code_points(write_document_json(doc)).size(), "characters counted");
+        if (c.unit == 1) check_units<std::uint8_t>(doc, "Latin-1 units");
+        if (c.unit <= 2) check_units<std::uint16_t>(doc, "UCS-2 units");
+        check_units<std::uint32_t>(doc, "UCS-4 units");
+    }
+    Document broken;
+    broken.metadata["cut"] = "\xe2\x82";
+    check(!measure_document_json(broken).valid_utf8, "text that is not UTF-8 is told");
+}
+
 void test_trim_and_lower() {
     check(trim("\xe2\x80\x83 x \xc2\xa0\r") == "x", "unicode trim");
     check(to_lower("\xce\x9f\xce\x94\xce\x9f\xce\xa3") == "\xce\xbf\xce\xb4\xce\xbf\xcf\x82",
@@ -203,6 +328,9 @@ int main() {
     test_error_list_text();
     test_attrs_get();
     test_deep_tree();
+    test_escape_scan_at_every_offset();
+    test_measured_write();
+    test_measured_characters();
     test_trim_and_lower();
     run_markdown_tests();
     run_analysis_tests();

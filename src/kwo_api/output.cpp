@@ -1,0 +1,76 @@
+#include "output.hpp"
+
+#include <stdexcept>
+
+#include "api.hpp"
+#include "kwo_core/infer.hpp"
+#include "kwo_html/extractor.hpp"
+#include "kwo_skill/import.hpp"
+#include "steps.hpp"
+
+namespace kwo_api {
+
+namespace {
+
+using kwo_core::Document;
+
+Output json_of(Document doc) { return Output(std::in_place_type<JsonText>, std::move(doc)); }
+
+Result<Output> ok(Output out) { return Result<Output>::ok(std::move(out)); }
+
+// The JSON format goes out measured; every other format as its renderer's string.
+Result<Output> render_named(Document doc, std::string_view name) {
+    const Format* format = find_format(name);
+    if (!format) return Result<Output>::err(unknown_format(name));
+    if (format->render == static_cast<Renderer>(&kwo_core::write_document_json))
+        return ok(json_of(std::move(doc)));
+    return ok(format->render(doc));
+}
+
+}  // namespace
+
+JsonText::JsonText(Document doc) : doc_(std::move(doc)), size_(kwo_core::measure_document_json(doc_)) {}
+
+bool JsonText::write_to(char* out) const { return kwo_core::write_document_json(doc_, out, size_.bytes); }
+
+std::string JsonText::str() const {
+    std::string out(size_.bytes, '\0');
+    if (!write_to(out.data())) throw std::logic_error("JSON IR: the written size differs from the measured one");
+    return out;
+}
+
+std::string into_string(Output out) {
+    if (auto* json = std::get_if<JsonText>(&out)) return json->str();
+    return std::move(std::get<std::string>(out));
+}
+
+Result<Output> parse_output(std::string_view source) {
+    return with_document(source, [](Document& doc) { return ok(json_of(std::move(doc))); });
+}
+
+Result<Output> compile_output(std::string_view source, std::string_view format) {
+    return with_document(source, [&](Document& doc) { return render_named(std::move(doc), format); });
+}
+
+Result<Output> render_output(std::string_view json, std::string_view format) {
+    auto doc = read_json_ir(json);
+    if (!doc.is_ok()) return Result<Output>::err(std::move(doc.error()));
+    return render_named(std::move(doc.value()), format);
+}
+
+Output import_output(ImportKind kind, std::string_view source, bool strip_chrome) {
+    if (kind == ImportKind::SkillMd)
+        return kwo_core::write_block_json(kwo_skill::import_skill_md(source).block);
+    return json_of(import_document(kind, source, strip_chrome));
+}
+
+Output extract_output(std::string_view html) { return json_of(kwo_html::extract_main_content(html)); }
+
+Result<Output> infer_output(std::string_view source, double min_confidence) {
+    return with_document(source, [=](Document& doc) {
+        kwo_core::annotate_semantics(doc, kwo_core::InferConfig{min_confidence});
+        return ok(json_of(std::move(doc)));
+    });
+}
+
+}  // namespace kwo_api
