@@ -215,6 +215,7 @@ FOUND = [
     (doc(lst(item([], callout("Note", []), quote(para("1"))))), "same"),
     (doc(lst(item([], media("Figure", "s"), quote(codeblock("1"))))), "same"),
     (doc(lst(item([], lst(item([], media("Figure", "s")), "1")))), None),
+    (doc(lst(item([], quote(media("Figure", "s")), quote(para("1"))))), "same"),
     # In list item children a body line lost its leading white space.
     (doc(lst(item([], callout("Note", [" 1"])))), "same"),
     # Blocks that write nothing left an empty line or a line ending a body behind.

@@ -376,6 +376,12 @@ private:
                 continue;
             }
             if (i > 0 && layout == Layout::Loose) line("");
+            // Without an empty line two quotes would read as one: a metadata line, which
+            // reads as nothing, keeps them apart.
+            if (i > 0 && layout == Layout::Compact && std::holds_alternative<BlockQuote>(b.kind) &&
+                std::holds_alternative<BlockQuote>(list[i - 1].kind)) {
+                line(kEndOfBody);
+            }
             raw_at_ = layout == Layout::Loose || raw_at[i];
             block(b, layout, depth);
             // A section may end with its children written after it, and a numbered list
