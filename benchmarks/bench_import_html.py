@@ -1,6 +1,13 @@
 """HTML import throughput beside peer libraries, on the same inputs in one run.
 
-Inputs: the real pages of the corpus (all of them, one after the other) and one
+First, time ratios on the pages of the corpus (each call on the same text, best of
+--repeat, interleaved; CPU time of the calling thread, which a shared machine disturbs less
+than wall time): import_html and clean_html against the tree builder alone, that is
+Debian's libgumbo called through ctypes with gumbo_parse + gumbo_destroy_output on the same
+UTF-8 bytes (the bare parse). A second row gives the bare parse with max_errors = 0 (no
+parse errors recorded), the setting our importer uses.
+
+Then throughput: the real pages of the corpus (all of them, one after the other) and one
 large generated page (navigation, header, an article of sections with paragraphs,
 lists, tables and code, a footer). Rows, in MB/s of HTML input (best of --repeat):
   - vantrel import_html (whole body) and clean_html (main content), JSON IR text included;
@@ -14,8 +21,11 @@ Then a scaling run over nesting depth: seconds for import_html of N nested divs
 this grows with the square of N) and of N nested spans (linear).
 
 Usage: python benchmarks/bench_import_html.py [--mb 8] [--repeat 3] [--depths 10000,20000,40000]
+                                              [--ratios-only]
 """
 import argparse
+import ctypes
+import ctypes.util
 import pathlib
 import time
 
@@ -58,6 +68,69 @@ def generated_page(target_bytes):
     return "".join(parts)
 
 
+class GumboOptions(ctypes.Structure):
+    _fields_ = [("allocator", ctypes.c_void_p), ("deallocator", ctypes.c_void_p),
+                ("userdata", ctypes.c_void_p), ("tab_stop", ctypes.c_int),
+                ("stop_on_first_error", ctypes.c_bool), ("max_errors", ctypes.c_int),
+                ("fragment_context", ctypes.c_int), ("fragment_namespace", ctypes.c_int)]
+
+
+class BareGumbo:
+    """gumbo_parse_with_options + gumbo_destroy_output from the shared library, via ctypes."""
+
+    def __init__(self):
+        name = ctypes.util.find_library("gumbo")
+        if not name:
+            raise OSError("libgumbo not found")
+        lib = ctypes.CDLL(name)
+        self.parse = lib.gumbo_parse_with_options
+        self.parse.restype = ctypes.c_void_p
+        self.parse.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_size_t]
+        self.destroy = lib.gumbo_destroy_output
+        self.destroy.restype = None
+        self.destroy.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+        defaults = GumboOptions.in_dll(lib, "kGumboDefaultOptions")
+        self.defaults = ctypes.addressof(defaults)
+        self.no_errors = GumboOptions.from_buffer_copy(defaults)
+        self.no_errors.max_errors = 0
+
+    def run(self, data, options=None):
+        options = self.defaults if options is None else ctypes.addressof(options)
+        out = self.parse(options, data, len(data))
+        self.destroy(options, out)
+
+
+def gumbo_ratios(pages, repeat):
+    """Time ratios ours / bare Gumbo over the corpus pages, best of `repeat` each."""
+    try:
+        gumbo = BareGumbo()
+    except OSError as exc:
+        print(f"bare Gumbo unavailable ({exc}): ratios skipped")
+        return
+    data = [p.encode() for p in pages]
+    rows = {
+        "gumbo bare parse": lambda i: gumbo.run(data[i]),
+        "gumbo, max_errors=0": lambda i: gumbo.run(data[i], gumbo.no_errors),
+        "import_html": lambda i: vantrel.import_html(pages[i]),
+        "clean_html": lambda i: vantrel.clean_html(pages[i]),
+    }
+    best = {name: [float("inf")] * len(pages) for name in rows}
+    for _ in range(repeat):
+        for i in range(len(pages)):
+            for name, fn in rows.items():
+                start = time.thread_time()
+                fn(i)
+                best[name][i] = min(best[name][i], time.thread_time() - start)
+    total = {name: sum(times) for name, times in best.items()}
+    base = total["gumbo bare parse"]
+    mb = sum(len(d) for d in data) / 1e6
+    print(f"== corpus, {len(pages)} pages, {mb:.2f} MB: time / bare Gumbo parse "
+          "(goal: import_html and clean_html at most 1.1x)")
+    for name, seconds in total.items():
+        print(f"{name:22}{seconds / base:8.2f}x  {mb / seconds:8.1f} MB/s", flush=True)
+    print()
+
+
 def peers():
     found = {}
     try:
@@ -98,10 +171,15 @@ def main():
     ap.add_argument("--mb", type=float, default=8.0, help="size of the generated page")
     ap.add_argument("--repeat", type=int, default=3)
     ap.add_argument("--depths", default="10000,20000,40000")
+    ap.add_argument("--ratios-only", action="store_true", help="only the ratios to bare Gumbo")
     args = ap.parse_args()
 
     workloads = []
     pages = corpus_pages()
+    if pages:
+        gumbo_ratios(pages, max(args.repeat, 5))
+    if args.ratios_only:
+        return
     if pages:
         workloads.append((f"corpus ({len(pages)} pages)", pages))
     workloads.append(("generated page", [generated_page(int(args.mb * 1e6))]))

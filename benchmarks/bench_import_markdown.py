@@ -7,7 +7,12 @@ one large document generated from them. Columns, in MB/s of Markdown input (best
   - md-it     markdown-it-py, CommonMark preset with tables: `parse` to tokens (pure Python).
 The JSON column gives the size of vantrel's output relative to its input.
 
-Usage: python benchmarks/bench_import_markdown.py [--mb 8] [--repeat 5] [--no-files]
+First it prints time ratios on the files of markdown/ alone (each file, best of --repeat,
+the runners interleaved; CPU time of the calling thread, which a shared machine disturbs
+less than wall time): import_markdown against cmarkgfm's Markdown-to-HTML (goal: at
+most 1.2x).
+
+Usage: python benchmarks/bench_import_markdown.py [--mb 8] [--repeat 5] [--no-files] [--ratios-only]
 """
 import argparse
 import pathlib
@@ -60,13 +65,39 @@ def peers():
     ]
 
 
+def cmark_ratio(corpus, repeat):
+    """Time of import_markdown / cmarkgfm's Markdown-to-HTML over markdown/, best of `repeat`."""
+    texts = [p.read_text(encoding="utf-8", errors="replace")
+             for p in sorted((corpus / "markdown").iterdir()) if p.is_file()]
+    runners = dict(peers()[:2])
+    best = {name: [float("inf")] * len(texts) for name in runners}
+    for _ in range(repeat):
+        for i, text in enumerate(texts):
+            for name, fn in runners.items():
+                start = time.thread_time()
+                fn(text)
+                best[name][i] = min(best[name][i], time.thread_time() - start)
+    total = {name: sum(times) for name, times in best.items()}
+    mb = sum(len(t.encode()) for t in texts) / 1e6
+    print(f"== markdown/, {len(texts)} files, {mb:.2f} MB: time / cmarkgfm Markdown-to-HTML "
+          "(goal: import_markdown at most 1.2x)")
+    for name, seconds in total.items():
+        label = "import_markdown" if name == "vantrel" else name
+        print(f"{label:22}{seconds / total['cmarkgfm']:8.2f}x  {mb / seconds:8.1f} MB/s")
+    print(flush=True)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--mb", type=float, default=8.0, help="size of the generated document")
     parser.add_argument("--repeat", type=int, default=5)
     parser.add_argument("--no-files", action="store_true", help="only the generated document")
+    parser.add_argument("--ratios-only", action="store_true", help="only the ratio to cmarkgfm")
     args = parser.parse_args()
 
+    cmark_ratio(corpus_dir(), max(args.repeat, 5))
+    if args.ratios_only:
+        return
     inputs = corpus_inputs(corpus_dir())
     rows = [] if args.no_files else list(inputs)
     rows.append((f"generated ({args.mb:g} MB)", generated(inputs, int(args.mb * 1_000_000))))

@@ -127,6 +127,9 @@ def test_quotes_breaks_and_html_blocks(source, expected):
     ("<em>a *b*</em> <a href=\"/u\">l</a>", [para(em("a ", em("b")), " ", link("/u", "l"))]),
     ("<b>open\n\nnext", [para(strong("open")), para("next")]),
     ("a</b> <img src=\"i.png\" alt=\"p\">x<br>y", [para("a", " ", image("p", "i.png"), "x", HARD, "y")]),
+    # A tag seen again reads the same, in any container.
+    ("<a href=\"/u\">1</a> <br>\n\n> <a href=\"/u\">2</a><br><a href=\"/v\">3</a>",
+     [para(link("/u", "1"), " ", HARD), quote(para(link("/u", "2"), HARD, link("/v", "3")))]),
     # Nothing that runs: script goes, unsafe addresses are not kept as links.
     ("<script>alert(1)</script>\n\nok", [para("ok")]),
 ])

@@ -174,7 +174,7 @@ const Selector& role_main() {
 namespace {
 
 void* allocate(void* arena, std::size_t size) {
-    return static_cast<TreeArena*>(arena)->allocate(size);
+    return static_cast<kwo_core::ChunkArena*>(arena)->allocate(size);
 }
 void deallocate(void*, void*) {}
 
@@ -184,41 +184,14 @@ std::size_t parse_length(std::string_view html) {
     return html.size() < kMax ? html.size() : kMax;
 }
 
-constexpr std::size_t kArenaChunk = 256 * 1024;
-constexpr std::size_t kArenaAlign = alignof(std::max_align_t);
+// The tree builder asks for about this many bytes per byte of a page (nodes, their
+// text, attribute copies), plus its own state of a few kilobytes.
+constexpr std::size_t kArenaBytesPerPageByte = 8;
 
 }  // namespace
 
-TreeArena::~TreeArena() {
-    for (void* chunk : chunks_) std::free(chunk);
-}
-
-void* TreeArena::allocate(std::size_t size) {
-    size = (size + kArenaAlign - 1) / kArenaAlign * kArenaAlign;
-    if (size > left_) {
-        // A large block gets a chunk of its own; the current chunk stays in use.
-        const bool own_chunk = size > kArenaChunk / 4;
-        const std::size_t chunk_size = own_chunk ? size : kArenaChunk;
-        void* chunk = std::malloc(chunk_size);
-        if (!chunk) return nullptr;
-        // Called from C code: nothing may throw through it.
-        try {
-            chunks_.push_back(chunk);
-        } catch (...) {
-            std::free(chunk);
-            return nullptr;
-        }
-        if (own_chunk) return chunk;
-        next_ = static_cast<char*>(chunk);
-        left_ = chunk_size;
-    }
-    void* out = next_;
-    next_ += size;
-    left_ -= size;
-    return out;
-}
-
-Document::Document(std::string_view html) : options_(kGumboDefaultOptions) {
+Document::Document(std::string_view html)
+    : arena_(html.size() * kArenaBytesPerPageByte), options_(kGumboDefaultOptions) {
     options_.allocator = allocate;
     options_.deallocator = deallocate;
     options_.userdata = &arena_;

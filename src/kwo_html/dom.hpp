@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "../kwo_core/chunk_arena.hpp"
+
 namespace kwo_html::dom {
 
 using Tag = GumboTag;
@@ -150,22 +152,6 @@ inline std::optional<Element> first_match(const Element& root, const Selector& s
     return first_match(root.raw(), sel);
 }
 
-// Every allocation of the tree builder comes from one arena, released with it
-// at once: no node-by-node free, and no walk over the tree at the end.
-class TreeArena {
-public:
-    TreeArena() = default;
-    TreeArena(const TreeArena&) = delete;
-    TreeArena& operator=(const TreeArena&) = delete;
-    ~TreeArena();
-    void* allocate(std::size_t size);  // null when memory runs out
-
-private:
-    std::vector<void*> chunks_;
-    char* next_ = nullptr;
-    std::size_t left_ = 0;
-};
-
 // A parsed page, nested no deeper than the depth bound. Owns the tree; the source
 // text must outlive it.
 class Document {
@@ -182,7 +168,9 @@ public:
     }
 
 private:
-    TreeArena arena_;
+    // Every allocation of the tree builder comes from it, released with it at once: no
+    // node-by-node free, and no walk over the tree at the end.
+    kwo_core::ChunkArena arena_;
     GumboOptions options_;
     std::string bounded_;  // the page less the tags past the depth bound, when any were
     GumboOutput* output_;

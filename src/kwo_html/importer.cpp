@@ -66,6 +66,10 @@ Blocks read_page_blocks(const dom::Document& page, HtmlReader& reader, bool stri
 
 HtmlImportResult import_html(std::string_view source, bool strip_chrome) {
     dom::Document page(source);
+    return import_html(page, source, strip_chrome);
+}
+
+HtmlImportResult import_html(const dom::Document& page, std::string_view source, bool strip_chrome) {
     bool is_kwo = page_uses_kwo_classes(source);
     HtmlImportResult result;
     Document& doc = result.document;

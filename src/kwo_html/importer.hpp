@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "../kwo_core/ast.hpp"
+#include "dom.hpp"
 
 namespace kwo_html {
 
@@ -11,5 +12,8 @@ struct HtmlImportResult {
 };
 
 HtmlImportResult import_html(std::string_view source, bool strip_chrome);
+
+// The same over a page already parsed from `source`.
+HtmlImportResult import_html(const dom::Document& page, std::string_view source, bool strip_chrome);
 
 }  // namespace kwo_html

@@ -413,7 +413,7 @@ bool OpenElements::start_formatting(const TagToken& token) {
         reconstruct_formatting();
     }
     Frame& frame = frames_.back();
-    const std::uint64_t key = static_cast<std::uint64_t>(token.tag) * 1099511628211ull + token.attrs_key;
+    const std::uint64_t key = static_cast<std::uint64_t>(token.tag) * 1099511628211ull + attributes_key(token);
     std::size_t same = 0, earliest = npos;
     for (std::size_t i = 0; i < frame.list.size(); ++i) {
         if (frame.list[i].key != key) continue;

@@ -38,7 +38,56 @@ GumboTag tag_of(std::string_view name) {
     return gumbo_tagn_enum(buffer, static_cast<unsigned int>(name.size()));
 }
 
+// Reads attributes from `at` up to the closing ">"; returns the offset past it, or npos
+// when the text ends inside the tag. With `key`, the attributes' hashes are summed into
+// it (a sum: the order of attributes does not matter).
+std::size_t scan_attributes(std::string_view html, std::size_t at, bool& self_closing,
+                            std::uint64_t* key) {
+    const std::size_t n = html.size();
+    for (;;) {
+        while (at < n && (is_space(html[at]) || html[at] == '/')) {
+            if (html[at] == '/' && at + 1 < n && html[at + 1] == '>') self_closing = true;
+            ++at;
+        }
+        if (at >= n) return std::string_view::npos;
+        if (html[at] == '>') return at + 1;
+        std::size_t name_begin = at++;  // a first "=" belongs to the name
+        while (at < n && !is_space(html[at]) && html[at] != '/' && html[at] != '>' && html[at] != '=') ++at;
+        std::size_t name_end = at;
+        std::size_t value_begin = 0, value_end = 0;
+        bool has_value = false;
+        while (at < n && is_space(html[at])) ++at;
+        if (at < n && html[at] == '=') {
+            ++at;
+            while (at < n && is_space(html[at])) ++at;
+            has_value = true;
+            value_begin = at;
+            if (at < n && (html[at] == '"' || html[at] == '\'')) {
+                std::size_t close = html.find(html[at], at + 1);
+                if (close == std::string_view::npos) return std::string_view::npos;
+                value_begin = at + 1;
+                value_end = close;
+                at = close + 1;
+            } else {
+                while (at < n && !is_space(html[at]) && html[at] != '>') ++at;
+                value_end = at;
+            }
+        }
+        if (!key) continue;
+        std::uint64_t h = hash_lower(html.substr(name_begin, name_end - name_begin));
+        if (has_value) h = hash_raw(html.substr(value_begin, value_end - value_begin), h * kFnvPrime);
+        *key += h;
+    }
+}
+
 }  // namespace
+
+std::uint64_t attributes_key(const TagToken& token) {
+    bool self_closing = false;
+    std::uint64_t key = 0;
+    scan_attributes(token.attributes, 0, self_closing, &key);
+    return key;
+}
 
 bool is_raw_text(GumboTag tag) {
     switch (tag) {
@@ -109,46 +158,13 @@ bool TagScanner::start_or_end_tag(std::size_t lt, TagToken& token) {
     std::string_view name = html_.substr(name_begin, at - name_begin);
     token.tag = tag_of(name);
     token.name = name;
-    at = read_attributes(at, token);
+    std::size_t attributes_begin = at;
+    at = scan_attributes(html_, at, token.self_closing, nullptr);
     if (at == std::string_view::npos) return false;
+    token.attributes = html_.substr(attributes_begin, at - attributes_begin);
     token.end = at;
     pos_ = at;
     return true;
-}
-
-// Reads attributes up to the closing ">"; returns the offset past it, or npos when the
-// page ends inside the tag.
-std::size_t TagScanner::read_attributes(std::size_t at, TagToken& token) const {
-    const std::size_t n = html_.size();
-    for (;;) {
-        while (at < n && (is_space(html_[at]) || html_[at] == '/')) {
-            if (html_[at] == '/' && at + 1 < n && html_[at + 1] == '>') token.self_closing = true;
-            ++at;
-        }
-        if (at >= n) return std::string_view::npos;
-        if (html_[at] == '>') return at + 1;
-        std::size_t name_begin = at++;  // a first "=" belongs to the name
-        while (at < n && !is_space(html_[at]) && html_[at] != '/' && html_[at] != '>' && html_[at] != '=') ++at;
-        std::uint64_t key = hash_lower(html_.substr(name_begin, at - name_begin));
-        while (at < n && is_space(html_[at])) ++at;
-        if (at < n && html_[at] == '=') {
-            ++at;
-            while (at < n && is_space(html_[at])) ++at;
-            std::size_t value_begin = at, value_end;
-            if (at < n && (html_[at] == '"' || html_[at] == '\'')) {
-                std::size_t close = html_.find(html_[at], at + 1);
-                if (close == std::string_view::npos) return std::string_view::npos;
-                value_begin = at + 1;
-                value_end = close;
-                at = close + 1;
-            } else {
-                while (at < n && !is_space(html_[at]) && html_[at] != '>') ++at;
-                value_end = at;
-            }
-            key = hash_raw(html_.substr(value_begin, value_end - value_begin), key * kFnvPrime);
-        }
-        token.attrs_key += key;  // a sum: the order of attributes does not matter
-    }
 }
 
 // "<!--" comments (ended by "-->" or "--!>", or at once by "<!-->" and "<!--->"), and

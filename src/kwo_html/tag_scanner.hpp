@@ -21,7 +21,7 @@ struct TagToken {
     // GUMBO_TAG_UNKNOWN, and an end tag of any unknown name closes the nearest of them.
     GumboTag tag = GUMBO_TAG_UNKNOWN;
     std::string_view name;        // as written
-    std::uint64_t attrs_key = 0;  // the attributes as an unordered set, hashed
+    std::string_view attributes;  // the tag's bytes after its name, up to and with its ">"
     std::size_t begin = 0;        // the tag's bytes in the page
     std::size_t end = 0;
 };
@@ -42,7 +42,6 @@ public:
 
 private:
     bool start_or_end_tag(std::size_t lt, TagToken& token);
-    std::size_t read_attributes(std::size_t at, TagToken& token) const;
     std::size_t skip_markup_declaration(std::size_t lt) const;
     std::size_t skip_to_raw_text_end(std::size_t from) const;
 
@@ -54,6 +53,10 @@ private:
     std::string_view raw_text_name_;
     bool plaintext_ = false;
 };
+
+// The attributes of a tag as an unordered set, hashed: equal keys are equal sets. Only
+// formatting elements are compared so, so the key is computed on demand.
+std::uint64_t attributes_key(const TagToken& token);
 
 // Whether the tree builder reads the element's content as text up to its end tag.
 bool is_raw_text(GumboTag tag);

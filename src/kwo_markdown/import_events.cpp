@@ -2,8 +2,11 @@
 // containers an enter and an exit and leaves a single enter; a code block is a leaf there,
 // so it is replayed as start, one text event holding its literal, and end.
 #include "import_events.hpp"
+
+#include "../kwo_core/unicode.hpp"
 #include "import_nesting.hpp"
 #include "import_tables.hpp"
+#include "parser_arena.hpp"
 
 #include <cstring>
 #include <string>
@@ -18,14 +21,6 @@ namespace kwo_markdown::importer {
 
 namespace {
 
-struct ParserDeleter { void operator()(cmark_parser* p) const { cmark_parser_free(p); } };
-struct NodeDeleter { void operator()(cmark_node* n) const { cmark_node_free(n); } };
-struct IterDeleter { void operator()(cmark_iter* i) const { cmark_iter_free(i); } };
-
-using ParserPtr = std::unique_ptr<cmark_parser, ParserDeleter>;
-using NodePtr = std::unique_ptr<cmark_node, NodeDeleter>;
-using IterPtr = std::unique_ptr<cmark_iter, IterDeleter>;
-
 std::string_view view_of(const char* text) { return text ? std::string_view(text) : std::string_view(); }
 
 // cmark-gfm registers extensions in a process-wide list without a lock, so the table
@@ -39,18 +34,23 @@ cmark_syntax_extension* table_extension() {
     return table;
 }
 
-NodePtr parse_whole_text(std::string_view source) {
-    // Invalid UTF-8 (possible from callers other than Python) is replaced, so every
-    // string in the tree stays valid UTF-8.
-    ParserPtr parser(cmark_parser_new(CMARK_OPT_DEFAULT | CMARK_OPT_VALIDATE_UTF8));
-    if (cmark_syntax_extension* table = table_extension()) {
-        cmark_parser_attach_syntax_extension(parser.get(), table);
-    }
+// The parser, its tree and everything they hold live in the arena named by the
+// thread's ArenaScope; they are released with it.
+cmark_node* parse_whole_text(std::string_view source) {
     std::string markers_capped, columns_capped;
     std::string_view text = cap_container_markers(source, markers_capped);
     text = cap_table_columns(text, columns_capped);
-    cmark_parser_feed(parser.get(), text.data(), text.size());
-    return NodePtr(cmark_parser_finish(parser.get()));
+    // Invalid UTF-8 (possible from callers other than Python) is replaced, so every
+    // string in the tree stays valid UTF-8. The parser's own check runs line by line
+    // and copies as it goes; text that is valid already (all text from Python) skips it.
+    int options = CMARK_OPT_DEFAULT;
+    if (!kwo_core::is_valid_utf8(text)) options |= CMARK_OPT_VALIDATE_UTF8;
+    cmark_parser* parser = cmark_parser_new_with_mem(options, ParserArena::hooks());
+    if (cmark_syntax_extension* table = table_extension()) {
+        cmark_parser_attach_syntax_extension(parser, table);
+    }
+    cmark_parser_feed(parser, text.data(), text.size());
+    return cmark_parser_finish(parser);
 }
 
 // The table extension's node types are assigned at run time; they are known by name.
@@ -88,9 +88,15 @@ bool in_tight_item(cmark_node* paragraph) {
 
 }  // namespace
 
+// The parser asks for about this many bytes per byte of text.
+constexpr std::size_t kArenaBytesPerTextByte = 4;
+
 struct MarkdownEventStream::Impl {
-    NodePtr document;
-    IterPtr iter;  // declared after the tree it walks, so it is freed first
+    explicit Impl(std::size_t text_size) : arena(text_size * kArenaBytesPerTextByte) {}
+
+    ParserArena arena;
+    cmark_node* document = nullptr;  // in the arena, with the iterator
+    cmark_iter* iter = nullptr;
     // Node types of the table extension seen so far, with their tags.
     std::vector<std::pair<int, EventTag>> extension_tags;
     // A code block still owes its text and end events.
@@ -174,9 +180,9 @@ struct MarkdownEventStream::Impl {
             return true;
         }
         for (;;) {
-            cmark_event_type ev = cmark_iter_next(iter.get());
+            cmark_event_type ev = cmark_iter_next(iter);
             if (ev == CMARK_EVENT_DONE || ev == CMARK_EVENT_NONE) return false;
-            cmark_node* node = cmark_iter_get_node(iter.get());
+            cmark_node* node = cmark_iter_get_node(iter);
             auto type = cmark_node_get_type(node);
             if (type == CMARK_NODE_DOCUMENT) continue;  // the root builder stands for it
             if (ev == CMARK_EVENT_ENTER && leaf(node, type, event)) return true;
@@ -186,13 +192,19 @@ struct MarkdownEventStream::Impl {
     }
 };
 
-MarkdownEventStream::MarkdownEventStream(std::string_view source) : impl_(std::make_unique<Impl>()) {
+MarkdownEventStream::MarkdownEventStream(std::string_view source)
+    : impl_(std::make_unique<Impl>(source.size())) {
+    ArenaScope scope(impl_->arena);
     impl_->document = parse_whole_text(source);
-    impl_->iter.reset(cmark_iter_new(impl_->document.get()));
+    impl_->iter = cmark_iter_new(impl_->document);
 }
 
 MarkdownEventStream::~MarkdownEventStream() = default;
 
-bool MarkdownEventStream::next(MarkdownEvent& event) { return impl_->next(event); }
+// Reading a literal may allocate (the parser copies it out to end it with a NUL).
+bool MarkdownEventStream::next(MarkdownEvent& event) {
+    ArenaScope scope(impl_->arena);
+    return impl_->next(event);
+}
 
 }  // namespace kwo_markdown::importer

@@ -86,8 +86,7 @@ bool is_hidden(const kwo_html::dom::Element& el) {
 
 // The text a reader sees in the fragment (script, styles and templates aside), its
 // white space collapsed.
-std::string visible_text(std::string_view html) {
-    kwo_html::dom::Document page(html);
+std::string visible_text(const kwo_html::dom::Document& page) {
     std::string text;
     kwo_html::dom::walk_descendants(page.node(), [&](kwo_html::dom::Node node, std::size_t) {
         if (auto el = node.as_element(); el && is_hidden(*el)) return kwo_html::dom::Walk::SkipChildren;
@@ -112,13 +111,12 @@ Block paragraph_of(std::string text) {
 // elements it knows (text directly in a div goes); when that loses words, the
 // fragment's visible text becomes one paragraph instead.
 Blocks html_block_content(std::string_view html) {
-    Blocks blocks = std::move(kwo_html::import_html(html, false).document.blocks);
-    std::string seen = visible_text(html);
-    std::size_t wanted = count_word_bytes(seen);
-    if (wanted == 0) return blocks;
+    kwo_html::dom::Document page(html);
     Document kept;
-    kept.blocks = blocks;
-    if (count_word_bytes(render_markdown(kept)) >= wanted) return blocks;
+    kept.blocks = std::move(kwo_html::import_html(page, html, false).document.blocks);
+    std::string seen = visible_text(page);
+    std::size_t wanted = count_word_bytes(seen);
+    if (wanted == 0 || count_word_bytes(render_markdown(kept)) >= wanted) return std::move(kept.blocks);
     Blocks text;
     text.push_back(paragraph_of(std::move(seen)));
     return text;

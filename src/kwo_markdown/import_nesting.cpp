@@ -72,6 +72,25 @@ std::size_t excess_marker(std::string_view line) {
     }
 }
 
+// Whether the line starts with a run of blanks and marker characters long enough to
+// reach a cap: that takes more markers than the cap allows, each one character at least,
+// or the cap's column, which a tab moves by four at most.
+constexpr std::size_t kShortestCappedRun =
+    kMaxContainerMarkersPerLine < kMaxContainerMarkerColumn / 4 ? kMaxContainerMarkersPerLine
+                                                                : kMaxContainerMarkerColumn / 4;
+
+bool is_marker_run_char(char c) {
+    return is_blank_char(c) || (c >= '0' && c <= '9') || c == '>' || c == '-' || c == '+' ||
+           c == '*' || c == '.' || c == ')';
+}
+
+bool may_reach_cap(std::string_view line) {
+    if (line.size() < kShortestCappedRun) return false;
+    for (std::size_t i = 0; i < kShortestCappedRun; ++i)
+        if (!is_marker_run_char(line[i])) return false;
+    return true;
+}
+
 }  // namespace
 
 std::string_view cap_container_markers(std::string_view source, std::string& capped) {
@@ -81,7 +100,8 @@ std::string_view cap_container_markers(std::string_view source, std::string& cap
     while (line_start < source.size()) {
         std::size_t line_end = source.find('\n', line_start);
         if (line_end == std::string_view::npos) line_end = source.size();
-        std::size_t at = excess_marker(source.substr(line_start, line_end - line_start));
+        std::string_view line = source.substr(line_start, line_end - line_start);
+        std::size_t at = may_reach_cap(line) ? excess_marker(line) : std::string_view::npos;
         if (at != std::string_view::npos) {
             if (capped.empty()) capped.reserve(source.size() + 64);
             capped.append(source, copied, line_start + at - copied);

@@ -1,5 +1,7 @@
 #include "import_tables.hpp"
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace kwo_markdown::importer {
@@ -137,9 +139,25 @@ private:
     bool changed_ = false;
 };
 
+// Whether some line holds more pipes than a row may have cells; most text has no such
+// line, and is then passed on without a look at its tables.
+bool has_wide_line(std::string_view source) {
+    const char* end = source.data() + source.size();
+    for (const char* at = source.data(); at < end;) {
+        const char* pipe = static_cast<const char*>(std::memchr(at, '|', end - at));
+        if (!pipe) return false;
+        const char* line_end = static_cast<const char*>(std::memchr(pipe, '\n', end - pipe));
+        if (!line_end) line_end = end;
+        if (static_cast<std::size_t>(std::count(pipe, line_end, '|')) > kMaxTableColumns) return true;
+        at = line_end;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::string_view cap_table_columns(std::string_view source, std::string& capped) {
+    if (!has_wide_line(source)) return source;
     TableCapper capper(source, capped);
     FenceTracker fences;
     bool in_table = false;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -94,6 +95,9 @@ private:
     void finish_builder(BlockBuilder&& b, BlockBuilder& parent, const MarkdownEvent& event);
 
     std::vector<BlockBuilder> stack_;
+    // Each distinct inline tag is read through the HTML importer once per document. The
+    // keys are the parser's texts, which live as long as the event stream, longer than this.
+    std::unordered_map<std::string_view, InlineTag> inline_tags_;
     StringMap metadata_;
     int open_block_containers_ = 0;
     int open_inline_containers_ = 0;
@@ -128,7 +132,9 @@ BlockBuilder& TreeBuilder::open_inline_container(BuilderKind kind, const Markdow
 // closing tag or the end of the container around; another tag stands for what it
 // holds.
 void TreeBuilder::inline_html(std::string_view html) {
-    InlineTag tag = read_inline_tag(html);
+    auto known = inline_tags_.find(html);
+    if (known == inline_tags_.end()) known = inline_tags_.emplace(html, read_inline_tag(html)).first;
+    InlineTag tag = known->second;
     switch (tag.action) {
         case InlineTagAction::None: break;
         case InlineTagAction::Insert: append_all(stack_.back().inlines, std::move(tag.inlines)); break;
@@ -223,20 +229,21 @@ void TreeBuilder::close_top(const MarkdownEvent& event) {
         --stack_.back().flattened_inside;
         return;
     }
-    BlockBuilder b = std::move(stack_.back());
-    stack_.pop_back();
-    if (stack_.empty()) throw std::logic_error("stack underflow on parent");
+    if (stack_.size() < 2) throw std::logic_error("stack underflow on parent");
+    // The builder is finished where it stands, then dropped: it is never moved whole.
+    BlockBuilder& b = stack_.back();
     if (b.kind == BuilderKind::BlockQuote || b.kind == BuilderKind::List) --open_block_containers_;
     if (b.kind == BuilderKind::Emphasis || b.kind == BuilderKind::Strong ||
         (b.kind == BuilderKind::Link && event.tag == EventTag::Link)) {
         --open_inline_containers_;
     }
-    finish_builder(std::move(b), stack_.back(), event);
+    finish_builder(std::move(b), stack_[stack_.size() - 2], event);
+    stack_.pop_back();
 }
 
 // The title rule: a non-empty level-1 heading before every other top-level block.
 void TreeBuilder::finish_heading(BlockBuilder&& b, BlockBuilder& parent) {
-    if (b.heading_level == 1 && stack_.size() == 1 && parent.flattened_inside == 0 &&
+    if (b.heading_level == 1 && &parent == &stack_.front() && parent.flattened_inside == 0 &&
         parent.children.empty() &&
         !metadata_.count("title")) {
         std::string title = inlines_to_text(b.inlines, TextStyle::Plain);

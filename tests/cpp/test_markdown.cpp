@@ -1,14 +1,19 @@
 // Markdown rendering of trees nested deeper than any parser or JSON IR produces: the
 // renderer keeps every level's structure and stays within a small thread stack.
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "check.hpp"
 #include "kwo_core/ast.hpp"
 #include "kwo_markdown/emitter.hpp"
+#include "kwo_markdown/import_nesting.hpp"
+#include "kwo_markdown/import_tables.hpp"
+#include "kwo_markdown/parser_arena.hpp"
 
 using namespace kwo_core;
 using kwo_test::check;
+using kwo_test::check_eq;
 using kwo_test::on_small_stack;
 
 namespace {
@@ -65,6 +70,89 @@ void deep_trees() {
           "every list item kept, each indented under the one before");
 }
 
+std::string repeat(const std::string& unit, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += unit;
+    return out;
+}
+
+// Lines just inside and just past each cap: a line is rewritten exactly when it reaches
+// a cap, wherever it stands in the text.
+void caps_at_their_edges() {
+    using kwo_markdown::importer::cap_container_markers;
+    using kwo_markdown::importer::cap_table_columns;
+    struct Case {
+        std::string line, want;
+    };
+    const Case markers[] = {
+        {repeat(">", 32) + " x", repeat(">", 32) + " x"},
+        {repeat(">", 33) + " x", repeat(">", 32) + "\\> x"},
+        {repeat("1. ", 32) + "x", repeat("1. ", 32) + "x"},
+        {repeat("1. ", 33) + "x", repeat("1. ", 32) + "1\\. x"},
+        {repeat("\t", 31) + "- x", repeat("\t", 31) + "- x"},
+        {repeat("\t", 32) + "- x", repeat("\t", 32) + "\\- x"},
+        {std::string(127, ' ') + "* x", std::string(127, ' ') + "* x"},
+        {std::string(128, ' ') + "* x", std::string(128, ' ') + "\\* x"},
+        {repeat("- ", 40), repeat("- ", 40)},  // a thematic break
+    };
+    for (const Case& c : markers) {
+        for (const std::string& around : {std::string(), std::string("text\n")}) {
+            std::string capped;
+            std::string source = around + c.line + "\n" + around;
+            check_eq(std::string(cap_container_markers(source, capped)), around + c.want + "\n" + around,
+                     "container markers capped at their edge");
+        }
+    }
+    const std::string row128 = "|" + repeat(" a |", 128), row129 = "|" + repeat(" a |", 129);
+    // The 129th cell joins the 128th, its pipe escaped.
+    const std::string capped129 = "|" + repeat(" a |", 127) + " a \\| a |";
+    const std::string delim128 = "|" + repeat("---|", 128), delim129 = "|" + repeat("---|", 129);
+    const Case tables[] = {
+        {row128 + "\n" + delim128 + "\n" + row128, row128 + "\n" + delim128 + "\n" + row128},
+        {row129 + "\n" + delim129 + "\n" + row129,
+         capped129 + "\n" + delim128 + "\n" + capped129},
+        {"text " + repeat("|", 200), "text " + repeat("|", 200)},  // no table
+    };
+    for (const Case& c : tables) {
+        std::string capped;
+        check_eq(std::string(cap_table_columns(c.line + "\n", capped)), c.want + "\n",
+                 "table rows capped at their edge");
+    }
+}
+
+// Blocks keep their bytes through every kind of growth: in place at the end of a
+// chunk, moved out of a shared chunk, and grown within a chunk of their own.
+void parser_arena_blocks() {
+    using kwo_markdown::importer::ArenaScope;
+    using kwo_markdown::importer::ParserArena;
+    ParserArena arena(0);
+    ArenaScope scope(arena);
+    cmark_mem* mem = ParserArena::hooks();
+    auto* zeroed = static_cast<unsigned char*>(mem->calloc(100, 1));
+    bool all_zero = true;
+    for (int i = 0; i < 100; ++i) all_zero &= zeroed[i] == 0;
+    check(all_zero, "calloc gives zeroed memory");
+
+    const std::string text = "a growing buffer";
+    char* grown = static_cast<char*>(mem->calloc(1, text.size()));
+    std::memcpy(grown, text.data(), text.size());
+    for (std::size_t size : {64u, 512u, 3000u, 100000u, 400000u, 48u}) {
+        grown = static_cast<char*>(mem->realloc(grown, size));
+        check(std::string(grown, text.size()) == text, "a block keeps its bytes as it grows");
+        std::memset(grown + text.size(), 'x', size - text.size());
+    }
+    void* other = mem->calloc(1, 32);
+    mem->free(grown);
+    mem->free(other);
+    void* reused = mem->calloc(1, 32);
+    check(reused == other, "the latest block given back is cut again");
+    mem->free(zeroed);
+}
+
 }  // namespace
 
-void run_markdown_tests() { on_small_stack(deep_trees, 512 * 1024); }
+void run_markdown_tests() {
+    parser_arena_blocks();
+    on_small_stack(deep_trees, 512 * 1024);
+    caps_at_their_edges();
+}

@@ -1,0 +1,75 @@
+#include "chunk_arena.hpp"
+
+#include <cstdlib>
+#include <limits>
+
+namespace kwo_core {
+
+namespace {
+
+constexpr std::size_t kMinChunk = 4 * 1024;
+constexpr std::size_t kMaxChunk = 4 * ChunkArena::kLargeBlock;
+
+std::size_t round_up(std::size_t size) {
+    return (size + ChunkArena::kAlign - 1) / ChunkArena::kAlign * ChunkArena::kAlign;
+}
+
+}  // namespace
+
+ChunkArena::ChunkArena(std::size_t expected) : next_chunk_(kMinChunk) {
+    while (next_chunk_ < kMaxChunk && next_chunk_ < expected) next_chunk_ *= 2;
+}
+
+ChunkArena::~ChunkArena() {
+    for (void* chunk : chunks_) std::free(chunk);
+}
+
+bool ChunkArena::keep(void* chunk) {
+    try {
+        chunks_.push_back(chunk);
+        return true;
+    } catch (...) {
+        std::free(chunk);
+        return false;
+    }
+}
+
+void* ChunkArena::allocate(std::size_t size) {
+    if (size > std::numeric_limits<std::size_t>::max() / 2) return nullptr;
+    size = round_up(size);
+    if (size > next_chunk_ / 4) {
+        // A large block gets a chunk of its own; the current chunk stays in use.
+        void* chunk = std::malloc(size);
+        return chunk && keep(chunk) ? chunk : nullptr;
+    }
+    if (size > left_) {
+        void* chunk = std::malloc(next_chunk_);
+        if (!chunk || !keep(chunk)) return nullptr;
+        next_ = static_cast<char*>(chunk);
+        left_ = next_chunk_;
+        if (next_chunk_ < kMaxChunk) next_chunk_ *= 2;
+    }
+    latest_ = next_;
+    next_ += size;
+    left_ -= size;
+    return latest_;
+}
+
+bool ChunkArena::resize_latest(void* block, std::size_t old_size, std::size_t new_size) {
+    if (!is_latest(block)) return false;
+    old_size = round_up(old_size);
+    new_size = round_up(new_size);
+    if (new_size > old_size + left_) return false;
+    left_ = left_ + old_size - new_size;
+    next_ = latest_ + new_size;
+    return true;
+}
+
+void ChunkArena::release_latest(void* block, std::size_t size) {
+    if (!is_latest(block)) return;
+    left_ += round_up(size);
+    next_ = latest_;
+    latest_ = nullptr;
+}
+
+}  // namespace kwo_core
