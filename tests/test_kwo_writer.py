@@ -201,6 +201,47 @@ def assert_text_kept(before_json, after_json):
     assert not missing, f"text lost: {''.join(missing.elements())[:80]!r}"
 
 
+# ---- trees the any-tree search found losing a character or formatting twice ------------
+
+FOUND = [
+    # A reference opening a later line of a paragraph: an escape before its "@" made the
+    # backslash in its target an escape; the content is written as literal text instead.
+    (doc(para(em(SOFT, ref("\\")))), None),
+    (doc(para(footnote(SOFT, ref("a\\")))), None),
+    (doc(lst(item("a", para("b", SOFT, "> c")))), None),
+    # In list item children a directive's body ran on over the blocks after it.
+    (doc(lst(item([], table([], []), para(link("|\\"))))), "same"),
+    (doc(lst(item([], callout("Note", ["x"]), para("y")))), "same"),
+    (doc(lst(item([], callout("Note", []), quote(para("1"))))), "same"),
+    (doc(lst(item([], media("Figure", "s"), quote(codeblock("1"))))), "same"),
+    (doc(lst(item([], lst(item([], media("Figure", "s")), "1")))), None),
+    (doc(lst(item([], quote(media("Figure", "s")), quote(para("1"))))), "same"),
+    # In list item children a body line lost its leading white space.
+    (doc(lst(item([], callout("Note", [" 1"])))), "same"),
+    # Blocks that write nothing left an empty line or a line ending a body behind.
+    (doc(lst(item([], section([]), para()), item([]))), doc(lst(item([], section([])), item([])))),
+    (doc(lst(item([], quote(callout("Note", []), para())))), doc(lst(item([], quote(callout("Note", [])))))),
+    (doc(lst(item([], callout("Note", []), para(em())), item("b"))),
+     doc(lst(item([], callout("Note", [])), item("b")))),
+    # A backslash ending a skill text line escaped the line feed before the next line.
+    (doc(skill("Skill", ["\\"], callout("Note", []))), None),
+    # A leaf among the blocks of a numbered item takes the blocks after the list as text.
+    (doc(lst(item([], skill("Step", [])), ordered=True), quote(table([], [], caption="~", id="~"))), None),
+    # Line feeds at the end of a paragraph or a title left an escape alone at the end.
+    (doc(para("a)", "\n", HARD, "\n")), doc(para("a)"))),
+    (doc(section(["A", SOFT, " "])), doc(section("A"))),
+]
+
+
+@pytest.mark.parametrize("ir, expected", FOUND)
+def test_found_trees_keep_their_text_and_settle(ir, expected):
+    written = vantrel.render(ir, "kwo")
+    assert_text_kept(ir, vantrel.parse(written))
+    assert_formatting_settles(written)
+    if expected:
+        assert round_trip(ir) == tree(ir if expected == "same" else expected)
+
+
 # ---- properties ------------------------------------------------------------------------
 
 KWO_TOKENS = [
@@ -387,9 +428,6 @@ ANY_BLOCK = st.recursive(ANY_LEAF, lambda inner: st.one_of(
               ANY_INLINES, st.lists(inner, max_size=3))), max_leaves=8)
 
 
-# Known gaps the search still finds now and then: a backslash in a reference inside a
-# footnote, and text after a soft break that opens with ">" inside a list item.
-@pytest.mark.xfail(strict=False, reason="known writer gaps that lose a character, not yet mended")
 @MANY
 @given(st.dictionaries(ANY_TEXT, ANY_TEXT, max_size=2), st.lists(ANY_BLOCK, max_size=4))
 def test_any_tree_keeps_its_text_and_formats_to_a_fixed_point(metadata, blocks):
@@ -453,3 +491,30 @@ def test_lint_and_scan_run_on_every_corpus_file_and_its_kwo(tmp_path):
             result = kwo(command, "--json", *files)
             assert result.returncode in (0, 1), result.stderr
             assert len(json.loads(result.stdout)) == len(files)
+
+
+
+from test_skill_md import REAL_FILES, STEP_HEADINGS, block_lines, body_lines  # noqa: E402
+
+
+def words(lines):
+    """The letters and digits of `lines`, in order: markup aside (a section or a list in
+    a skill has no KWO spelling and comes back as its source text)."""
+    return "".join(c for line in lines for c in line if c.isalnum())
+
+
+@needs_corpus
+@pytest.mark.parametrize("path", REAL_FILES, ids=lambda p: p.name)
+def test_skill_md_through_kwo_keeps_every_line(path):
+    """Import, write as KWO, export_skill_md of that source, import again: the words of
+    every non-empty line of the body come back (a skill block's own text comes before
+    its children, so blocks may move)."""
+    text = path.read_text(encoding="utf-8")
+    source = vantrel.render(imported(path, "skill-md"), "kwo")
+    again = json.loads(vantrel.import_skill_md(vantrel.export_skill_md(source)))
+    held = words(block_lines(again))
+    # A steps section is headed "Steps" whatever its heading was.
+    wanted = [line for line in body_lines(text)
+              if not (line.startswith("## ") and line[3:].strip().lower() in STEP_HEADINGS)]
+    # Numbered lines read as steps or as list items: the "N. " marking them goes too.
+    assert not [line for line in wanted if words([line.removeprefix("N. ")]) not in held]

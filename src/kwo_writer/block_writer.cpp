@@ -65,8 +65,67 @@ std::string keep_leading_space(std::string text) {
 }
 
 // Inline text that has to stay on one line: its line feeds become spaces.
+// Breaks (a line feed) and emphasis without content (no spelling, no text) write no
+// text of their own.
+bool writes_no_text(const Inline& node) {
+    if (std::holds_alternative<SoftBreak>(node) || std::holds_alternative<HardBreak>(node)) return true;
+    const auto* em = std::get_if<Emphasis>(&node);
+    return em && em->content.empty();
+}
+
+// White space at the end of a one-line text is trimmed when read: it is left out, so
+// that no escape written in front of it is left standing alone at the end.
+bool ends_with_space(const Inlines& inlines) {
+    if (inlines.empty()) return false;
+    if (writes_no_text(inlines.back())) return true;
+    const auto* text = std::get_if<Text>(&inlines.back());
+    return text && trim_end(text->text).size() != text->text.size();
+}
+
+Inlines without_trailing_space(Inlines inlines) {
+    while (ends_with_space(inlines)) {
+        auto* text = std::get_if<Text>(&inlines.back());
+        std::size_t kept = text ? trim_end(text->text).size() : 0;
+        if (kept == 0) {
+            inlines.pop_back();
+        } else {
+            text->text.resize(kept);
+        }
+    }
+    return inlines;
+}
+
+// The end of a paragraph: line feeds there, and the white space around them, are
+// dropped when read; written, they would leave an escape standing alone at the end.
+// The length of the text's end that stays: npos when nothing of it goes.
+std::size_t kept_before_feeds(std::string_view text) {
+    std::size_t kept = trim_end(text).size();
+    std::string_view tail = text.substr(kept);
+    return tail.find('\n') == std::string_view::npos ? std::string_view::npos : kept;
+}
+
+bool ends_with_feed(const Inlines& inlines) {
+    if (inlines.empty()) return false;
+    if (writes_no_text(inlines.back())) return true;
+    const auto* text = std::get_if<Text>(&inlines.back());
+    return text && kept_before_feeds(text->text) != std::string_view::npos;
+}
+
+Inlines without_trailing_feeds(Inlines inlines) {
+    while (ends_with_feed(inlines)) {
+        auto* text = std::get_if<Text>(&inlines.back());
+        std::size_t kept = text ? kept_before_feeds(text->text) : 0;
+        if (kept == 0) {
+            inlines.pop_back();
+        } else {
+            text->text.resize(kept);
+        }
+    }
+    return inlines;
+}
+
 std::string one_line(const Inlines& inlines) {
-    std::string text = write_inlines(inlines);
+    std::string text = ends_with_space(inlines) ? write_inlines(without_trailing_space(inlines)) : write_inlines(inlines);
     for (char& c : text)
         if (c == '\n') c = ' ';
     return keep_leading_space(std::move(text));
@@ -204,6 +263,51 @@ bool fits_section_body(const Blocks& children) {
     return true;
 }
 
+// A paragraph that writes no line (nothing but line feeds and the white space around
+// them) reads back as nothing: it is left out before writing, so that nothing written
+// stands for it (an empty line, an item's trailing space, a line ending a body).
+bool is_silent(const Block& b) {
+    const auto* p = std::get_if<Paragraph>(&b.kind);
+    if (!p) return false;
+    for (auto it = p->content.rbegin(); it != p->content.rend(); ++it) {
+        if (writes_no_text(*it)) continue;
+        const auto* text = std::get_if<Text>(&*it);
+        if (!text || (!text->text.empty() && kept_before_feeds(text->text) != 0)) return false;
+    }
+    return true;
+}
+
+// Calls `f` on every block list the block holds.
+template <class B, class F>
+void for_each_block_list(B& b, F&& f) {
+    std::visit(
+        [&](auto& kind) {
+            using T = std::decay_t<decltype(kind)>;
+            if constexpr (std::is_same_v<T, Section> || std::is_same_v<T, SkillBlock>) f(kind.children);
+            else if constexpr (std::is_same_v<T, BlockQuote>) f(kind.content);
+            else if constexpr (std::is_same_v<T, List>)
+                for (auto& item : kind.items) f(item.children);
+        },
+        static_cast<std::conditional_t<std::is_const_v<B>, const BlockKindVariant&, BlockKindVariant&>>(b.kind));
+}
+
+bool has_silent_paragraph(const Blocks& list, int depth) {
+    if (depth >= kMaxBlockDepth) return false;
+    for (const Block& b : list) {
+        if (is_silent(b)) return true;
+        bool found = false;
+        for_each_block_list(b, [&](const Blocks& inner) { found = found || has_silent_paragraph(inner, depth + 1); });
+        if (found) return true;
+    }
+    return false;
+}
+
+void drop_silent_paragraphs(Blocks& list, int depth) {
+    if (depth >= kMaxBlockDepth) return;
+    std::erase_if(list, is_silent);
+    for (Block& b : list) for_each_block_list(b, [&](Blocks& inner) { drop_silent_paragraphs(inner, depth + 1); });
+}
+
 void append_number(std::string& out, double value) {
     char buf[64];
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
@@ -243,6 +347,12 @@ private:
     // One line: the prefix of the enclosing quotes and items, then `text`. An empty
     // line keeps only the visible part of the prefix (">" for a quote).
     void line(std::string_view text) {
+        open_backslash_ = std::string::npos;
+        if (end_body_first_) {
+            end_body_first_ = false;
+            line(kEndOfBody);
+        }
+        body_open_ = false;
         out_.append(prefix_);
         if (text.empty()) {
             while (!out_.empty() && out_.back() == ' ' && out_.size() > line_start()) out_.pop_back();
@@ -266,10 +376,18 @@ private:
                 continue;
             }
             if (i > 0 && layout == Layout::Loose) line("");
+            // Without an empty line two quotes would read as one: a metadata line, which
+            // reads as nothing, keeps them apart.
+            if (i > 0 && layout == Layout::Compact && std::holds_alternative<BlockQuote>(b.kind) &&
+                std::holds_alternative<BlockQuote>(list[i - 1].kind)) {
+                line(kEndOfBody);
+            }
             raw_at_ = layout == Layout::Loose || raw_at[i];
             block(b, layout, depth);
-            // A section may end with its children written after it, a leaf among them.
-            if (!std::holds_alternative<Section>(b.kind)) {
+            // A section may end with its children written after it, and a numbered list
+            // with the blocks of its items, a leaf among them.
+            const auto* numbered = std::get_if<List>(&b.kind);
+            if (!std::holds_alternative<Section>(b.kind) && !(numbered && numbered->ordered)) {
                 const auto* skill = std::get_if<SkillBlock>(&b.kind);
                 in_leaf_ = skill && !is_container(skill->skill_type);
             }
@@ -306,6 +424,7 @@ private:
     }
 
     void block(const Block& b, Layout layout, int depth) {
+        end_open_body(b);
         std::visit(
             [&](const auto& kind) {
                 using T = std::decay_t<decltype(kind)>;
@@ -326,6 +445,19 @@ private:
             static_cast<const BlockKindVariant&>(b.kind));
     }
 
+    // A directive's body runs to an empty line, a line beginning with "@" or a metadata
+    // line. Where blocks are written without empty lines between them (list item
+    // children), a block that does not begin with "@" would join the body before it:
+    // a metadata line ends that body first, and reads as nothing after the header.
+    // Before a paragraph the line is written with its first line: one that writes none
+    // leaves the body open for the next block. Other blocks get it at once, with the
+    // prefix of the text that holds them (a quote's lines come under its own).
+    void end_open_body(const Block& next) {
+        bool paragraph = std::holds_alternative<Paragraph>(next.kind);
+        end_body_first_ = body_open_ && paragraph;
+        if (body_open_ && !paragraph && !opens_with_directive(next)) line(kEndOfBody);
+    }
+
     // Writes `children` under a new prefix (or under none past the depth cap).
     void nested(std::string_view prefix, const Blocks& children, Layout layout, int depth) {
         std::size_t kept = prefix_.size();
@@ -337,10 +469,28 @@ private:
         prefix_.resize(kept);
         host_ = outer;
         in_leaf_ = false;  // the nested text ends with the block that holds it
+        // A body ends with the nested text, except in list item children under list item
+        // children: deeper list levels read back in the text of the first.
+        body_open_ = body_open_ && host_ == Host::ItemChildren && prefix == "  ";
     }
 
     void paragraph(const Paragraph& p) {
-        std::string text = write_inlines(p.content);
+        Inlines trimmed;
+        const Inlines* content = &p.content;
+        if (ends_with_feed(p.content)) content = &(trimmed = without_trailing_feeds(p.content));
+        bool breaks_mark = false;
+        std::vector<std::string> lines = paragraph_lines(write_inlines(*content), breaks_mark);
+        // An escape before a line that opens with a mark (a reference, code) breaks the
+        // mark: when that would lose text, the content is written as literal text.
+        if (breaks_mark && !keeps_text(join(lines, "\n"), *content)) {
+            lines = paragraph_lines(write_literal(*content), breaks_mark);
+        }
+        for (const std::string& text : lines) line(text);
+    }
+
+    // `breaks_mark`: set when an escape went before a character that may open a mark.
+    std::vector<std::string> paragraph_lines(std::string text, bool& breaks_mark) const {
+        std::vector<std::string> lines;
         // In a section body such a line would end the body, and in list item children
         // it would take the lines after it as its own: there it is escaped, unless
         // nothing but such lines follow it.
@@ -360,22 +510,28 @@ private:
             // continue a list item before it (section bodies): it stays escaped.
             bool guard = first ? !reference && (opens_other_block(piece) || (host_ != Host::Plain && starts_with_space(piece)))
                                : ends_paragraph(piece);
-            line(guard ? escaped(piece) : std::string(piece));
+            if (guard && (piece[0] == '@' || piece[0] == '`')) breaks_mark = true;
+            lines.push_back(guard ? escaped(piece) : std::string(piece));
             first = false;
         }
+        return lines;
     }
 
     // Directive body lines joined with line feeds: each must stay a body line.
     void body(const Inlines& content) {
         if (content.empty()) return;
-        std::vector<std::string> lines = body_lines(write_inlines(content));
+        std::vector<std::string> lines = body_lines(write_inlines(content), host_ == Host::ItemChildren);
         // An escape before a line that opens with a mark (a reference, say) breaks the
         // mark: when that would lose text, the content is written as literal text.
-        if (!keeps_text(join(lines, "\n"), content)) lines = body_lines(write_literal(content));
+        if (!keeps_text(join(lines, "\n"), content)) {
+            lines = body_lines(write_literal(content), host_ == Host::ItemChildren);
+        }
         for (const std::string& text : lines) line(text);
     }
 
-    static std::vector<std::string> body_lines(const std::string& text) {
+    // `trimmed`: the lines lose their leading white space (list item children), which
+    // then stays behind a backslash.
+    static std::vector<std::string> body_lines(const std::string& text, bool trimmed) {
         std::vector<std::string> lines;
         std::vector<std::string_view> pieces = split_at_feeds(text);
         for (std::size_t i = 0; i < pieces.size(); ++i) {
@@ -384,7 +540,8 @@ private:
                 if (i + 1 < pieces.size()) lines.emplace_back("\\");
                 continue;
             }
-            lines.push_back(ends_body(pieces[i]) ? escaped(pieces[i]) : std::string(pieces[i]));
+            bool guard = ends_body(pieces[i]) || (trimmed && starts_with_space(pieces[i]));
+            lines.push_back(guard ? escaped(pieces[i]) : std::string(pieces[i]));
         }
         return lines;
     }
@@ -409,18 +566,25 @@ private:
     void section(const Section& s, Layout layout, int depth) {
         directive_line("section", s.attrs, s.title);
         in_leaf_ = false;
-        if (!s.children.empty() && fits_section_body(s.children))
-            return nested("", s.children, Layout::Compact, depth);
-        // Children a section body cannot hold follow it instead; in list item children
-        // a metadata line keeps them out of the body.
-        if (host_ == Host::ItemChildren) line(kEndOfBody);
-        if (layout == Layout::Loose && !s.children.empty()) line("");
+        if (!s.children.empty() && fits_section_body(s.children)) {
+            nested("", s.children, Layout::Compact, depth);
+            body_open_ = true;
+            return;
+        }
+        if (s.children.empty()) {
+            body_open_ = true;
+            return;
+        }
+        // Children a section body cannot hold follow it instead, out of its body.
+        body_open_ = true;
+        if (layout == Layout::Loose) line("");
         blocks(s.children, layout, depth);
     }
 
     void semantic(const SemanticBlock& s) {
         directive_line(row_of(s.block_type).source, s.attrs, s.title);
         body(s.content);
+        body_open_ = true;
     }
 
     void callout(const Callout& c) {
@@ -433,16 +597,19 @@ private:
         if (!reads_as_type) attrs.pairs.insert_or_assign("type", std::string(word));
         directive_line("callout", attrs, std::nullopt);
         body(c.content);
+        body_open_ = true;
     }
 
     void table(const Table& t) {
         directive_line("table", t.attrs, t.caption);
+        body_open_ = true;
         if (t.headers.empty() && t.rows.empty()) return;
         table_row(t.headers);
         std::string separator = "|";
         for (std::size_t i = 0; i < std::max<std::size_t>(t.headers.size(), 1); ++i) separator.append("---|");
         line(separator);
         for (const Row& row : t.rows) table_row(row);
+        body_open_ = true;
     }
 
     void table_row(const Row& row) {
@@ -497,7 +664,7 @@ private:
         // A media directive drops the lines after it up to an empty line, a line that
         // begins with "@" or a metadata line. List item children have no empty line, so
         // a metadata line ends it there; after the header such a line reads as nothing.
-        if (host_ == Host::ItemChildren) line(kEndOfBody);
+        body_open_ = true;
     }
 
     void code_block(const CodeBlock& c) {
@@ -508,6 +675,7 @@ private:
             directive_line("code", attrs, std::nullopt);
             if (!c.code.empty())
                 for (std::string_view piece : split_at_feeds(c.code)) line(piece);
+            body_open_ = true;
             return;
         }
         std::string opening = "```";
@@ -553,6 +721,7 @@ private:
                 one_line(hoist ? std::get<Paragraph>(item.children.front().kind).content : item.content);
             std::string marker = l.ordered ? std::to_string(i + 1) + ". " : "- ";
             if (!l.ordered && text.empty() && children->empty()) marker = "-";
+            end_body_first_ = body_open_;  // numbered children end in a body
             line(marker + text);
             if (children->empty()) continue;
             if (!l.ordered) {
@@ -568,25 +737,43 @@ private:
     }
 
     void skill(const SkillBlock& s, int depth) {
+        // The text lines of a container are one text, however many blocks stand among
+        // them; those of the container around this block wait meanwhile.
+        std::size_t outer_text = open_backslash_;
+        bool outer_in_skill = in_skill_;
         directive_line(row_of(s.skill_type).source, s.attrs, s.title);
         bool container = is_container(s.skill_type);
         skill_content(s.content, container);
         for (const Block& child : s.children) {
             if (const auto* nested_skill = std::get_if<SkillBlock>(&child.kind);
                 nested_skill && container && depth < kMaxBlockDepth) {
+                in_skill_ = true;
                 skill(*nested_skill, depth + 1);
+                in_skill_ = outer_in_skill;
             } else {
                 // Other blocks have no place in a skill block, and a leaf holds none.
                 as_skill_text(child, container, depth);
             }
         }
         if (container) line("@/" + std::string(row_of(s.skill_type).source));
+        // A leaf at the top takes the text of the blocks after it.
+        if (container || in_skill_) open_backslash_ = outer_text;
+    }
+
+    // A skill text line. A backslash that ends a line is literal when nothing follows
+    // it; once another line of the same text follows, it would escape the line feed: it
+    // is doubled then.
+    void text_line(std::string_view piece, bool last) {
+        if (open_backslash_ != std::string::npos) out_.insert(open_backslash_, 1, '\\');
+        line(piece);
+        std::size_t run = piece.size() - std::min(piece.size(), piece.find_last_not_of('\\') + 1);
+        if (last && run % 2 == 1) open_backslash_ = out_.size() - 1;
     }
 
     // Text lines of a skill block are trimmed and empty ones dropped; a line that would
     // read as a skill directive or a closing line is escaped.
     void skill_text(std::string_view text, bool container) {
-        for (const std::string& piece : skill_lines(text, container)) line(piece);
+        text_lines(skill_lines(text, container));
     }
 
     void skill_content(const Inlines& content, bool container) {
@@ -597,7 +784,14 @@ private:
             joined.append(trim(piece));
         }
         if (!keeps_text(joined, content)) lines = skill_lines(write_literal(content), container);
-        for (const std::string& piece : lines) line(piece);
+        text_lines(lines);
+    }
+
+    // Only the last line of a text may end with a literal backslash: on the lines
+    // before it, an odd run of backslashes at the end escapes the line feed (a lone
+    // backslash keeps an empty line).
+    void text_lines(const std::vector<std::string>& lines) {
+        for (std::size_t i = 0; i < lines.size(); ++i) text_line(lines[i], i + 1 == lines.size());
     }
 
     static std::vector<std::string> skill_lines(std::string_view text, bool container) {
@@ -631,6 +825,11 @@ private:
     enum class Host { Plain, ItemChildren, SectionBody };
     Host host_ = Host::Plain;
     bool raw_at_ = true;    // a paragraph here may begin with "@" as written
+    bool body_open_ = false;  // the last line written belongs to a directive's body
+    bool in_skill_ = false;   // the block written is a skill block's child
+    // Where a backslash goes should another line of the same skill text follow.
+    std::size_t open_backslash_ = std::string::npos;
+    bool end_body_first_ = false;  // the next line written must end that body first
     bool in_leaf_ = false;  // the last line written belongs to a skill leaf
 };
 
@@ -638,7 +837,13 @@ private:
 
 std::string render_kwo(const Document& doc) {
     BlockWriter writer;
-    writer.document(doc);
+    if (has_silent_paragraph(doc.blocks, 0)) {
+        Document pruned = doc;
+        drop_silent_paragraphs(pruned.blocks, 0);
+        writer.document(pruned);
+    } else {
+        writer.document(doc);
+    }
     return writer.take();
 }
 
