@@ -175,11 +175,16 @@ def attribute_text(tree):
     return map_nodes(tree, fn)
 
 
+def is_block_list(node):
+    """A non-empty list of blocks (each a dict with its "kind")."""
+    return isinstance(node, list) and bool(node) and all(isinstance(b, dict) and "kind" in b for b in node)
+
+
 def flattened_sections(tree):
     """A section body cannot hold directives, skill blocks, empty lines or code with
     such lines: the section's blocks then follow it."""
     def fn(node):
-        if not (isinstance(node, list) and node and all(isinstance(b, dict) and "kind" in b for b in node)):
+        if not is_block_list(node):
             return node
         out = []
         for b in node:
@@ -199,7 +204,7 @@ def flattened_lists(tree):
     items and blocks, deeper levels in line, the paragraphs under a bulleted item joined,
     and an item without text taking a first paragraph under it as its text."""
     def fn(node):
-        if not (isinstance(node, list) and node and all(isinstance(b, dict) and "kind" in b for b in node)):
+        if not is_block_list(node):
             return node
         out = []
         for b in node:
@@ -257,7 +262,7 @@ def skill_text(tree):
         return "".join(visible_text({"t": p}) if not isinstance(p, str) else p for p in parts)
 
     def fn(node):
-        if not (isinstance(node, list) and node and all(isinstance(b, dict) and "kind" in b for b in node)):
+        if not is_block_list(node):
             return node
         out = []
         for b in node:
