@@ -1,5 +1,5 @@
 # Self-contained builds (the wheel): the module and the kwo command carry Gumbo, cmark-gfm,
-# libcrypto and the C++ runtime linked in statically. ICU stays a shared library: Debian's ICU
+# libcrypto, libsodium and the C++ runtime linked in statically. ICU stays a shared library: Debian's ICU
 # archives are not position-independent, so they cannot go into a shared module; the wheel
 # repair step (auditwheel) carries ICU's shared libraries inside the wheel instead.
 #
@@ -8,6 +8,7 @@
 find_library(CMARK_GFM_LIB NAMES libcmark-gfm.a REQUIRED)
 find_library(CMARK_GFM_EXT_LIB NAMES libcmark-gfm-extensions.a REQUIRED)
 find_library(pkgcfg_lib_GUMBO_gumbo NAMES libgumbo.a REQUIRED)
+find_library(pkgcfg_lib_SODIUM_sodium NAMES libsodium.a REQUIRED)
 find_library(pkgcfg_lib_TOMLPP_tomlplusplus NAMES libtomlplusplus.a tomlplusplus)
 set(OPENSSL_USE_STATIC_LIBS TRUE)
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds a self-contained wheel for the running CPython into dist/: the module and the kwo
-# command link Gumbo, cmark-gfm, ICU, libcrypto and the C++ runtime statically, and auditwheel
+# command link Gumbo, cmark-gfm, ICU, libcrypto, libsodium and the C++ runtime statically, and auditwheel
 # checks the result against the manylinux policy of this machine's glibc and tags it.
 # Use: scripts/build-wheel.sh            (prints the path of the wheel)
 set -euo pipefail
@@ -16,7 +16,7 @@ mkdir -p "$raw" dist
 licenses="build/third-party-licenses"
 rm -rf "$licenses"
 mkdir -p "$licenses"
-for pkg in libgumbo-dev libcmark-gfm-dev libcmark-gfm-extensions-dev libicu-dev libssl-dev \
+for pkg in libgumbo-dev libcmark-gfm-dev libcmark-gfm-extensions-dev libicu-dev libssl-dev libsodium-dev \
            libtomlplusplus-dev libstdc++6; do
   [ -f "/usr/share/doc/$pkg/copyright" ] && cp "/usr/share/doc/$pkg/copyright" "$licenses/$pkg.copyright"
 done

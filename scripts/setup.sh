@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 PACKAGES="build-essential cmake pkg-config python3-dev python3-venv libgumbo-dev libcmark-gfm-dev
-libcmark-gfm-extensions-dev libicu-dev libssl-dev chromium libtomlplusplus-dev"
+libcmark-gfm-extensions-dev libicu-dev libssl-dev libsodium-dev chromium libtomlplusplus-dev"
 missing=()
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

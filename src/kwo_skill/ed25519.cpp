@@ -1,10 +1,9 @@
 #include "ed25519.hpp"
 
-#include <openssl/core_names.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
-#include <openssl/params.h>
 #include <openssl/rand.h>
+#include <sodium.h>
 
 #include <cstring>
 #include <memory>
@@ -16,9 +15,6 @@ namespace {
 
 struct PkeyFree {
     void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
-struct PkeyCtxFree {
-    void operator()(EVP_PKEY_CTX* ctx) const { EVP_PKEY_CTX_free(ctx); }
 };
 struct MdCtxFree {
     void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
@@ -63,20 +59,12 @@ PublicKeyBytes public_key_of(const std::uint8_t* seed) {
     return key;
 }
 
-// The signing key of a seed and its public key, taken as they are (nothing derived).
-Pkey signing_key_pair(const std::uint8_t* seed, const PublicKeyBytes& public_key) {
-    std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree> ctx(EVP_PKEY_CTX_new_from_name(nullptr, "ED25519", nullptr));
-    OSSL_PARAM params[] = {
-        OSSL_PARAM_construct_octet_string(OSSL_PKEY_PARAM_PRIV_KEY, const_cast<std::uint8_t*>(seed),
-                                          kSeedSize),
-        OSSL_PARAM_construct_octet_string(OSSL_PKEY_PARAM_PUB_KEY,
-                                          const_cast<std::uint8_t*>(public_key.data()), kPublicKeySize),
-        OSSL_PARAM_construct_end()};
-    EVP_PKEY* key = nullptr;
-    if (!ctx || EVP_PKEY_fromdata_init(ctx.get()) != 1 ||
-        EVP_PKEY_fromdata(ctx.get(), &key, EVP_PKEY_KEYPAIR, params) != 1)
-        throw std::runtime_error("Ed25519 key import failed");
-    return Pkey(key);
+// libsodium's Ed25519 works on 51-bit limbs: it signs and verifies in less than half the
+// time of libcrypto's. It is ready once sodium_init has run, which is safe to call from any
+// thread.
+bool sodium_ready() {
+    static const bool ready = sodium_init() >= 0;
+    return ready;
 }
 
 // The verifying key of the last public key this thread checked a signature with: a
@@ -130,21 +118,39 @@ PublicKeyBytes derive_public_key(const std::uint8_t* seed) {
 }
 
 SignatureBytes sign_bytes(const std::uint8_t* seed, std::string_view message) {
-    Pkey key = signing_key_pair(seed, public_key_of(seed));
-    MdCtx ctx(EVP_MD_CTX_new());
+    // The secret key as libsodium takes it: the seed, then its public key.
+    std::array<std::uint8_t, crypto_sign_ed25519_SECRETKEYBYTES> secret{};
+    static_assert(secret.size() == kSeedSize + kPublicKeySize);
+    PublicKeyBytes public_key = public_key_of(seed);
+    std::memcpy(secret.data(), seed, kSeedSize);
+    std::memcpy(secret.data() + kSeedSize, public_key.data(), kPublicKeySize);
     SignatureBytes signature{};
-    std::size_t size = signature.size();
-    if (!ctx || EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1 ||
-        EVP_DigestSign(ctx.get(), signature.data(), &size,
-                       reinterpret_cast<const unsigned char*>(message.data()), message.size()) != 1 ||
-        size != kSignatureSize)
-        throw std::runtime_error("Ed25519 signing failed");
+    int status = sodium_ready() ? crypto_sign_ed25519_detached(
+                                      signature.data(), nullptr,
+                                      reinterpret_cast<const unsigned char*>(message.data()),
+                                      message.size(), secret.data())
+                                : -1;
+    OPENSSL_cleanse(secret.data(), secret.size());
+    if (status != 0) throw std::runtime_error("Ed25519 signing failed");
     return signature;
 }
 
 bool signature_verifies(const std::uint8_t* public_key, const std::uint8_t* signature,
                         std::string_view message) {
     if (!scalar_is_canonical(signature + 32)) return false;
+    // Both libraries check the same equation, but libsodium also refuses keys and R
+    // points of small order and non-canonical keys, which libcrypto accepts. So a
+    // signature libsodium accepts is valid, and one it refuses is decided by libcrypto:
+    // the verdict never depends on which library answered.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(message.data());
+    if (sodium_ready() &&
+        crypto_sign_ed25519_verify_detached(signature, bytes, message.size(), public_key) == 0)
+        return true;
+    return libcrypto_verifies(public_key, signature, message);
+}
+
+bool libcrypto_verifies(const std::uint8_t* public_key, const std::uint8_t* signature,
+                        std::string_view message) {
     EVP_PKEY* key = verifying_key(public_key);
     MdCtx ctx(EVP_MD_CTX_new());
     if (!ctx) throw std::runtime_error("Ed25519 verification setup failed");

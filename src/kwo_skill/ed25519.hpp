@@ -31,5 +31,9 @@ SignatureBytes sign_bytes(const std::uint8_t* seed, std::string_view message);
 // The caller has checked that the public key decompresses.
 bool signature_verifies(const std::uint8_t* public_key, const std::uint8_t* signature,
                         std::string_view message);
+// The same check by libcrypto alone (no check of S): what signature_verifies falls back on
+// when libsodium refuses. Tests compare the two.
+bool libcrypto_verifies(const std::uint8_t* public_key, const std::uint8_t* signature,
+                        std::string_view message);
 
 }  // namespace kwo_skill

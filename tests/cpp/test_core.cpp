@@ -351,6 +351,7 @@ void run_markdown_tests();  // test_markdown.cpp
 void run_analysis_tests();  // test_analysis.cpp
 void run_audit_tests();     // test_audit.cpp
 void run_skill_tests();     // test_skill.cpp
+void run_ed25519_tests();   // test_ed25519.cpp
 void run_api_tests();       // test_api.cpp
 void run_extract_tests();   // test_extract.cpp
 void run_cursor_tests();    // test_cursor.cpp
@@ -375,6 +376,7 @@ int main() {
     run_analysis_tests();
     run_audit_tests();
     run_skill_tests();
+    run_ed25519_tests();
     run_api_tests();
     run_extract_tests();
     run_cursor_tests();

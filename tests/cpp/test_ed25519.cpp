@@ -1,0 +1,84 @@
+// C++ tests of Ed25519 verification: the fast path and libcrypto give the same verdict on
+// every key and signature, small-order points and non-canonical encodings included.
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "check.hpp"
+#include "kwo_skill/ed25519.hpp"
+
+namespace {
+
+using namespace kwo_skill;
+using kwo_test::check;
+
+using Bytes32 = std::array<std::uint8_t, 32>;
+
+Bytes32 encoding(std::uint8_t first, std::uint8_t middle, std::uint8_t last) {
+    Bytes32 out;
+    out.fill(middle);
+    out[0] = first;
+    out[31] = last;
+    return out;
+}
+
+// Keys libsodium refuses and libcrypto takes: points of small order (the neutral point,
+// the point of order 2, one of order 4), a neutral point with the sign bit set, and a
+// non-canonical y (p + 1).
+std::vector<Bytes32> edge_keys() {
+    return {encoding(1, 0, 0), encoding(1, 0, 0x80), encoding(0xec, 0xff, 0x7f),
+            encoding(0, 0, 0), encoding(0xee, 0xff, 0x7f)};
+}
+
+SignatureBytes signature_of(const Bytes32& r, const Bytes32& s) {
+    SignatureBytes out;
+    std::memcpy(out.data(), r.data(), 32);
+    std::memcpy(out.data() + 32, s.data(), 32);
+    return out;
+}
+
+// Every key against every signature and message: both checks agree, and both verdicts occur.
+void check_same_verdicts(const std::vector<Bytes32>& keys, const std::vector<SignatureBytes>& signatures,
+                         const std::vector<std::string>& messages, int& valid, int& invalid) {
+    for (const Bytes32& key : keys)
+        for (const SignatureBytes& signature : signatures)
+            for (const std::string& message : messages) {
+                bool fast = signature_verifies(key.data(), signature.data(), message);
+                bool reference = libcrypto_verifies(key.data(), signature.data(), message);
+                check(fast == reference, "Ed25519: the same verdict as libcrypto");
+                (fast ? valid : invalid) += 1;
+            }
+}
+
+void test_verdicts_match_libcrypto() {
+    const std::vector<std::string> messages = {"", "kwo-skill-v1:0123", std::string(300, 'x')};
+    std::vector<Bytes32> keys = edge_keys();
+    std::vector<SignatureBytes> signatures = {signature_of(encoding(1, 0, 0), encoding(0, 0, 0)),
+                                              signature_of(encoding(0xec, 0xff, 0x7f), encoding(0, 0, 0))};
+    for (std::uint8_t n = 0; n < 6; ++n) {
+        Seed seed;
+        for (std::size_t i = 0; i < seed.size(); ++i) seed[i] = static_cast<std::uint8_t>(n * 37 + i * 11);
+        PublicKeyBytes key = derive_public_key(seed.data());
+        keys.push_back(key);
+        for (const std::string& message : messages) {
+            SignatureBytes signature = sign_bytes(seed.data(), message);
+            check(libcrypto_verifies(key.data(), signature.data(), message), "Ed25519: libcrypto takes our signature");
+            signatures.push_back(signature);
+            for (std::size_t at : {0, 31, 32, 40}) {  // R, R's sign bit, S
+                SignatureBytes changed = signature;
+                changed[at] ^= at == 31 ? 0x80 : 1;
+                signatures.push_back(changed);
+            }
+        }
+    }
+    int valid = 0, invalid = 0;
+    check_same_verdicts(keys, signatures, messages, valid, invalid);
+    check(valid >= 18 + 6, "Ed25519: own signatures and neutral-point signatures verify");
+    check(invalid > 0, "Ed25519: changed signatures fail");
+}
+
+}  // namespace
+
+void run_ed25519_tests() { test_verdicts_match_libcrypto(); }
