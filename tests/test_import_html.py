@@ -109,6 +109,8 @@ def sec(title, children=(), id=None):
     ('<meta name="Description" content="x">', {}),
     ("<title>A &amp; <b>B</b></title>", {"title": "A & <b>B</b>"}),
     ("<title>first</title><title>second</title>", {"title": "first"}),
+    ('<meta name="description" content="a"><meta name="description" content="b"><title>t</title>',
+     {"summary": "a", "title": "t"}),
 ])
 def test_page_metadata(head, expected):
     meta = doc(f"<html><head>{head}</head><body></body></html>")["metadata"]
@@ -122,6 +124,11 @@ def test_page_metadata(head, expected):
     ("<p data-x=\"class='kwo-\">x</p>", True, "kwo-roundtrip"),
     ('<p class="x kwo-note">x</p>', False, "generic"),
     ('<p CLASS="kwo-note">x</p>', False, "generic"),
+    ('class="kwo-', False, "kwo-roundtrip"),
+    ("kk k class='kwo-", False, "kwo-roundtrip"),
+    ('<p class=kwo-note>x</p>', False, "generic"),
+    ('<p class="kwo', False, "generic"),
+    ('lass="kwo-x', False, "generic"),
 ])
 def test_import_mode(html, strip, mode):
     assert doc(html, strip)["metadata"]["_kwo_import_mode"] == mode

@@ -9,39 +9,6 @@
 
 namespace kwo_html::dom {
 
-// ---- nodes -------------------------------------------------------------------
-
-bool is_inert(const GumboNode* node) {
-    if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_TEMPLATE) return false;
-    switch (node->v.element.tag) {
-        case GUMBO_TAG_SCRIPT: case GUMBO_TAG_STYLE: case GUMBO_TAG_NOSCRIPT: case GUMBO_TAG_TEMPLATE:
-            return true;
-        default: return false;
-    }
-}
-
-NodeKind Node::kind() const {
-    if (is_inert(node_)) return NodeKind::Other;
-    switch (node_->type) {
-        case GUMBO_NODE_ELEMENT:
-        case GUMBO_NODE_TEMPLATE: return NodeKind::Element;
-        case GUMBO_NODE_TEXT:
-        case GUMBO_NODE_WHITESPACE:
-        case GUMBO_NODE_CDATA: return NodeKind::Text;
-        default: return NodeKind::Other;
-    }
-}
-
-std::optional<Element> Node::as_element() const {
-    if (kind() != NodeKind::Element) return std::nullopt;
-    return Element(node_);
-}
-
-std::string_view Node::text() const {
-    if (kind() != NodeKind::Text) return {};
-    return node_->v.text.text;
-}
-
 // ---- elements ----------------------------------------------------------------
 
 std::optional<std::string_view> Element::attr(const char* name) const {

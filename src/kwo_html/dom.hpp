@@ -25,9 +25,9 @@ class Element;
 class Node {
 public:
     explicit Node(const GumboNode* node) : node_(node) {}
-    NodeKind kind() const;
-    std::optional<Element> as_element() const;
-    std::string_view text() const;  // empty unless a text node
+    inline NodeKind kind() const;
+    inline std::optional<Element> as_element() const;
+    inline std::string_view text() const;  // empty unless a text node
     const GumboNode* raw() const { return node_; }
 
 private:
@@ -69,13 +69,67 @@ enum class Walk { Continue, SkipChildren, Stop };
 
 // Scripts, styles, noscript fallbacks and templates hold no text of the page: a walk
 // does not enter them, and they are no elements to the readers.
-bool is_inert(const GumboNode* node);
+inline bool is_inert(const GumboNode* node) {
+    if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_TEMPLATE) return false;
+    switch (node->v.element.tag) {
+        case GUMBO_TAG_SCRIPT: case GUMBO_TAG_STYLE: case GUMBO_TAG_NOSCRIPT: case GUMBO_TAG_TEMPLATE:
+            return true;
+        default: return false;
+    }
+}
+
+// Called for every node of every walk: defined here so that they inline.
+NodeKind Node::kind() const {
+    if (is_inert(node_)) return NodeKind::Other;
+    switch (node_->type) {
+        case GUMBO_NODE_ELEMENT:
+        case GUMBO_NODE_TEMPLATE: return NodeKind::Element;
+        case GUMBO_NODE_TEXT:
+        case GUMBO_NODE_WHITESPACE:
+        case GUMBO_NODE_CDATA: return NodeKind::Text;
+        default: return NodeKind::Other;
+    }
+}
+
+std::optional<Element> Node::as_element() const {
+    if (kind() != NodeKind::Element) return std::nullopt;
+    return Element(node_);
+}
+
+std::string_view Node::text() const {
+    if (kind() != NodeKind::Text) return {};
+    return node_->v.text.text;
+}
 
 // Whether a walk enters the content of inert elements (only teardown does).
 enum class InertContent { Skip, Enter };
 
 // Visits every descendant node of `root` in document order, with its depth
 // below root (children are at depth 1). Iterative: depth costs heap, not stack.
+// A stack whose first N entries live in place: most walks are a few levels deep and
+// allocate nothing; deeper ones spill to the heap.
+template <class T, std::size_t N>
+class SmallStack {
+public:
+    bool empty() const { return size_ == 0; }
+    std::size_t size() const { return size_; }
+    T& back() { return size_ > N ? spill_.back() : in_place_[size_ - 1]; }
+    void push_back(const T& value) {
+        if (size_ < N) in_place_[size_] = value;
+        else spill_.push_back(value);
+        ++size_;
+    }
+    void pop_back() {
+        if (size_ > N) spill_.pop_back();
+        --size_;
+    }
+
+private:
+    T in_place_[N];
+    std::vector<T> spill_;
+    std::size_t size_ = 0;
+};
+
 template <InertContent kInert = InertContent::Skip, class Visit>
 void walk_descendants(const GumboNode* root, Visit&& visit) {
     struct Cursor { const GumboVector* children; unsigned next; };
@@ -88,7 +142,7 @@ void walk_descendants(const GumboNode* root, Visit&& visit) {
             default: return nullptr;
         }
     };
-    std::vector<Cursor> stack;
+    SmallStack<Cursor, 8> stack;
     if (const GumboVector* c = children_of(root)) stack.push_back({c, 0});
     while (!stack.empty()) {
         Cursor& top = stack.back();

@@ -3,6 +3,8 @@
 // name and the grouping of blocks under headings.
 #include "importer.hpp"
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "../kwo_core/unicode.hpp"
@@ -15,9 +17,22 @@ using namespace kwo_core;
 
 namespace {
 
+// Whether `class="kwo-` or `class='kwo-` occurs: each "k" is a candidate (a rare
+// letter, found by memchr), checked for the rest and for what stands in front of it.
 bool page_uses_kwo_classes(std::string_view source) {
-    return source.find("class=\"kwo-") != std::string_view::npos ||
-           source.find("class='kwo-") != std::string_view::npos;
+    constexpr std::string_view kName = "kwo-", kAttr = "class=";
+    constexpr std::size_t kBefore = kAttr.size() + 1;  // the attribute name and a quote
+    const char* begin = source.data();
+    const char* end = begin + source.size();
+    for (const char* at = begin + std::min(kBefore, source.size()); at < end;) {
+        auto* k = static_cast<const char*>(std::memchr(at, 'k', end - at));
+        if (!k || end - k < static_cast<std::ptrdiff_t>(kName.size())) return false;
+        if (std::string_view(k, kName.size()) == kName && (k[-1] == '"' || k[-1] == '\'') &&
+            std::string_view(k - kBefore, kAttr.size()) == kAttr)
+            return true;
+        at = k + 1;
+    }
+    return false;
 }
 
 void set_trimmed(StringMap& metadata, const char* key, std::string_view value) {
@@ -25,10 +40,19 @@ void set_trimmed(StringMap& metadata, const char* key, std::string_view value) {
     if (!trimmed.empty()) metadata[key] = std::string(trimmed);
 }
 
+// The first title and the first meta description, found in one walk (a page without a
+// description is walked once, not twice).
 void read_page_metadata(const dom::Document& page, StringMap& metadata) {
-    if (auto title = page.first_match(dom::selectors::title()))
-        set_trimmed(metadata, "title", title->descendant_text());
-    if (auto meta = page.first_match(dom::selectors::meta_description())) {
+    std::optional<dom::Element> title, meta;
+    dom::walk_descendants(page.node(), [&](dom::Node node, std::size_t) {
+        if (auto el = node.as_element()) {
+            if (!title && dom::selectors::title().matches(*el)) title = el;
+            else if (!meta && dom::selectors::meta_description().matches(*el)) meta = el;
+        }
+        return title && meta ? dom::Walk::Stop : dom::Walk::Continue;
+    });
+    if (title) set_trimmed(metadata, "title", title->descendant_text());
+    if (meta) {
         if (auto content = meta->attr("content")) set_trimmed(metadata, "summary", *content);
     }
 }
