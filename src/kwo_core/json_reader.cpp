@@ -4,6 +4,7 @@
 
 #include "json_decode.hpp"
 #include "json_syntax.hpp"
+#include "json_written_form.hpp"
 #include "type_table.hpp"
 
 namespace kwo_core {
@@ -250,6 +251,15 @@ private:
 }  // namespace
 
 Result<Document, std::string> read_document_json(std::string_view text) {
+    // Text in the writer's own form is read in one pass with nothing buffered; any other
+    // text, and every error, is the full reader's.
+    Document doc;
+    if (json::read_written_form(text, doc)) return Result<Document, std::string>::ok(std::move(doc));
+    doc = Document{};
+    return read_document_json_full(text);
+}
+
+Result<Document, std::string> read_document_json_full(std::string_view text) {
     IrReader reader(text);
     Document doc;
     if (!reader.document(doc)) return Result<Document, std::string>::err(reader.error_text());

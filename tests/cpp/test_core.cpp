@@ -352,6 +352,7 @@ void run_analysis_tests();  // test_analysis.cpp
 void run_audit_tests();     // test_audit.cpp
 void run_skill_tests();     // test_skill.cpp
 void run_ed25519_tests();   // test_ed25519.cpp
+void run_json_written_form_tests();  // test_json_written_form.cpp
 void run_api_tests();       // test_api.cpp
 void run_extract_tests();   // test_extract.cpp
 void run_cursor_tests();    // test_cursor.cpp
@@ -377,6 +378,7 @@ int main() {
     run_audit_tests();
     run_skill_tests();
     run_ed25519_tests();
+    run_json_written_form_tests();
     run_api_tests();
     run_extract_tests();
     run_cursor_tests();
