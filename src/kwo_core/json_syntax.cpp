@@ -78,7 +78,7 @@ void append_unexpected(std::string& out, const Value& value) {
 
 // ---- position and errors ------------------------------------------------------------
 
-int Cursor::skip_space() {
+int Cursor::skip_space_run() {
     constexpr std::uint64_t kSpaces = 0x2020202020202020ull;
     for (;;) {
         // The indentation of pretty JSON: whole words of spaces at a time.

@@ -49,7 +49,22 @@ public:
     int peek() const { return pos_ < text_.size() ? static_cast<unsigned char>(text_[pos_]) : -1; }
     void eat() { ++pos_; }
     // Skips JSON white space and returns the next byte (not consumed), -1 at the end.
-    int skip_space();
+    // Most calls stand at a token already: that case is decided here, in line.
+    int skip_space() {
+        if (pos_ < text_.size()) {
+            auto c = static_cast<unsigned char>(text_[pos_]);
+            if (c > ' ') return c;
+        }
+        return skip_space_run();
+    }
+    // When the text at the cursor is `name` and a closing quote, moves past both.
+    bool take_key_text(std::string_view name) {
+        if (text_.size() - pos_ <= name.size() || text_.compare(pos_, name.size(), name) != 0 ||
+            text_[pos_ + name.size()] != '"')
+            return false;
+        pos_ += name.size() + 1;
+        return true;
+    }
     std::size_t offset() const { return pos_; }
 
     // ---- errors -----------------------------------------------------------------
@@ -96,6 +111,7 @@ public:
     bool end_array(bool report);
 
 private:
+    int skip_space_run();
     bool next_item(bool& first, bool& done, int close, const char* eof_reason,
                    const char* expected, int& c);
     bool read_escape(std::string& out);

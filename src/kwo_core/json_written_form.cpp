@@ -48,12 +48,19 @@ private:
         return cursor_.end_array(true);
     }
 
-    // The next member is `name` (its colon read).
+    // The next member is `name`, written as it is (no escapes), and its colon.
     bool key(Members& members, std::string_view name) {
-        bool done = false;
-        key_.clear();
-        return cursor_.next_key(members.first, done, key_) && !done && key_ == name &&
-               cursor_.read_colon();
+        int c = cursor_.skip_space();
+        if (members.first) {
+            members.first = false;
+        } else {
+            if (c != ',') return false;
+            cursor_.eat();
+            c = cursor_.skip_space();
+        }
+        if (c != '"') return false;
+        cursor_.eat();
+        return cursor_.take_key_text(name) && cursor_.read_colon();
     }
 
     // Calls `item` for each element of an array, after the bracket is opened.
