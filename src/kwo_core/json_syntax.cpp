@@ -1,5 +1,10 @@
 #include "json_syntax.hpp"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <cmath>
@@ -78,14 +83,37 @@ void append_unexpected(std::string& out, const Value& value) {
 
 // ---- position and errors ------------------------------------------------------------
 
-int Cursor::skip_space_run() {
-    constexpr std::uint64_t kSpaces = 0x2020202020202020ull;
-    for (;;) {
-        // The indentation of pretty JSON: whole words of spaces at a time.
-        for (std::uint64_t w; pos_ + 8 <= text_.size(); pos_ += 8) {
-            std::memcpy(&w, text_.data() + pos_, 8);
-            if (w != kSpaces) break;
+namespace {
+
+// The offset of the first byte from `i` on that is not a space, or a point from which
+// fewer than a block of bytes remain: sixteen bytes at a time with SSE2, else eight.
+std::size_t skip_spaces(const char* p, std::size_t i, std::size_t n) {
+#if defined(__SSE2__)
+    const __m128i spaces = _mm_set1_epi8(' ');
+    for (; i + 16 <= n; i += 16) {
+        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        auto same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, spaces)));
+        if (same != 0xFFFF) return i + static_cast<std::size_t>(std::countr_one(same));
+    }
+#endif
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t kSpaces = 0x2020202020202020ull;
+        for (std::uint64_t w; i + 8 <= n; i += 8) {
+            std::memcpy(&w, p + i, 8);
+            // The lowest differing byte is the first in memory.
+            if (std::uint64_t other = w ^ kSpaces)
+                return i + static_cast<std::size_t>(std::countr_zero(other)) / 8;
         }
+    }
+    return i;
+}
+
+}  // namespace
+
+int Cursor::skip_space_run() {
+    for (;;) {
+        // The indentation of pretty JSON is long runs of spaces.
+        pos_ = skip_spaces(text_.data(), pos_, text_.size());
         if (pos_ >= text_.size() || !is_space(static_cast<unsigned char>(text_[pos_]))) break;
         ++pos_;
     }
