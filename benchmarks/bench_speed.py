@@ -128,6 +128,7 @@ def writer_ratio(mb, repeat, program):
 
 def signing_ratios(repeat):
     try:
+        from cryptography.exceptions import InvalidSignature
         from cryptography.hazmat.primitives.asymmetric.ed25519 import (Ed25519PrivateKey,
                                                                        Ed25519PublicKey)
     except ImportError:
@@ -151,18 +152,34 @@ def signing_ratios(repeat):
         key.verify(base64.b64decode(signature), message)
         return True
 
-    assert peer_sign() == signature and peer_verify()
+    # A signature of other content: ours is refused by libsodium and checked again by
+    # libcrypto (the verdict is libcrypto's), so a mismatch costs more than a match.
+    other = vantrel.sign_skill(source.replace("make push", "make push-all", 1), private)
+
+    def peer_refuse():
+        key = Ed25519PublicKey.from_public_bytes(base64.b64decode(public))
+        try:
+            key.verify(base64.b64decode(other), message)
+        except InvalidSignature:
+            return False
+        return True
+
+    assert peer_sign() == signature and peer_verify() and not peer_refuse()
+    assert vantrel.verify_skill(source, other, public) is False
     sign = best(many(lambda: vantrel.sign_skill(source, private)), repeat)
     verify = best(many(lambda: vantrel.verify_skill(source, signature, public)), repeat)
+    refuse = best(many(lambda: vantrel.verify_skill(source, other, public)), repeat)
     hashing = best(many(lambda: vantrel.hash_skill(source)), repeat)
     psign = best(many(peer_sign), repeat)
     pverify = best(many(peer_verify), repeat)
+    prefuse = best(many(peer_refuse), repeat)
     print(f"\n== signing vs cryptography (time ratio ours/peer; goal at most 1.2x)\n"
           f"  per call, ours: parse the skill, hash it, decode the Base64 key (and signature),\n"
           f"  sign or verify the hash text, encode the signature; peer: decode the Base64 key (and\n"
           f"  signature), load the key, sign or verify the same hash text, encode the signature\n"
           f"  sign_skill {sign / psign:5.2f}x   verify_skill {verify / pverify:5.2f}x   "
-          f"(parse + hash alone: {hashing / psign:4.2f}x of the peer's sign)")
+          f"(parse + hash alone: {hashing / psign:4.2f}x of the peer's sign)\n"
+          f"  verify_skill of a signature that does not match: {refuse / prefuse:5.2f}x")
 
 
 def thread_speedup(repeat):
