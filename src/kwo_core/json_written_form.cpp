@@ -231,11 +231,17 @@ private:
                unsigned_number(out.span.end) && close_object() && close_object();
     }
 
-    bool block_kind(BlockKind& out) {
+    // An object whose first member, "type", names the variant; `fields` reads the rest.
+    template <class Fields>
+    bool tagged(std::span<const std::string_view> names, Fields&& fields) {
         Members m;
         int variant;
-        if (!open('{') || !key(m, "type") || !name_index(kBlockKindNames, variant)) return false;
-        return block_fields(variant, m, out) && close_object();
+        if (!open('{') || !key(m, "type") || !name_index(names, variant)) return false;
+        return fields(variant, m) && close_object();
+    }
+
+    bool block_kind(BlockKind& out) {
+        return tagged(kBlockKindNames, [&](int variant, Members& m) { return block_fields(variant, m, out); });
     }
 
     bool block_fields(int variant, Members& m, BlockKind& out) {
@@ -301,10 +307,7 @@ private:
     }
 
     bool inline_node(Inline& out) {
-        Members m;
-        int variant;
-        if (!open('{') || !key(m, "type") || !name_index(kInlineNames, variant)) return false;
-        return inline_fields(variant, m, out) && close_object();
+        return tagged(kInlineNames, [&](int variant, Members& m) { return inline_fields(variant, m, out); });
     }
 
     bool inline_fields(int variant, Members& m, Inline& out) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../kwo_core/chunk_arena.hpp"
+#include "../kwo_core/cursor.hpp"
 
 namespace kwo_html::dom {
 
@@ -106,30 +107,6 @@ enum class InertContent { Skip, Enter };
 
 // Visits every descendant node of `root` in document order, with its depth
 // below root (children are at depth 1). Iterative: depth costs heap, not stack.
-// A stack whose first N entries live in place: most walks are a few levels deep and
-// allocate nothing; deeper ones spill to the heap.
-template <class T, std::size_t N>
-class SmallStack {
-public:
-    bool empty() const { return size_ == 0; }
-    std::size_t size() const { return size_; }
-    T& back() { return size_ > N ? spill_.back() : in_place_[size_ - 1]; }
-    void push_back(const T& value) {
-        if (size_ < N) in_place_[size_] = value;
-        else spill_.push_back(value);
-        ++size_;
-    }
-    void pop_back() {
-        if (size_ > N) spill_.pop_back();
-        --size_;
-    }
-
-private:
-    T in_place_[N];
-    std::vector<T> spill_;
-    std::size_t size_ = 0;
-};
-
 template <InertContent kInert = InertContent::Skip, class Visit>
 void walk_descendants(const GumboNode* root, Visit&& visit) {
     struct Cursor { const GumboVector* children; unsigned next; };
@@ -142,9 +119,10 @@ void walk_descendants(const GumboNode* root, Visit&& visit) {
             default: return nullptr;
         }
     };
-    SmallStack<Cursor, 8> stack;
+    // Most walks are a few levels deep: their frames take no heap allocation.
+    kwo_core::SmallStack<Cursor, 8> stack;
     if (const GumboVector* c = children_of(root)) stack.push_back({c, 0});
-    while (!stack.empty()) {
+    while (stack.size() != 0) {
         Cursor& top = stack.back();
         if (top.next == top.children->length) {
             stack.pop_back();
