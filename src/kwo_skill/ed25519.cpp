@@ -120,7 +120,7 @@ PublicKeyBytes derive_public_key(const std::uint8_t* seed) {
 SignatureBytes sign_bytes(const std::uint8_t* seed, std::string_view message) {
     // The secret key as libsodium takes it: the seed, then its public key.
     std::array<std::uint8_t, crypto_sign_ed25519_SECRETKEYBYTES> secret{};
-    static_assert(secret.size() == kSeedSize + kPublicKeySize);
+    static_assert(crypto_sign_ed25519_SECRETKEYBYTES == kSeedSize + kPublicKeySize);
     PublicKeyBytes public_key = public_key_of(seed);
     std::memcpy(secret.data(), seed, kSeedSize);
     std::memcpy(secret.data() + kSeedSize, public_key.data(), kPublicKeySize);
