@@ -9,6 +9,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "edwards.hpp"
+
 namespace kwo_skill {
 
 namespace {
@@ -65,6 +67,26 @@ PublicKeyBytes public_key_of(const std::uint8_t* seed) {
 bool sodium_ready() {
     static const bool ready = sodium_init() >= 0;
     return ready;
+}
+
+// Whether libsodium's checks beyond the equation pass a public key: a canonical y that
+// is not the y of a point of small order. For the last key this thread asked about: a
+// verifier checks the same key over and over.
+struct LastKeyCheck {
+    PublicKeyBytes key{};
+    bool known = false;
+    bool passes = false;
+};
+thread_local LastKeyCheck t_last_key_check;
+
+bool key_passes_extra_checks(const std::uint8_t* public_key) {
+    LastKeyCheck& last = t_last_key_check;
+    if (!last.known || std::memcmp(last.key.data(), public_key, kPublicKeySize) != 0) {
+        std::memcpy(last.key.data(), public_key, kPublicKeySize);
+        last.passes = edwards_y_is_canonical(public_key) && !edwards_y_of_small_order(public_key);
+        last.known = true;
+    }
+    return last.passes;
 }
 
 // The verifying key of the last public key this thread checked a signature with: a
@@ -140,12 +162,15 @@ bool signature_verifies(const std::uint8_t* public_key, const std::uint8_t* sign
     if (!scalar_is_canonical(signature + 32)) return false;
     // Both libraries check the same equation, but libsodium also refuses keys and R
     // points of small order and non-canonical keys, which libcrypto accepts. So a
-    // signature libsodium accepts is valid, and one it refuses is decided by libcrypto:
-    // the verdict never depends on which library answered.
+    // signature libsodium accepts is valid; one it refuses is invalid when none of those
+    // can apply (our own tests of the key and of R, a superset of libsodium's), and is
+    // otherwise decided by libcrypto: the verdict never depends on which library answered.
     const auto* bytes = reinterpret_cast<const unsigned char*>(message.data());
-    if (sodium_ready() &&
-        crypto_sign_ed25519_verify_detached(signature, bytes, message.size(), public_key) == 0)
+    if (!sodium_ready()) return libcrypto_verifies(public_key, signature, message);
+    if (crypto_sign_ed25519_verify_detached(signature, bytes, message.size(), public_key) == 0)
         return true;
+    // Refused with every extra check passed (S was checked above): the equation failed.
+    if (key_passes_extra_checks(public_key) && !edwards_y_of_small_order(signature)) return false;
     return libcrypto_verifies(public_key, signature, message);
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace kwo_skill {
 
@@ -64,18 +65,67 @@ bool edwards_point_decompresses(const std::uint8_t encoding[32]) {
 
 namespace {
 
+// y (the low 255 bits, little-endian) reduced mod p.
+Bn y_of(const std::uint8_t encoding[32], const BIGNUM* p, BN_CTX* ctx) {
+    std::uint8_t y_bytes[32];
+    std::memcpy(y_bytes, encoding, 32);
+    y_bytes[31] &= 0x7f;
+    Bn y = new_number();
+    if (!BN_lebin2bn(y_bytes, 32, y.get())) throw std::bad_alloc();
+    check(BN_nnmod(y.get(), y.get(), p, ctx));
+    return y;
+}
+
+// The y of the points of small order. Order 8 points double to those of order 4 (y = 0),
+// so x^2 = -y^2 there, and the curve equation gives d y^4 + 2 y^2 - 1 = 0:
+// y^2 = (-1 +- sqrt(1 + d)) / d, of which one sign gives a square.
+struct SmallOrderYs {
+    Bn p = hex_number(kP);
+    std::vector<Bn> ys;
+
+    SmallOrderYs() {
+        std::unique_ptr<BN_CTX, CtxFree> ctx(BN_CTX_new());
+        if (!ctx) throw std::bad_alloc();
+        Bn d = hex_number(kD), one = new_number(), root = new_number(), d_inverse = new_number();
+        check(BN_one(one.get()));
+        Bn sum = new_number();
+        check(BN_mod_add(sum.get(), one.get(), d.get(), p.get(), ctx.get()));  // 1 + d
+        if (!BN_mod_sqrt(root.get(), sum.get(), p.get(), ctx.get()) ||
+            !BN_mod_inverse(d_inverse.get(), d.get(), p.get(), ctx.get()))
+            throw std::runtime_error("curve constant");
+        for (int sign : {1, -1}) {
+            Bn y2 = new_number(), y = new_number();
+            if (sign > 0) {
+                check(BN_mod_sub(y2.get(), root.get(), one.get(), p.get(), ctx.get()));  // root - 1
+            } else {
+                check(BN_mod_add(y2.get(), root.get(), one.get(), p.get(), ctx.get()));
+                check(BN_mod_sub(y2.get(), p.get(), y2.get(), p.get(), ctx.get()));  // -root - 1
+            }
+            check(BN_mod_mul(y2.get(), y2.get(), d_inverse.get(), p.get(), ctx.get()));
+            if (BN_kronecker(y2.get(), p.get(), ctx.get()) != 1) continue;
+            if (!BN_mod_sqrt(y.get(), y2.get(), p.get(), ctx.get())) throw std::runtime_error("curve constant");
+            Bn minus_y = new_number();
+            check(BN_mod_sub(minus_y.get(), p.get(), y.get(), p.get(), ctx.get()));
+            ys.push_back(std::move(y));
+            ys.push_back(std::move(minus_y));
+        }
+        if (ys.size() != 2) throw std::runtime_error("curve constant");
+        Bn zero = new_number(), minus_one = new_number();
+        BN_zero(zero.get());
+        check(BN_sub(minus_one.get(), p.get(), one.get()));
+        ys.push_back(std::move(zero));
+        ys.push_back(std::move(one));
+        ys.push_back(std::move(minus_one));
+    }
+};
+
 bool decompresses(const std::uint8_t encoding[32]) {
     std::unique_ptr<BN_CTX, CtxFree> ctx(BN_CTX_new());
     if (!ctx) throw std::bad_alloc();
     Bn p = hex_number(kP), d = hex_number(kD);
 
     // y: little-endian, the top bit (the sign of x) cleared, reduced mod p.
-    std::uint8_t y_bytes[32];
-    for (int i = 0; i < 32; ++i) y_bytes[i] = encoding[i];
-    y_bytes[31] &= 0x7f;
-    Bn y = new_number();
-    if (!BN_lebin2bn(y_bytes, 32, y.get())) throw std::bad_alloc();
-    check(BN_nnmod(y.get(), y.get(), p.get(), ctx.get()));
+    Bn y = y_of(encoding, p.get(), ctx.get());
 
     Bn y2 = new_number(), u = new_number(), v = new_number(), one = new_number();
     check(BN_one(one.get()));
@@ -94,5 +144,24 @@ bool decompresses(const std::uint8_t encoding[32]) {
 }
 
 }  // namespace
+
+bool edwards_y_is_canonical(const std::uint8_t encoding[32]) {
+    // p = 2^255 - 19: y is at least p only when every bit above its low byte is set and
+    // that byte is 0xed or more.
+    if ((encoding[31] & 0x7f) != 0x7f || encoding[0] < 0xed) return true;
+    for (int i = 1; i < 31; ++i)
+        if (encoding[i] != 0xff) return true;
+    return false;
+}
+
+bool edwards_y_of_small_order(const std::uint8_t encoding[32]) {
+    static const SmallOrderYs small;  // built once, only read after
+    std::unique_ptr<BN_CTX, CtxFree> ctx(BN_CTX_new());
+    if (!ctx) throw std::bad_alloc();
+    Bn y = y_of(encoding, small.p.get(), ctx.get());
+    for (const Bn& candidate : small.ys)
+        if (BN_cmp(y.get(), candidate.get()) == 0) return true;
+    return false;
+}
 
 }  // namespace kwo_skill

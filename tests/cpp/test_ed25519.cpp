@@ -8,6 +8,7 @@
 
 #include "check.hpp"
 #include "kwo_skill/ed25519.hpp"
+#include "kwo_skill/edwards.hpp"
 
 namespace {
 
@@ -52,11 +53,40 @@ void check_same_verdicts(const std::vector<Bytes32>& keys, const std::vector<Sig
             }
 }
 
+// Two encodings (sign bit clear and set) of points of order 8, whose y solves
+// y^2 = (sqrt(1 + d) - 1) / d mod p; libcrypto confirms the order below.
+std::vector<Bytes32> order_eight_points() {
+    static constexpr Bytes32 kY = {0x26, 0xe8, 0x95, 0x8f, 0xc2, 0xb2, 0x27, 0xb0, 0x45, 0xc3, 0xf4,
+                                   0x89, 0xf2, 0xef, 0x98, 0xf0, 0xd5, 0xdf, 0xac, 0x05, 0xd3, 0xc6,
+                                   0x33, 0x39, 0xb1, 0x38, 0x02, 0x88, 0x6d, 0x53, 0xfc, 0x05};
+    Bytes32 signed_y = kY;
+    signed_y[31] |= 0x80;
+    return {kY, signed_y};
+}
+
+// A key of order 8 with R the neutral point and S zero verifies exactly when 8 divides the
+// hash: libcrypto takes some messages and not others, so the key is of small order.
+void test_order_eight_points_are_small() {
+    int valid = 0;
+    Bytes32 key = order_eight_points()[0];
+    check(edwards_y_of_small_order(key.data()), "order 8: a small-order y");
+    SignatureBytes neutral = signature_of(encoding(1, 0, 0), encoding(0, 0, 0));
+    for (int i = 0; i < 64; ++i)
+        valid += libcrypto_verifies(key.data(), neutral.data(), "message " + std::to_string(i));
+    check(valid > 0 && valid < 64, "order 8: libcrypto takes about one message in eight");
+}
+
 void test_verdicts_match_libcrypto() {
-    const std::vector<std::string> messages = {"", "kwo-skill-v1:0123", std::string(300, 'x')};
+    std::vector<std::string> messages = {"", "kwo-skill-v1:0123", std::string(300, 'x')};
     std::vector<Bytes32> keys = edge_keys();
     std::vector<SignatureBytes> signatures = {signature_of(encoding(1, 0, 0), encoding(0, 0, 0)),
                                               signature_of(encoding(0xec, 0xff, 0x7f), encoding(0, 0, 0))};
+    for (const Bytes32& point : order_eight_points()) {
+        keys.push_back(point);
+        signatures.push_back(signature_of(point, encoding(0, 0, 0)));
+    }
+    for (int i = 0; i < 16; ++i)  // messages whose hash some small-order keys divide
+        messages.push_back("message " + std::to_string(i));
     for (std::uint8_t n = 0; n < 6; ++n) {
         Seed seed;
         for (std::size_t i = 0; i < seed.size(); ++i) seed[i] = static_cast<std::uint8_t>(n * 37 + i * 11);
@@ -81,4 +111,7 @@ void test_verdicts_match_libcrypto() {
 
 }  // namespace
 
-void run_ed25519_tests() { test_verdicts_match_libcrypto(); }
+void run_ed25519_tests() {
+    test_order_eight_points_are_small();
+    test_verdicts_match_libcrypto();
+}
