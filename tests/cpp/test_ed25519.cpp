@@ -53,27 +53,40 @@ void check_same_verdicts(const std::vector<Bytes32>& keys, const std::vector<Sig
             }
 }
 
-// Two encodings (sign bit clear and set) of points of order 8, whose y solves
-// y^2 = (sqrt(1 + d) - 1) / d mod p; libcrypto confirms the order below.
+// The points of order 8: their y solves y^2 = (sqrt(1 + d) - 1) / d mod p, and -y does too;
+// each with the sign bit clear and set. libcrypto confirms the order below.
 std::vector<Bytes32> order_eight_points() {
     static constexpr Bytes32 kY = {0x26, 0xe8, 0x95, 0x8f, 0xc2, 0xb2, 0x27, 0xb0, 0x45, 0xc3, 0xf4,
                                    0x89, 0xf2, 0xef, 0x98, 0xf0, 0xd5, 0xdf, 0xac, 0x05, 0xd3, 0xc6,
                                    0x33, 0x39, 0xb1, 0x38, 0x02, 0x88, 0x6d, 0x53, 0xfc, 0x05};
-    Bytes32 signed_y = kY;
-    signed_y[31] |= 0x80;
-    return {kY, signed_y};
+    static constexpr Bytes32 kMinusY = {0xc7, 0x17, 0x6a, 0x70, 0x3d, 0x4d, 0xd8, 0x4f, 0xba, 0x3c, 0x0b,
+                                        0x76, 0x0d, 0x10, 0x67, 0x0f, 0x2a, 0x20, 0x53, 0xfa, 0x2c, 0x39,
+                                        0xcc, 0xc6, 0x4e, 0xc7, 0xfd, 0x77, 0x92, 0xac, 0x03, 0x7a};
+    std::vector<Bytes32> points;
+    for (Bytes32 y : {kY, kMinusY}) {
+        points.push_back(y);
+        y[31] |= 0x80;
+        points.push_back(y);
+    }
+    return points;
 }
 
 // A key of order 8 with R the neutral point and S zero verifies exactly when 8 divides the
 // hash: libcrypto takes some messages and not others, so the key is of small order.
 void test_order_eight_points_are_small() {
-    int valid = 0;
-    Bytes32 key = order_eight_points()[0];
-    check(edwards_y_of_small_order(key.data()), "order 8: a small-order y");
     SignatureBytes neutral = signature_of(encoding(1, 0, 0), encoding(0, 0, 0));
-    for (int i = 0; i < 64; ++i)
-        valid += libcrypto_verifies(key.data(), neutral.data(), "message " + std::to_string(i));
-    check(valid > 0 && valid < 64, "order 8: libcrypto takes about one message in eight");
+    for (const Bytes32& key : order_eight_points()) {
+        check(edwards_y_of_small_order(key.data()), "order 8: a small-order y");
+        int valid = 0;
+        for (int i = 0; i < 64; ++i)
+            valid += libcrypto_verifies(key.data(), neutral.data(), "message " + std::to_string(i));
+        check(valid > 0 && valid < 64, "order 8: libcrypto takes about one message in eight");
+    }
+    for (std::uint8_t n = 0; n < 4; ++n) {
+        Seed seed{};
+        seed[0] = n;
+        check(!edwards_y_of_small_order(derive_public_key(seed.data()).data()), "a real key: no small-order y");
+    }
 }
 
 void test_verdicts_match_libcrypto() {
