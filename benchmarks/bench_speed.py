@@ -152,8 +152,8 @@ def signing_ratios(repeat):
         key.verify(base64.b64decode(signature), message)
         return True
 
-    # A signature of other content: ours is refused by libsodium and checked again by
-    # libcrypto (the verdict is libcrypto's), so a mismatch costs more than a match.
+    # A signature of other content: libsodium refuses it, and the refusal stands once the
+    # key and R are seen to be free of what only libsodium refuses.
     other = vantrel.sign_skill(source.replace("make push", "make push-all", 1), private)
 
     def peer_refuse():
