@@ -1,6 +1,7 @@
 #pragma once
 // Whether 32 bytes name a point of the Ed25519 curve. The signing library accepts
 // any 32 bytes as a public key and only fails later, so verification asks here first.
+// Also the tests of an encoding's y that tell whether a refusal by libsodium stands.
 #include <cstdint>
 
 namespace kwo_skill {
