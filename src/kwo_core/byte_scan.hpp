@@ -1,32 +1,52 @@
 #pragma once
 // Finding the next byte of a small set, sixteen bytes at a time: the scans of plain
-// text (inline marks, characters that need escaping) spend most of their time here.
+// text (inline marks, characters that need escaping, line feeds) spend most of their
+// time here.
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kwo_core {
+
+namespace detail {
+
+// A bit per byte of the sixteen at `p`, set where the byte is one of `Bytes`.
+template <char... Bytes>
+inline unsigned hits16(const char* p) {
+#if defined(__SSE2__)
+    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i hits = ((_mm_cmpeq_epi8(block, _mm_set1_epi8(Bytes))) | ...);
+    return static_cast<unsigned>(_mm_movemask_epi8(hits));
+#else
+    unsigned mask = 0;
+    for (unsigned i = 0; i < 16; ++i)
+        if (((p[i] == Bytes) || ...)) mask |= 1u << i;
+    return mask;
+#endif
+}
+
+}  // namespace detail
 
 // The offset of the first byte in [from, end) of `text` that is one of `Bytes`, or
 // `end` when there is none.
 template <char... Bytes>
-std::size_t find_any_byte(std::string_view text, std::size_t from, std::size_t end) {
+inline std::size_t find_any_byte(std::string_view text, std::size_t from, std::size_t end) {
     const char* data = text.data();
-    if constexpr (std::endian::native == std::endian::little) {
-        using Block = unsigned char __attribute__((vector_size(16)));
-        for (; from + 16 <= end; from += 16) {
-            Block block;
-            std::memcpy(&block, data + from, 16);
-            // Each lane is all ones where the byte is in the set.
-            auto hits = ((block == static_cast<unsigned char>(Bytes)) | ...);
-            std::uint64_t low, high;
-            std::memcpy(&low, &hits, 8);
-            std::memcpy(&high, reinterpret_cast<const char*>(&hits) + 8, 8);
-            if (low) return from + static_cast<std::size_t>(std::countr_zero(low)) / 8;
-            if (high) return from + 8 + static_cast<std::size_t>(std::countr_zero(high)) / 8;
-        }
+    for (; from + 16 <= end; from += 16) {
+        if (unsigned mask = detail::hits16<Bytes...>(data + from))
+            return from + static_cast<std::size_t>(std::countr_zero(mask));
+    }
+    if (from < end && end >= 16) {
+        // The last partial block: sixteen bytes ending at `end`, those before `from` masked off.
+        std::size_t start = end - 16;
+        unsigned mask = detail::hits16<Bytes...>(data + start) >> (from - start);
+        return mask ? from + static_cast<std::size_t>(std::countr_zero(mask)) : end;
     }
     for (; from < end; ++from) {
         char c = data[from];
