@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "../kwo_core/byte_scan.hpp"
 #include "../kwo_core/unicode.hpp"
 
 namespace kwo_parser {
@@ -18,8 +19,8 @@ Lines split_lines(std::string_view text) {
     lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     std::size_t start = 0;
     while (true) {
-        std::size_t feed = text.find('\n', start);
-        if (feed == std::string_view::npos) {
+        std::size_t feed = kwo_core::find_any_byte<'\n'>(text, start, text.size());
+        if (feed == text.size()) {
             // The piece after a final line feed is no line, unless it is the only one.
             if (start < text.size() || lines.empty()) lines.push_back({text.substr(start), start});
             return lines;
