@@ -55,4 +55,14 @@ inline std::size_t find_any_byte(std::string_view text, std::size_t from, std::s
     return end;
 }
 
+// How many bytes of `text` are `Byte`.
+template <char Byte>
+inline std::size_t count_byte(std::string_view text) {
+    std::size_t count = 0, at = 0;
+    for (; at + 16 <= text.size(); at += 16)
+        count += static_cast<std::size_t>(std::popcount(detail::hits16<Byte>(text.data() + at)));
+    for (; at < text.size(); ++at) count += text[at] == Byte;
+    return count;
+}
+
 }  // namespace kwo_core

@@ -16,7 +16,7 @@ bool begins_with(std::string_view text, std::string_view prefix) {
 
 Lines split_lines(std::string_view text) {
     Lines lines;
-    lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+    lines.reserve(kwo_core::count_byte<'\n'>(text) + 1);
     std::size_t start = 0;
     while (true) {
         std::size_t feed = kwo_core::find_any_byte<'\n'>(text, start, text.size());

@@ -1,4 +1,4 @@
-// The sixteen-bytes-at-a-time byte search against a plain loop: every position of a hit
+// The sixteen-bytes-at-a-time byte search and count against plain loops: every position of a hit
 // around the block edges, hits past the end bound, and texts with no hit at all.
 #include <string>
 
@@ -37,6 +37,25 @@ void finds_like_a_plain_loop() {
     check(all, "find_any_byte agrees with a plain loop at every offset, bound and block edge");
 }
 
+void counts_like_a_plain_loop() {
+    bool all = true;
+    for (std::size_t size = 0; size <= 40; ++size) {
+        for (std::size_t step = 1; step <= 17; step += 4) {
+            // Line feeds every `step` bytes from a shifting start, among high-half bytes.
+            for (std::size_t shift = 0; shift < step && shift <= size; ++shift) {
+                std::string text(size, static_cast<char>(0x8A));
+                std::size_t expected = 0;
+                for (std::size_t i = shift; i < size; i += step, ++expected) text[i] = '\n';
+                all = all && kwo_core::count_byte<'\n'>(text) == expected;
+            }
+        }
+    }
+    check(all, "count_byte agrees with a plain count at every length and block edge");
+}
+
 }  // namespace
 
-void run_byte_scan_tests() { finds_like_a_plain_loop(); }
+void run_byte_scan_tests() {
+    finds_like_a_plain_loop();
+    counts_like_a_plain_loop();
+}
