@@ -2,6 +2,8 @@
 // Finding the next byte of a small set, sixteen bytes at a time: the scans of plain
 // text (inline marks, characters that need escaping, line feeds) spend most of their
 // time here.
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -55,14 +57,55 @@ inline std::size_t find_any_byte(std::string_view text, std::size_t from, std::s
     return end;
 }
 
+// How many bytes of `text` are one of `Bytes`.
+template <char... Bytes>
+inline std::size_t count_any_byte(std::string_view text) {
+    std::size_t count = 0;
+    const char* data = text.data();
+    const std::size_t size = text.size();
+#if defined(__SSE2__)
+    if (size >= 16) {
+        // Per byte lane, a counter that each hit takes -1 from; the lanes are summed
+        // before any can pass 255.
+        auto sum_lanes = [&count](__m128i lanes) {
+            __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+            count += static_cast<std::size_t>(_mm_cvtsi128_si64(sums)) +
+                     static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+        };
+        auto hits = [data](std::size_t at) {
+            __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+            return ((_mm_cmpeq_epi8(block, _mm_set1_epi8(Bytes))) | ...);
+        };
+        __m128i lanes = _mm_setzero_si128();
+        std::size_t at = 0;
+        for (unsigned batch = 0; at + 16 <= size; at += 16) {
+            lanes = _mm_sub_epi8(lanes, hits(at));
+            if (++batch == 255) {
+                sum_lanes(lanes);
+                lanes = _mm_setzero_si128();
+                batch = 0;
+            }
+        }
+        if (at < size) {
+            // The last sixteen bytes, the lanes counted already masked off.
+            alignas(16) static constexpr unsigned char kNewLanes[32] = {
+                0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+            __m128i fresh = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kNewLanes + (size - at)));
+            lanes = _mm_sub_epi8(lanes, _mm_and_si128(hits(size - 16), fresh));
+        }
+        sum_lanes(lanes);
+        return count;
+    }
+#endif
+    for (std::size_t at = 0; at < size; ++at) count += ((data[at] == Bytes) || ...);
+    return count;
+}
+
 // How many bytes of `text` are `Byte`.
 template <char Byte>
 inline std::size_t count_byte(std::string_view text) {
-    std::size_t count = 0, at = 0;
-    for (; at + 16 <= text.size(); at += 16)
-        count += static_cast<std::size_t>(std::popcount(detail::hits16<Byte>(text.data() + at)));
-    for (; at < text.size(); ++at) count += text[at] == Byte;
-    return count;
+    return count_any_byte<Byte>(text);
 }
 
 }  // namespace kwo_core

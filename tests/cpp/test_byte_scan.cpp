@@ -37,20 +37,32 @@ void finds_like_a_plain_loop() {
     check(all, "find_any_byte agrees with a plain loop at every offset, bound and block edge");
 }
 
+std::size_t plain_count(const std::string& text) {
+    std::size_t count = 0;
+    for (char c : text) count += c == '&' || c == '<' || c == '\\';
+    return count;
+}
+
 void counts_like_a_plain_loop() {
     bool all = true;
     for (std::size_t size = 0; size <= 40; ++size) {
         for (std::size_t step = 1; step <= 17; step += 4) {
-            // Line feeds every `step` bytes from a shifting start, among high-half bytes.
+            // Hits every `step` bytes from a shifting start, among high-half bytes.
             for (std::size_t shift = 0; shift < step && shift <= size; ++shift) {
                 std::string text(size, static_cast<char>(0x8A));
-                std::size_t expected = 0;
-                for (std::size_t i = shift; i < size; i += step, ++expected) text[i] = '\n';
-                all = all && kwo_core::count_byte<'\n'>(text) == expected;
+                for (std::size_t i = shift, k = 0; i < size; i += step, ++k) text[i] = "&<\\"[k % 3];
+                all = all && kwo_core::count_any_byte<'&', '<', '\\'>(text) == plain_count(text);
             }
         }
     }
-    check(all, "count_byte agrees with a plain count at every length and block edge");
+    // Long enough for the per-lane counters to be summed on the way (255 blocks), every
+    // byte a hit: a lane that overflowed would show.
+    for (std::size_t size : {255 * 16 - 1, 255 * 16, 255 * 16 + 1, 3 * 255 * 16 + 7}) {
+        std::string text(size, '<');
+        all = all && kwo_core::count_any_byte<'&', '<', '\\'>(text) == size;
+        all = all && kwo_core::count_byte<'<'>(text) == size && kwo_core::count_byte<'&'>(text) == 0;
+    }
+    check(all, "count_any_byte agrees with a plain count at every length, block edge and lane sum");
 }
 
 }  // namespace
