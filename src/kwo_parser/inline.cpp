@@ -31,11 +31,13 @@ bool mark_opens(std::string_view rest) {
 
 }  // namespace
 
-// Every node but text comes from one try at a construct or an escape, and each try
-// starts at a "*", "`", "~", "[" (links, images, references) or "\\" of its own; text
-// nodes lie between them. So a list never holds more than twice those bytes plus one.
+// A list's nodes are constructs, and the texts before each try at a construct or an
+// escape and after the last. A try starts at a "*", "`", "~", "[" (links, images,
+// references) or "\\" of its own; one that succeeds also spends a closing "*", "`" or
+// "~" (so two of those bytes give at most two nodes) or, for brackets, gives two nodes
+// from one "[". Hence at most one node per "*", "`", "~" and "\\", two per "[", plus one.
 std::size_t InlineParser::node_bound(std::string_view text) {
-    return 2 * kwo_core::count_any_byte<'*', '`', '~', '[', '\\'>(text) + 1;
+    return kwo_core::count_any_byte<'*', '`', '~', '[', '\\'>(text) + kwo_core::count_byte<'['>(text) + 1;
 }
 
 std::size_t InlineParser::MarkerSearch::next(std::string_view text, std::size_t from) {
