@@ -129,6 +129,10 @@ def test_class_vocabulary():
 INLINES = [
     ("A & B <c> \"q\" it's é", "A &amp; B &lt;c&gt; &quot;q&quot; it's é"),
     (em("a", strong("b")), "<em>a<strong>b</strong></em>"),
+    # Containers of leaves only, and empty ones, beside containers of containers.
+    (strong("a <", code("&"), SOFT), "<strong>a &lt;<code>&amp;</code>\n</strong>"),
+    (em(), "<em></em>"),
+    (footnote(em("x"), "y"), '<sup class="kwo-footnote"><em>x</em>y</sup>'),
     (code("<br> & x"), "<code>&lt;br&gt; &amp; x</code>"),
     (link('https://x.org/?a=1&b="2"', "docs", em("!")),
      '<a href="https://x.org/?a=1&amp;b=&quot;2&quot;">docs<em>!</em></a>'),
@@ -143,6 +147,8 @@ INLINES = [
 @pytest.mark.parametrize("inline, expected", INLINES)
 def test_inline(inline, expected):
     assert body(para(inline)) == f"<p>{expected}</p>\n"
+    # Between siblings, each written as it is alone.
+    assert body(para("<", inline, em("z"))) == f"<p>&lt;{expected}<em>z</em></p>\n"
 
 
 def test_deeply_nested_inlines_render_completely():
