@@ -57,9 +57,10 @@ inline std::size_t find_any_byte(std::string_view text, std::size_t from, std::s
     return end;
 }
 
-// How many bytes of `text` are one of `Bytes`.
+// The sum over `Bytes` of how many bytes of `text` equal each: a byte listed twice
+// counts twice (a weight), a byte listed once is a plain count.
 template <char... Bytes>
-inline std::size_t count_any_byte(std::string_view text) {
+inline std::size_t count_bytes(std::string_view text) {
     std::size_t count = 0;
     const char* data = text.data();
     const std::size_t size = text.size();
@@ -67,20 +68,23 @@ inline std::size_t count_any_byte(std::string_view text) {
     if (size >= 16) {
         // Per byte lane, a counter that each hit takes -1 from; the lanes are summed
         // before any can pass 255.
+        constexpr unsigned kBatch = 255 / sizeof...(Bytes);
         auto sum_lanes = [&count](__m128i lanes) {
             __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
             count += static_cast<std::size_t>(_mm_cvtsi128_si64(sums)) +
                      static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
         };
-        auto hits = [data](std::size_t at) {
+        auto add_hits = [data](__m128i lanes, std::size_t at, __m128i keep) {
             __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
-            return ((_mm_cmpeq_epi8(block, _mm_set1_epi8(Bytes))) | ...);
+            ((lanes = _mm_sub_epi8(lanes, _mm_and_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(Bytes)), keep))), ...);
+            return lanes;
         };
+        const __m128i all = _mm_set1_epi8(-1);
         __m128i lanes = _mm_setzero_si128();
         std::size_t at = 0;
         for (unsigned batch = 0; at + 16 <= size; at += 16) {
-            lanes = _mm_sub_epi8(lanes, hits(at));
-            if (++batch == 255) {
+            lanes = add_hits(lanes, at, all);
+            if (++batch == kBatch) {
                 sum_lanes(lanes);
                 lanes = _mm_setzero_si128();
                 batch = 0;
@@ -92,20 +96,21 @@ inline std::size_t count_any_byte(std::string_view text) {
                 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
             __m128i fresh = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kNewLanes + (size - at)));
-            lanes = _mm_sub_epi8(lanes, _mm_and_si128(hits(size - 16), fresh));
+            sum_lanes(lanes);
+            lanes = add_hits(_mm_setzero_si128(), size - 16, fresh);
         }
         sum_lanes(lanes);
         return count;
     }
 #endif
-    for (std::size_t at = 0; at < size; ++at) count += ((data[at] == Bytes) || ...);
+    for (std::size_t at = 0; at < size; ++at) count += ((data[at] == Bytes) + ...);
     return count;
 }
 
 // How many bytes of `text` are `Byte`.
 template <char Byte>
 inline std::size_t count_byte(std::string_view text) {
-    return count_any_byte<Byte>(text);
+    return count_bytes<Byte>(text);
 }
 
 }  // namespace kwo_core

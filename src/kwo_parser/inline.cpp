@@ -37,7 +37,7 @@ bool mark_opens(std::string_view rest) {
 // "~" (so two of those bytes give at most two nodes) or, for brackets, gives two nodes
 // from one "[". Hence at most one node per "*", "`", "~" and "\\", two per "[", plus one.
 std::size_t InlineParser::node_bound(std::string_view text) {
-    return kwo_core::count_any_byte<'*', '`', '~', '[', '\\'>(text) + kwo_core::count_byte<'['>(text) + 1;
+    return kwo_core::count_bytes<'*', '`', '~', '[', '[', '\\'>(text) + 1;
 }
 
 std::size_t InlineParser::MarkerSearch::next(std::string_view text, std::size_t from) {

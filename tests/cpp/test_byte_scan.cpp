@@ -37,9 +37,10 @@ void finds_like_a_plain_loop() {
     check(all, "find_any_byte agrees with a plain loop at every offset, bound and block edge");
 }
 
+// "<" weighs two: count_bytes lists it twice.
 std::size_t plain_count(const std::string& text) {
     std::size_t count = 0;
-    for (char c : text) count += c == '&' || c == '<' || c == '\\';
+    for (char c : text) count += c == '&' || c == '\\' ? 1 : c == '<' ? 2 : 0;
     return count;
 }
 
@@ -51,7 +52,7 @@ void counts_like_a_plain_loop() {
             for (std::size_t shift = 0; shift < step && shift <= size; ++shift) {
                 std::string text(size, static_cast<char>(0x8A));
                 for (std::size_t i = shift, k = 0; i < size; i += step, ++k) text[i] = "&<\\"[k % 3];
-                all = all && kwo_core::count_any_byte<'&', '<', '\\'>(text) == plain_count(text);
+                all = all && kwo_core::count_bytes<'&', '<', '\\', '<'>(text) == plain_count(text);
             }
         }
     }
@@ -59,10 +60,10 @@ void counts_like_a_plain_loop() {
     // byte a hit: a lane that overflowed would show.
     for (std::size_t size : {255 * 16 - 1, 255 * 16, 255 * 16 + 1, 3 * 255 * 16 + 7}) {
         std::string text(size, '<');
-        all = all && kwo_core::count_any_byte<'&', '<', '\\'>(text) == size;
+        all = all && kwo_core::count_bytes<'&', '<', '\\', '<'>(text) == 2 * size;
         all = all && kwo_core::count_byte<'<'>(text) == size && kwo_core::count_byte<'&'>(text) == 0;
     }
-    check(all, "count_any_byte agrees with a plain count at every length, block edge and lane sum");
+    check(all, "count_bytes agrees with a plain weighted count at every length, block edge and lane sum");
 }
 
 }  // namespace
