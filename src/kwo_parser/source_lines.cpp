@@ -10,10 +10,6 @@ namespace kwo_parser {
 using kwo_core::trim;
 using kwo_core::trim_start;
 
-bool begins_with(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
-
 Lines split_lines(std::string_view text) {
     Lines lines;
     lines.reserve(kwo_core::count_byte<'\n'>(text) + 1);
