@@ -174,7 +174,7 @@ ADDRESSES = [
     ("&#106;avascript:alert(1)", True), ("\u00a0javascript:x", True),
     ("data:image/png;base64,iVBOR", True), ("DATA:image/webp;base64,UklG", True),
     ("data:image/gif,x", True), ("data:image/jpeg;base64,/9j", True), ("data:IMAGE/PNG,x", True),
-    ("da\tta:image/png,x", True),
+    ("da\tta:image/png,x", True), ("https:", True), ("http:x", True), ("https", True),
     ("javascript:alert(1)", False), ("  JavaScript:alert(1)", False), ("java\tscript:alert(1)", False),
     ("java\nscript:alert(1)", False), ("jav\r\nascript:x", False), ("\x01javascript:x", False),
     ("JAVASCRIPT:x", False), ("VBScript:msgbox", False), ("file:///etc/passwd", False),
@@ -185,6 +185,7 @@ ADDRESSES = [
     ("data:text/html,<script>alert(1)</script>", False), ("data:image/svg+xml,<svg/>", False),
     ("DATA:,x", False), ("data:image/png+xml,<svg/>", False), ("data:image/pngx,x", False),
     ("data:image/png ,x", False), ("data:;base64,x", False), ("data:image/jpeg2000,x", False),
+    ("httpsx:x", False), ("http-x:y", False), ("httpjavascript:x", False),
 ]
 
 
