@@ -2,12 +2,8 @@
 // Finding the next byte of a small set, sixteen bytes at a time: the scans of plain
 // text (inline marks, characters that need escaping, line feeds) spend most of their
 // time here.
-#include <algorithm>
-#include <array>
 #include <bit>
 #include <cstddef>
-#include <cstdint>
-#include <cstring>
 #include <string_view>
 
 #if defined(__SSE2__)
@@ -76,7 +72,8 @@ inline std::size_t count_bytes(std::string_view text) {
         };
         auto add_hits = [data](__m128i lanes, std::size_t at, __m128i keep) {
             __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
-            ((lanes = _mm_sub_epi8(lanes, _mm_and_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(Bytes)), keep))), ...);
+            ((lanes = _mm_sub_epi8(lanes, _mm_and_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(Bytes)), keep))),
+             ...);
             return lanes;
         };
         const __m128i all = _mm_set1_epi8(-1);

@@ -184,7 +184,6 @@ std::string_view trim_end_general(std::string_view text) {
     return text.substr(0, end);
 }
 
-
 void append_lower(std::string& out, std::string_view text) {
     if (is_ascii(text)) {
         std::size_t base = out.size();

@@ -35,8 +35,10 @@ public:
     // One block and what it holds; a leaf (most top-level blocks) without a cursor.
     void write_one(const Block& b, std::uint8_t level) {
         BlockTree::Run children;
-        if (BlockTree::children(BlockTree::Node{&b, nullptr}, children)) write(BlockTree::Run{&b, nullptr, 1}, level);
-        else block(b, level);
+        if (BlockTree::children(BlockTree::Node{&b, nullptr}, children))
+            write(BlockTree::Run{&b, nullptr, 1}, level);
+        else
+            block(b, level);
     }
 
 private:

@@ -1,7 +1,6 @@
 #include "parse.hpp"
 
 #include "../kwo_core/byte_scan.hpp"
-
 #include "../kwo_core/unicode.hpp"
 #include "block.hpp"
 
@@ -23,8 +22,8 @@ std::optional<std::uint64_t> first_legacy_end(const Lines& lines) {
     return std::nullopt;
 }
 
-// Whether "@end" occurs anywhere: "@" is rare enough in text that checking each one is
-// cheaper than a general substring search.
+// Whether "@end" occurs anywhere: with an "@" a line or so, checking each one is cheaper
+// than a general substring search.
 bool holds_end_mark(std::string_view source) {
     for (std::size_t at = 0;; ++at) {
         at = kwo_core::find_any_byte<'@'>(source, at, source.size());
