@@ -66,6 +66,16 @@ def test_callouts(head, callout_type, attrs):
     assert callout["span"] == span(0, len(head) + 30)
 
 
+# Any white space ends a directive's name, ASCII or not; other characters belong to it.
+@pytest.mark.parametrize("after, kind", [
+    (" ", "Callout"), ("\t", "Callout"), ("\x0b", "Callout"), ("\x0c", "Callout"), ("\r", "Callout"),
+    ("\u00a0", "Callout"), ("\u2003", "Callout"), ("\u3000", "Callout"),
+    ("\u00e9", "Paragraph"), ("\x01", "Paragraph"), ("_", "Paragraph"), ("\x7f", "Paragraph"),
+])
+def test_directive_name_ends_at_white_space(after, kind):
+    assert kinds(f"@callout{after}x\n")[0]["type"] == kind
+
+
 def test_directive_body_ends_at_blank_directive_or_metadata_line():
     assert [k["type"] for k in kinds("@claim: a\nb\n#k: v\nc")] == ["SemanticBlock", "Paragraph"]
     assert [k["type"] for k in kinds("@claim: a\nb\n@claim: c")] == ["SemanticBlock", "SemanticBlock"]

@@ -129,6 +129,10 @@ def test_class_vocabulary():
 INLINES = [
     ("A & B <c> \"q\" it's é", "A &amp; B &lt;c&gt; &quot;q&quot; it's é"),
     (em("a", strong("b")), "<em>a<strong>b</strong></em>"),
+    # Containers of leaves only, and empty ones, beside containers of containers.
+    (strong("a <", code("&"), SOFT), "<strong>a &lt;<code>&amp;</code>\n</strong>"),
+    (em(), "<em></em>"),
+    (footnote(em("x"), "y"), '<sup class="kwo-footnote"><em>x</em>y</sup>'),
     (code("<br> & x"), "<code>&lt;br&gt; &amp; x</code>"),
     (link('https://x.org/?a=1&b="2"', "docs", em("!")),
      '<a href="https://x.org/?a=1&amp;b=&quot;2&quot;">docs<em>!</em></a>'),
@@ -143,6 +147,8 @@ INLINES = [
 @pytest.mark.parametrize("inline, expected", INLINES)
 def test_inline(inline, expected):
     assert body(para(inline)) == f"<p>{expected}</p>\n"
+    # Between siblings, each written as it is alone.
+    assert body(para("<", inline, em("z"))) == f"<p>&lt;{expected}<em>z</em></p>\n"
 
 
 def test_deeply_nested_inlines_render_completely():
@@ -168,7 +174,7 @@ ADDRESSES = [
     ("&#106;avascript:alert(1)", True), ("\u00a0javascript:x", True),
     ("data:image/png;base64,iVBOR", True), ("DATA:image/webp;base64,UklG", True),
     ("data:image/gif,x", True), ("data:image/jpeg;base64,/9j", True), ("data:IMAGE/PNG,x", True),
-    ("da\tta:image/png,x", True),
+    ("da\tta:image/png,x", True), ("https:", True), ("http:x", True), ("https", True),
     ("javascript:alert(1)", False), ("  JavaScript:alert(1)", False), ("java\tscript:alert(1)", False),
     ("java\nscript:alert(1)", False), ("jav\r\nascript:x", False), ("\x01javascript:x", False),
     ("JAVASCRIPT:x", False), ("VBScript:msgbox", False), ("file:///etc/passwd", False),
@@ -179,6 +185,7 @@ ADDRESSES = [
     ("data:text/html,<script>alert(1)</script>", False), ("data:image/svg+xml,<svg/>", False),
     ("DATA:,x", False), ("data:image/png+xml,<svg/>", False), ("data:image/pngx,x", False),
     ("data:image/png ,x", False), ("data:;base64,x", False), ("data:image/jpeg2000,x", False),
+    ("httpsx:x", False), ("http-x:y", False), ("httpjavascript:x", False),
 ]
 
 

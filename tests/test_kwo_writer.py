@@ -230,6 +230,9 @@ FOUND = [
     # Line feeds at the end of a paragraph or a title left an escape alone at the end.
     (doc(para("a)", "\n", HARD, "\n")), doc(para("a)"))),
     (doc(section(["A", SOFT, " "])), doc(section("A"))),
+    # A paragraph reading as an unknown directive, last in a nested item's children, took
+    # the next item of the outer list as its body.
+    (doc(lst(item([], lst(item([], para(ref(""))), item("1"))))), None),
 ]
 
 

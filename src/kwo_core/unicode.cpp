@@ -142,7 +142,7 @@ bool is_ascii_white_space(unsigned char c) { return c == ' ' || (c >= 0x09 && c 
 
 }  // namespace
 
-std::string_view trim_start(std::string_view text) {
+std::string_view trim_start_general(std::string_view text) {
     std::size_t pos = 0;
     while (pos < text.size()) {
         // ASCII, most text, needs no decoding.
@@ -160,7 +160,7 @@ std::string_view trim_start(std::string_view text) {
     return text.substr(pos);
 }
 
-std::string_view trim_end(std::string_view text) {
+std::string_view trim_end_general(std::string_view text) {
     std::size_t end = text.size();
     while (end > 0) {
         auto byte = static_cast<unsigned char>(text[end - 1]);
@@ -183,10 +183,6 @@ std::string_view trim_end(std::string_view text) {
     }
     return text.substr(0, end);
 }
-
-std::string_view trim(std::string_view text) { return trim_end(trim_start(text)); }
-
-bool is_blank(std::string_view text) { return trim_start(text).empty(); }
 
 void append_lower(std::string& out, std::string_view text) {
     if (is_ascii(text)) {

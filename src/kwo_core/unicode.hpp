@@ -27,10 +27,23 @@ bool is_alphanumeric(char32_t cp);          // Alphabetic, Nd, Nl, No
 bool is_grapheme_extend(char32_t cp);
 bool is_printable(char32_t cp);             // not Cc, Cf, Cs, Co, Cn, Zl, Zp, or Zs other than " "
 
-std::string_view trim(std::string_view text);
-std::string_view trim_start(std::string_view text);
-std::string_view trim_end(std::string_view text);
-bool is_blank(std::string_view text);
+// Trimming removes Unicode White_Space. Text that begins (ends) with a printable ASCII
+// byte, most text, is answered inline; the rest decodes out of line.
+std::string_view trim_start_general(std::string_view text);
+std::string_view trim_end_general(std::string_view text);
+
+inline bool is_printable_ascii(char c) {
+    auto byte = static_cast<unsigned char>(c);
+    return byte > 0x20 && byte < 0x7F;
+}
+inline std::string_view trim_start(std::string_view text) {
+    return !text.empty() && is_printable_ascii(text.front()) ? text : trim_start_general(text);
+}
+inline std::string_view trim_end(std::string_view text) {
+    return !text.empty() && is_printable_ascii(text.back()) ? text : trim_end_general(text);
+}
+inline std::string_view trim(std::string_view text) { return trim_end(trim_start(text)); }
+inline bool is_blank(std::string_view text) { return trim_start(text).empty(); }
 
 // Full Unicode lower-case mapping (root locale, final sigma included).
 std::string to_lower(std::string_view text);

@@ -8,16 +8,32 @@ namespace kwo_html {
 
 using namespace kwo_core;
 
+namespace {
+
+bool all_leaves(const Inlines& list) {
+    for (const Inline& node : list)
+        if (child_inlines(node)) return false;
+    return true;
+}
+
+}  // namespace
+
 void InlineWriter::write(const Inlines& inlines) {
-    // Leaves, most of the nodes, are written as they come; a cursor walks each container.
+    // Leaves, most of the nodes, are written as they come, and so are containers that
+    // hold leaves only (most of the rest); a cursor walks any deeper container.
     for (const Inline& node : inlines) {
-        if (!child_inlines(node)) {
+        const Inlines* children = child_inlines(node);
+        if (!children) {
             open(node);
-            continue;
-        }
-        for (InlineCursor cursor(InlineTree::Run{&node, 1}); cursor.next();) {
-            if (cursor.entering()) open(*cursor.node());
-            else close(*cursor.node());
+        } else if (all_leaves(*children)) {
+            open(node);
+            for (const Inline& child : *children) open(child);
+            close(node);
+        } else {
+            for (InlineCursor cursor(InlineTree::Run{&node, 1}); cursor.next();) {
+                if (cursor.entering()) open(*cursor.node());
+                else close(*cursor.node());
+            }
         }
     }
 }

@@ -63,6 +63,10 @@ bool is_allowed(std::string_view url) {
 
 }  // namespace
 
-std::string_view safe_url(std::string_view url) { return is_allowed(url) ? url : std::string_view{}; }
+std::string_view safe_url(std::string_view url) {
+    // Most addresses open with a plain web scheme: nothing to drop or fold before it.
+    if (url.starts_with("https:") || url.starts_with("http:")) return url;
+    return is_allowed(url) ? url : std::string_view{};
+}
 
 }  // namespace kwo_html

@@ -32,6 +32,14 @@ public:
         : out_(out), inlines_(out), toc_(toc) {}
 
     void write(BlockTree::Run blocks, std::uint8_t level);
+    // One block and what it holds; a leaf (most top-level blocks) without a cursor.
+    void write_one(const Block& b, std::uint8_t level) {
+        BlockTree::Run children;
+        if (BlockTree::children(BlockTree::Node{&b, nullptr}, children))
+            write(BlockTree::Run{&b, nullptr, 1}, level);
+        else
+            block(b, level);
+    }
 
 private:
     void block(const Block& block, std::uint8_t level);
@@ -374,7 +382,7 @@ void HtmlPageWriter::head(const StringMap& metadata) {
 
 // Every top-level block at heading level 2.
 void HtmlPageWriter::block(const Block& block) {
-    blocks_->writer.write(BlockTree::Run{&block, nullptr, 1}, kTopLevel);
+    blocks_->writer.write_one(block, kTopLevel);
 }
 
 std::string HtmlPageWriter::finish() && {

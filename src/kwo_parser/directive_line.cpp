@@ -10,6 +10,11 @@ std::string_view read_directive_name(std::string_view line) {
     while (pos < line.size()) {
         char c = line[pos];
         if (c == ':' || c == '[') break;
+        if (static_cast<unsigned char>(c) < 0x80) {  // ASCII needs no decoding
+            if (c == ' ' || (c >= '\t' && c <= '\r')) break;
+            ++pos;
+            continue;
+        }
         std::size_t len;
         if (kwo_core::is_white_space(kwo_core::decode_utf8(line, pos, len))) break;
         pos += len;

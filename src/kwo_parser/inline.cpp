@@ -31,6 +31,15 @@ bool mark_opens(std::string_view rest) {
 
 }  // namespace
 
+// A list's nodes are constructs, and the texts before each try at a construct or an
+// escape and after the last. A try starts at a "*", "`", "~", "[" (links, images,
+// references) or "\\" of its own; one that succeeds also spends a closing "*", "`" or
+// "~" (so two of those bytes give at most two nodes) or, for brackets, gives two nodes
+// from one "[". Hence at most one node per "*", "`", "~" and "\\", two per "[", plus one.
+std::size_t InlineParser::node_bound(std::string_view text) {
+    return kwo_core::count_bytes<'*', '`', '~', '[', '[', '\\'>(text) + 1;
+}
+
 std::size_t InlineParser::MarkerSearch::next(std::string_view text, std::size_t from) {
     // found_ is npos after a failed search, so every later offset is covered.
     if (asked_ && from >= from_ && from <= found_) return found_;
@@ -41,9 +50,16 @@ std::size_t InlineParser::MarkerSearch::next(std::string_view text, std::size_t 
 }
 
 InlineParser::InlineParser(std::string_view text, NestingBudget& nesting, Inlines& scratch)
-    : text_(text), nesting_(nesting), out_(scratch) {}
+    : text_(text), nesting_(nesting), scratch_(scratch) {}
 
-Inlines InlineParser::parse() { return parse_range(0, text_.size()); }
+// The top-level list is built in place, allocated once at a bound on its length.
+Inlines InlineParser::parse() {
+    Inlines top;
+    top.reserve(node_bound(text_));
+    out_ = &top;
+    parse_range(0, text_.size());
+    return top;
+}
 
 Inlines parse_inlines(std::string_view text, NestingBudget& nesting) {
     Inlines scratch;
@@ -54,8 +70,8 @@ Inlines parse_inlines(std::string_view text, NestingBudget& nesting, Inlines& sc
     return InlineParser(text, nesting, scratch).parse();
 }
 
-Inlines InlineParser::parse_range(std::size_t begin, std::size_t end) {
-    Scan scan{begin, begin, end, out_.size()};
+void InlineParser::parse_range(std::size_t begin, std::size_t end) {
+    Scan scan{begin, begin, end};
     while (scan.pos < scan.end) {
         skip_plain_text(scan);
         if (scan.pos >= scan.end) break;
@@ -69,23 +85,30 @@ Inlines InlineParser::parse_range(std::size_t begin, std::size_t end) {
         if (complete_construct(scan)) scan.pending = scan.pos;
     }
     flush_text(scan, scan.pending);
-    return take_nodes_from(scan.first);
 }
 
-// The range's nodes are the top of the shared list: moved into a list of their own,
+// The range's nodes are the top of the scratch list: moved into a list of their own,
 // allocated once at its final size.
 Inlines InlineParser::take_nodes_from(std::size_t first) {
     Inlines range;
-    range.reserve(out_.size() - first);
-    auto begin = out_.begin() + static_cast<std::ptrdiff_t>(first);
-    range.insert(range.end(), std::make_move_iterator(begin), std::make_move_iterator(out_.end()));
-    out_.erase(begin, out_.end());
+    range.reserve(scratch_.size() - first);
+    auto begin = scratch_.begin() + static_cast<std::ptrdiff_t>(first);
+    range.insert(range.end(), std::make_move_iterator(begin), std::make_move_iterator(scratch_.end()));
+    scratch_.erase(begin, scratch_.end());
     return range;
 }
 
 Inlines InlineParser::parse_nested(Range content) {
     NestingLevel level(nesting_);
-    if (level) return parse_range(content.begin, content.end);
+    if (level) {
+        // Nested content gathers on the scratch list, above the ranges that enclose it.
+        Inlines* outer = out_;
+        std::size_t first = scratch_.size();
+        out_ = &scratch_;
+        parse_range(content.begin, content.end);
+        out_ = outer;
+        return take_nodes_from(first);
+    }
     Inlines literal;
     if (content.end > content.begin) {
         literal.emplace_back(kwo_core::Text{std::string(text_.substr(content.begin, content.end - content.begin))});
@@ -109,7 +132,7 @@ void InlineParser::escape(Scan& scan) {
 }
 
 void InlineParser::flush_text(Scan& scan, std::size_t start) {
-    if (scan.pos > start) out_.emplace_back(kwo_core::Text{std::string(text_.substr(start, scan.pos - start))});
+    if (scan.pos > start) out_->emplace_back(kwo_core::Text{std::string(text_.substr(start, scan.pos - start))});
 }
 
 // Tries the construct whose marker is at scan.pos. On success the node is appended
@@ -119,19 +142,19 @@ bool InlineParser::complete_construct(Scan& scan) {
     std::string_view rest = text_.substr(at, scan.end - at);
     if (rest.substr(0, 2) == "**") {
         if (auto content = parse_delimited(scan, 2, strong_closer_)) {
-            out_.emplace_back(kwo_core::Strong{parse_nested(*content)});
+            out_->emplace_back(kwo_core::Strong{parse_nested(*content)});
             return true;
         }
         scan.pos = at + 2;
     } else if (rest[0] == '*') {
         if (auto content = parse_delimited(scan, 1, emphasis_closer_)) {
-            out_.emplace_back(kwo_core::Emphasis{parse_nested(*content)});
+            out_->emplace_back(kwo_core::Emphasis{parse_nested(*content)});
             return true;
         }
         scan.pos = at + 1;
     } else if (rest[0] == '`') {
         if (auto content = parse_delimited(scan, 1, code_closer_)) {
-            out_.emplace_back(kwo_core::InlineCode{std::string(text_.substr(content->begin, content->end - content->begin))});
+            out_->emplace_back(kwo_core::InlineCode{std::string(text_.substr(content->begin, content->end - content->begin))});
             return true;
         }
         scan.pos = at + 1;
@@ -146,7 +169,7 @@ bool InlineParser::complete_construct(Scan& scan) {
         scan.pos = at + 5;
     } else {  // "~"
         if (auto content = parse_delimited(scan, 1, footnote_closer_)) {
-            out_.emplace_back(kwo_core::Footnote{parse_nested(*content)});
+            out_->emplace_back(kwo_core::Footnote{parse_nested(*content)});
             return true;
         }
         scan.pos = at + 1;
@@ -165,9 +188,9 @@ bool InlineParser::complete_image_or_link(Scan& scan, std::size_t opener, bool i
     if (paren == std::string_view::npos || paren >= scan.end) return false;
     std::string address(text_.substr(close + 2, paren - close - 2));
     if (image) {
-        out_.emplace_back(kwo_core::Image{std::string(text_.substr(inner, close - inner)), std::move(address)});
+        out_->emplace_back(kwo_core::Image{std::string(text_.substr(inner, close - inner)), std::move(address)});
     } else {
-        out_.emplace_back(kwo_core::Link{parse_nested({inner, close}), std::move(address)});
+        out_->emplace_back(kwo_core::Link{parse_nested({inner, close}), std::move(address)});
     }
     scan.pos = paren + 1;
     return true;
@@ -177,7 +200,7 @@ bool InlineParser::complete_reference(Scan& scan) {
     std::size_t inner = scan.pos + 5;
     std::size_t close = bracket_closer_.next(text_, inner);
     if (close == std::string_view::npos || close >= scan.end) return false;
-    out_.emplace_back(kwo_core::Reference{std::string(text_.substr(inner, close - inner))});
+    out_->emplace_back(kwo_core::Reference{std::string(text_.substr(inner, close - inner))});
     scan.pos = close + 1;
     return true;
 }

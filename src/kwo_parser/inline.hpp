@@ -42,7 +42,6 @@ private:
         std::size_t pos;
         std::size_t pending;  // start of the literal text not yet written
         std::size_t end;
-        std::size_t first;  // the range's first node in out_
     };
 
     struct Range {
@@ -50,7 +49,10 @@ private:
         std::size_t end;
     };
 
-    kwo_core::Inlines parse_range(std::size_t begin, std::size_t end);
+    // The most nodes one list of `text` can hold.
+    static std::size_t node_bound(std::string_view text);
+    // Appends the nodes of the range to *out_.
+    void parse_range(std::size_t begin, std::size_t end);
     kwo_core::Inlines parse_nested(Range content);
     bool complete_construct(Scan& scan);
     bool complete_image_or_link(Scan& scan, std::size_t opener, bool image);
@@ -67,8 +69,10 @@ private:
 
     std::string_view text_;
     NestingBudget& nesting_;
-    // The nodes of the ranges being read, innermost last.
-    kwo_core::Inlines& out_;
+    // Where the range being read puts its nodes: the top-level list, or the scratch
+    // list that holds the nested ranges being read, innermost last.
+    kwo_core::Inlines* out_ = nullptr;
+    kwo_core::Inlines& scratch_;
     MarkerSearch strong_closer_{"**"};
     MarkerSearch emphasis_closer_{"*"};
     MarkerSearch code_closer_{"`"};

@@ -1,5 +1,6 @@
 #include "parse.hpp"
 
+#include "../kwo_core/byte_scan.hpp"
 #include "../kwo_core/unicode.hpp"
 #include "block.hpp"
 
@@ -21,9 +22,19 @@ std::optional<std::uint64_t> first_legacy_end(const Lines& lines) {
     return std::nullopt;
 }
 
+// Whether "@end" occurs anywhere: with an "@" a line or so, checking each one is cheaper
+// than a general substring search.
+bool holds_end_mark(std::string_view source) {
+    for (std::size_t at = 0;; ++at) {
+        at = kwo_core::find_any_byte<'@'>(source, at, source.size());
+        if (at == source.size()) return false;
+        if (source.substr(at, 4) == "@end") return true;
+    }
+}
+
 std::optional<kwo_core::ParseError> legacy_error(std::string_view source, const Lines& lines) {
     // Most sources hold no "@end" at all: one search rules them out.
-    if (source.find("@end") == std::string_view::npos || !first_legacy_end(lines)) return std::nullopt;
+    if (!holds_end_mark(source) || !first_legacy_end(lines)) return std::nullopt;
     return kwo_core::ParseError{std::string(kLegacyMessage), {0, 0}};
 }
 

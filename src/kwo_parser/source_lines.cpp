@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "../kwo_core/byte_scan.hpp"
 #include "../kwo_core/unicode.hpp"
 
 namespace kwo_parser {
@@ -9,17 +10,13 @@ namespace kwo_parser {
 using kwo_core::trim;
 using kwo_core::trim_start;
 
-bool begins_with(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
-
 Lines split_lines(std::string_view text) {
     Lines lines;
-    lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+    lines.reserve(kwo_core::count_byte<'\n'>(text) + 1);
     std::size_t start = 0;
     while (true) {
-        std::size_t feed = text.find('\n', start);
-        if (feed == std::string_view::npos) {
+        std::size_t feed = kwo_core::find_any_byte<'\n'>(text, start, text.size());
+        if (feed == text.size()) {
             // The piece after a final line feed is no line, unless it is the only one.
             if (start < text.size() || lines.empty()) lines.push_back({text.substr(start), start});
             return lines;

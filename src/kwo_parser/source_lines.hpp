@@ -62,6 +62,9 @@ std::string_view continuation_content(std::string_view line);
 // Digits, ". ", after indentation.
 bool is_ordered_list_line(std::string_view line);
 
-bool begins_with(std::string_view text, std::string_view prefix);
+inline bool begins_with(std::string_view text, std::string_view prefix) {
+    // Inline, so that the comparison with a literal prefix is a few byte compares.
+    return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
+}
 
 }  // namespace kwo_parser

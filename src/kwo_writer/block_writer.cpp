@@ -486,6 +486,10 @@ private:
             lines = paragraph_lines(write_literal(*content), breaks_mark);
         }
         for (const std::string& text : lines) line(text);
+        // Read as an unknown directive, it takes the lines after it up to one beginning
+        // with "@" as its body, and deeper list levels read back in the text of the first
+        // item: what follows must end that body.
+        if (host_ == Host::ItemChildren && !lines.empty() && reads_as_unknown_directive(lines.front())) body_open_ = true;
     }
 
     // `breaks_mark`: set when an escape went before a character that may open a mark.

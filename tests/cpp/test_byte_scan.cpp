@@ -1,4 +1,4 @@
-// The sixteen-bytes-at-a-time byte search against a plain loop: every position of a hit
+// The sixteen-bytes-at-a-time byte search and count against plain loops: every position of a hit
 // around the block edges, hits past the end bound, and texts with no hit at all.
 #include <string>
 
@@ -37,6 +37,38 @@ void finds_like_a_plain_loop() {
     check(all, "find_any_byte agrees with a plain loop at every offset, bound and block edge");
 }
 
+// "<" weighs two: count_bytes lists it twice.
+std::size_t plain_count(const std::string& text) {
+    std::size_t count = 0;
+    for (char c : text) count += c == '&' || c == '\\' ? 1 : c == '<' ? 2 : 0;
+    return count;
+}
+
+void counts_like_a_plain_loop() {
+    bool all = true;
+    for (std::size_t size = 0; size <= 40; ++size) {
+        for (std::size_t step = 1; step <= 17; step += 4) {
+            // Hits every `step` bytes from a shifting start, among high-half bytes.
+            for (std::size_t shift = 0; shift < step && shift <= size; ++shift) {
+                std::string text(size, static_cast<char>(0x8A));
+                for (std::size_t i = shift, k = 0; i < size; i += step, ++k) text[i] = "&<\\"[k % 3];
+                all = all && kwo_core::count_bytes<'&', '<', '\\', '<'>(text) == plain_count(text);
+            }
+        }
+    }
+    // Long enough for the per-lane counters to be summed on the way (255 blocks), every
+    // byte a hit: a lane that overflowed would show.
+    for (std::size_t size : {255 * 16 - 1, 255 * 16, 255 * 16 + 1, 3 * 255 * 16 + 7}) {
+        std::string text(size, '<');
+        all = all && kwo_core::count_bytes<'&', '<', '\\', '<'>(text) == 2 * size;
+        all = all && kwo_core::count_byte<'<'>(text) == size && kwo_core::count_byte<'&'>(text) == 0;
+    }
+    check(all, "count_bytes agrees with a plain weighted count at every length, block edge and lane sum");
+}
+
 }  // namespace
 
-void run_byte_scan_tests() { finds_like_a_plain_loop(); }
+void run_byte_scan_tests() {
+    finds_like_a_plain_loop();
+    counts_like_a_plain_loop();
+}

@@ -339,6 +339,13 @@ void test_measured_characters() {
 
 void test_trim_and_lower() {
     check(trim("\xe2\x80\x83 x \xc2\xa0\r") == "x", "unicode trim");
+    // One end printable ASCII, the other white space of either kind.
+    check(trim("x\xc2\xa0") == "x" && trim("\xe3\x80\x80x") == "x" && trim("\tx") == "x" &&
+              trim("x\n") == "x",
+          "trim with one clean end");
+    check(trim_start("x \xc2\xa0") == "x \xc2\xa0" && trim_end(" x") == " x", "one end trimmed only");
+    check(trim("\x7f") == "\x7f" && !is_blank("\x7f") && is_blank(" \t\xe2\x80\xa8") && is_blank(""),
+          "blank and not blank");
     check(to_lower("\xce\x9f\xce\x94\xce\x9f\xce\xa3") == "\xce\xbf\xce\xb4\xce\xbf\xcf\x82",
           "final sigma");
     check(to_lower("ABC") == "abc", "ascii lower");
@@ -358,6 +365,7 @@ void run_extract_tests();   // test_extract.cpp
 void run_cursor_tests();    // test_cursor.cpp
 void run_depth_bound_tests();  // test_depth_bound.cpp
 void run_byte_scan_tests();    // test_byte_scan.cpp
+void run_inline_list_tests();  // test_inline_list.cpp
 
 int main() {
     test_demo_layout();
@@ -384,6 +392,7 @@ int main() {
     run_cursor_tests();
     run_depth_bound_tests();
     run_byte_scan_tests();
+    run_inline_list_tests();
     if (int failures = kwo_test::failure_count()) {
         std::fprintf(stderr, "%d failure(s)\n", failures);
         return 1;
