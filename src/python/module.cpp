@@ -16,7 +16,9 @@
 #include "kwo_api/api.hpp"
 #include "kwo_api/output.hpp"
 #include "kwo_api/signing.hpp"
+#include "kwo_api/streamed.hpp"
 #include "binding.hpp"
+#include "json_str.hpp"
 
 namespace vantrel_module {
 
@@ -35,11 +37,12 @@ PyObject* new_str(const std::string& text) {
 // pair, a library error or a C++ failure. It becomes a Python object (or an
 // exception) once the interpreter lock is held again.
 struct Outcome {
-    enum class Kind { Text, Json, Truth, Pair, ValueError, NoMemory, Internal };
+    enum class Kind { Text, Json, Streamed, Truth, Pair, ValueError, NoMemory, Internal };
     Kind kind = Kind::Text;
     std::string text;    // the text, the first of a pair, or the failure's message
     std::string second;  // the second of a pair
     std::optional<kwo_api::JsonText> json;  // JSON measured, to be written into the str
+    kwo_core::StreamedJson streamed;         // what went into a StrTarget
     bool truth = false;
 };
 
@@ -196,6 +199,7 @@ PyObject* to_python(Outcome& out) {
     switch (out.kind) {
         case Outcome::Kind::Text: return new_str(out.text);
         case Outcome::Kind::Json: return new_json_str(out);
+        case Outcome::Kind::Streamed: break;  // taken from its StrTarget by the caller
         case Outcome::Kind::Truth: return PyBool_FromLong(out.truth ? 1 : 0);
         case Outcome::Kind::Pair: return new_pair(out);
         case Outcome::Kind::ValueError: PyErr_SetString(PyExc_ValueError, out.text.c_str()); break;
@@ -311,10 +315,14 @@ constexpr Param kVerify[] = {{"source", ParamType::Str, false, false, 0.0},
                              {"signature_b64", ParamType::Str, false, false, 0.0},
                              {"public_key_b64", ParamType::Str, false, false, 0.0}};
 
+// An operation whose JSON is written into the str as it is produced.
+using Streamer = kwo_api::Result<kwo_core::StreamedJson> (*)(std::string_view, kwo_core::JsonTarget&);
+
 struct FunctionDef {
     FunctionSignature sig;
     const char* doc;  // text signature line, "--", an empty line, then the text
     Outcome (*impl)(const Args&);
+    Streamer streamed = nullptr;  // when set, used first; impl when its text cannot be a str as written
 };
 
 template <std::size_t N>
@@ -324,7 +332,7 @@ constexpr FunctionSignature sig(const char* name, const Param (&params)[N]) {
 
 const FunctionDef kFunctions[] = {
     {sig("parse", kSource), "parse(source)\n--\n\nParse an KWO document and return JSON IR.",
-     do_parse},
+     do_parse, &kwo_api::parse_json_to},
     {sig("migrate_syntax", kSource),
      "migrate_syntax(source)\n--\n\nMigrate legacy KWO v1 syntax (`@end`) to v2 (`@/name`).\n"
      "Idempotent on v2 input.",
@@ -417,11 +425,37 @@ const FunctionDef kFunctions[] = {
      do_document_symbols},
 };
 
+// The JSON of a streamed operation on its first argument, written into a str whose kind
+// follows the source's widest character; null without an exception when it must be
+// written another way.
+PyObject* streamed_str(Streamer streamer, std::string_view source, bool& redo) {
+    std::optional<StrTarget> target;
+    PyThreadState* thread = PyThreadState_Get();
+    Outcome out = without_gil([&] {
+        target.emplace(kwo_core::text_form(source), thread, source.size());
+        auto written = streamer(source, *target);
+        if (!written.is_ok()) return failure(Outcome::Kind::ValueError, std::move(written.error().message));
+        Outcome done;
+        done.kind = Outcome::Kind::Streamed;
+        done.streamed = written.value();
+        return done;
+    });
+    if (out.kind != Outcome::Kind::Streamed) return to_python(out);
+    PyObject* str = target->finish(out.streamed);
+    redo = !str && !PyErr_Occurred();
+    return str;
+}
+
 template <std::size_t I>
 PyObject* entry(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     const FunctionDef& F = kFunctions[I];
     Args bound;
     if (!bind_arguments(F.sig, args, nargs, kwnames, bound)) return nullptr;
+    if (F.streamed) {
+        bool redo = false;
+        PyObject* str = streamed_str(F.streamed, bound.str[0], redo);
+        if (!redo) return str;
+    }
     Outcome out = without_gil([&] { return F.impl(bound); });
     return to_python(out);
 }
