@@ -201,11 +201,7 @@ struct GrowSink {
 
     std::size_t used() const { return static_cast<std::size_t>(at - base); }
     void reserve(std::size_t n) {
-        if (static_cast<std::size_t>(end - at) >= n) return;
-        std::size_t used_now = used(), capacity = 0;
-        base = static_cast<Unit*>(target->grow(used_now, n, capacity));
-        at = base + used_now;
-        end = base + capacity;
+        if (static_cast<std::size_t>(end - at) < n) [[unlikely]] grow(n);
     }
     void put(char c) {
         reserve(1);
@@ -237,6 +233,12 @@ struct GrowSink {
     }
 
 private:
+    [[gnu::noinline]] void grow(std::size_t n) {
+        std::size_t used_now = used(), capacity = 0;
+        base = static_cast<Unit*>(target->grow(used_now, n, capacity));
+        at = base + used_now;
+        end = base + capacity;
+    }
     void put_wide(const unsigned char*& s, const unsigned char* e) {
         std::size_t length = json_detail::utf8_length(*s);
         if (static_cast<std::size_t>(e - s) < length) {  // a character cut short
