@@ -79,3 +79,48 @@ def test_imports_return_the_same_text_as_their_tree(kind):
     for out in (vantrel.import_html(html), vantrel.clean_html(html), vantrel.extract(html)):
         assert vantrel.render(out, "json") == out and same_layout_elsewhere(out)
         assert out.isascii() == words.isascii()
+
+
+def canonical(text):
+    """A str equal to `text` built by the interpreter: strs of different kinds never
+    compare equal, so this also checks the kind the module chose."""
+    return text.encode("utf-8", "surrogatepass").decode("utf-8", "surrogatepass")
+
+
+# parse writes its JSON into the str as the blocks come, in the kind of the source's
+# widest character: a source whose widest characters never reach the text (trimmed
+# white space) still gives a str of the narrowest kind.
+@pytest.mark.parametrize("source", [
+    "x\n\n\u00a0\n",                       # Latin-1 source, ASCII text
+    "\u2003\n\nx",                         # UCS-2 source, ASCII text
+    "caf\u00e9\n\n\u2003\n",               # UCS-2 source, Latin-1 text
+    "\u65e5\n\n\u2003\n",                   # UCS-2 source, UCS-2 text
+    "\u00e9\n\n\U0001F600",                # UCS-4 source, UCS-4 text
+])
+def test_parse_result_has_the_narrowest_kind(source):
+    ir = vantrel.parse(source)
+    assert ir == canonical(ir) and same_layout_elsewhere(ir)
+    assert ir.isascii() == all(ord(c) < 128 for c in ir)  # the flag of an ASCII str
+    assert ir == vantrel.compile(source, "json")  # the whole-tree writer
+
+
+# The widest character comes in the last block, after the str has grown many times;
+# every kind, with escapes between the blocks.
+@pytest.mark.parametrize("kind", sorted(WORDS))
+def test_parse_result_whose_widest_character_comes_last(kind):
+    source = document('plain "words" \\ here', 30000) + f"\nLast {WORDS[kind]}\n"
+    ir = vantrel.parse(source)
+    assert len(ir) > 8 * len(source) // 2  # far past the first size the str was given
+    assert ir == canonical(ir) and ir == vantrel.compile(source, "json")
+    assert same_layout_elsewhere(ir)
+
+
+# The legacy-syntax error is found before any block is written: after many blocks
+# the message is the same as for the whole-tree path, and nothing is returned.
+def test_parse_error_after_many_blocks():
+    source = document("words", 5000) + "@skill x\n@end\n"
+    with pytest.raises(ValueError) as streamed:
+        vantrel.parse(source)
+    with pytest.raises(ValueError) as whole:
+        vantrel.compile(source, "json")
+    assert str(streamed.value) == str(whole.value) and "legacy v1 syntax" in str(streamed.value)
