@@ -114,6 +114,28 @@ inline std::uint32_t decode_utf8(const unsigned char* s, std::size_t length, uns
 
 inline std::size_t utf8_length(unsigned char lead) { return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2; }
 
+// ASCII bytes into wider units, one each (a loop compilers vectorize).
+template <class Unit>
+inline void widen(const char* p, std::size_t n, Unit*& at) {
+    for (std::size_t k = 0; k < n; ++k) at[k] = static_cast<Unit>(static_cast<unsigned char>(p[k]));
+    at += n;
+}
+
+// A short copy without a call: two overlapping pieces of a fixed size.
+inline void copy_bytes(char* to, const char* from, std::size_t n) {
+    if (n >= 8 && n <= 16) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4 && n < 8) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + n - 4, from + n - 4, 4);
+    } else if (n < 4) {
+        for (std::size_t k = 0; k < n; ++k) to[k] = from[k];
+    } else {
+        std::memcpy(to, from, n);
+    }
+}
+
 }  // namespace json_detail
 
 // Fills a buffer of a counted number of characters, one code unit each (Latin-1,
@@ -128,7 +150,13 @@ struct UnitSink {
         if (at == end) { overrun = true; return; }
         *at++ = static_cast<unsigned char>(c);
     }
+    // Text of the layout itself (punctuation, names, numbers, escapes): ASCII.
     void put(const char* p, std::size_t n) {
+        if (n > static_cast<std::size_t>(end - at)) { overrun = true; return; }
+        json_detail::widen(p, n, at);
+    }
+    // String content, decoded from UTF-8.
+    void put_text(const char* p, std::size_t n) {
         auto* s = reinterpret_cast<const unsigned char*>(p);
         const unsigned char* e = s + n;
         if (n <= static_cast<std::size_t>(end - at)) {  // never more characters than bytes
@@ -207,12 +235,22 @@ struct GrowSink {
         reserve(1);
         *at++ = static_cast<unsigned char>(c);
     }
+    // Text of the layout itself (punctuation, names, numbers, escapes): ASCII.
     void put(const char* p, std::size_t n) {
-        reserve(n);  // never more characters than bytes
-        if constexpr (sizeof(Unit) == 1 && std::is_same_v<Unit, char>) {
-            std::memcpy(at, p, n);
+        reserve(n);
+        if constexpr (std::is_same_v<Unit, char>) {
+            json_detail::copy_bytes(at, p, n);
             at += n;
         } else {
+            json_detail::widen(p, n, at);
+        }
+    }
+    // String content: UTF-8 bytes copied, or decoded into characters.
+    void put_text(const char* p, std::size_t n) {
+        if constexpr (std::is_same_v<Unit, char>) {
+            put(p, n);
+        } else {
+            reserve(n);  // never more characters than bytes
             auto* s = reinterpret_cast<const unsigned char*>(p);
             const unsigned char* e = s + n;
             while (json_detail::widen_ascii(s, e, at) < e) put_wide(s, e);
@@ -294,8 +332,17 @@ void put_json_string(Sink& sink, std::string_view text) {
     const char* p = text.data();
     std::size_t n = text.size();
     for (std::size_t run = 0;;) {
-        std::size_t i = next_string_stop(p, run, n, high);
-        sink.put(p + run, i - run);
+        std::uint64_t run_high = 0;
+        std::size_t i = next_string_stop(p, run, n, run_high);
+        high |= run_high;
+        // A run with a byte above 0x7F (or beside one in the word that held the stop)
+        // goes to a sink that decodes; the layout's own puts are ASCII.
+        if constexpr (requires { sink.put_text(p, n); }) {
+            if (run_high & json_detail::kHighs) sink.put_text(p + run, i - run);
+            else sink.put(p + run, i - run);
+        } else {
+            sink.put(p + run, i - run);
+        }
         if (i == n) break;
         json_detail::put_escape(sink, static_cast<unsigned char>(p[i]));
         run = i + 1;
