@@ -29,12 +29,15 @@ Result<Output> render_named(Document doc, std::string_view name) {
 
 }  // namespace
 
-JsonText::JsonText(Document doc) : doc_(std::move(doc)), size_(kwo_core::measure_document_json(doc_)) {}
+const kwo_core::JsonSize& JsonText::measured() const {
+    if (!size_) size_ = kwo_core::measure_document_json(doc_);
+    return *size_;
+}
 
-bool JsonText::write_to(char* out) const { return kwo_core::write_document_json(doc_, out, size_.bytes); }
+bool JsonText::write_to(char* out) const { return kwo_core::write_document_json(doc_, out, size()); }
 
 std::string JsonText::str() const {
-    std::string out(size_.bytes, '\0');
+    std::string out(size(), '\0');
     if (!write_to(out.data())) throw std::logic_error("JSON IR: the written size differs from the measured one");
     return out;
 }

@@ -13,6 +13,8 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <exception>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -192,9 +194,16 @@ private:
 };
 
 // Where a streamed JSON text goes: code units of one width in a buffer its owner
-// grows (a std::string, a Python str). UTF-8 bytes are copied as they are; Latin-1,
-// UCS-2 and UCS-4 hold one character per unit, decoded from the UTF-8 of strings.
-enum class TextForm { Utf8, Latin1, Ucs2, Ucs4 };
+// grows (a std::string, a Python str). UTF-8 bytes are copied as they are (ASCII:
+// only ASCII may come); Latin-1, UCS-2 and UCS-4 hold one character per unit,
+// decoded from the UTF-8 of strings.
+enum class TextForm { Ascii, Utf8, Latin1, Ucs2, Ucs4 };
+
+// Thrown by the writer when a character does not fit its target's form: the text is
+// then written another way (measured first).
+struct TooWide : std::exception {
+    const char* what() const noexcept override { return "a character wider than the text's form"; }
+};
 
 class JsonTarget {
 public:
@@ -209,7 +218,8 @@ private:
     TextForm form_;
 };
 
-// The form a text of this UTF-8 needs: its largest lead byte tells its widest character.
+// The form a text of this UTF-8 needs (never Utf8): its largest lead byte tells its
+// widest character.
 TextForm text_form(std::string_view utf8);
 
 // Writes into a JsonTarget of units `Unit` (char for UTF-8), asking it for room as it
@@ -225,7 +235,9 @@ struct GrowSink {
     unsigned bad = 0;        // non-zero: malformed UTF-8 was decoded
     std::uint64_t high = 0;  // the bits of string content (UTF-8 form only)
 
-    explicit GrowSink(JsonTarget& t) : target(&t) {}
+    bool ascii_only;         // an ASCII target: a byte above 0x7F is too wide
+
+    explicit GrowSink(JsonTarget& t) : target(&t), ascii_only(t.form() == TextForm::Ascii) {}
 
     std::size_t used() const { return static_cast<std::size_t>(at - base); }
     void reserve(std::size_t n) {
@@ -248,6 +260,7 @@ struct GrowSink {
     // String content: UTF-8 bytes copied, or decoded into characters.
     void put_text(const char* p, std::size_t n) {
         if constexpr (std::is_same_v<Unit, char>) {
+            if (ascii_only) check_ascii(p, n);
             put(p, n);
         } else {
             reserve(n);  // never more characters than bytes
@@ -271,6 +284,12 @@ struct GrowSink {
     }
 
 private:
+    // A run handed over as holding a byte above 0x7F may be ASCII after all (the
+    // byte was beside it): only a real one is too wide.
+    static void check_ascii(const char* p, std::size_t n) {
+        for (std::size_t k = 0; k < n; ++k)
+            if (static_cast<unsigned char>(p[k]) >= 0x80) throw TooWide();
+    }
     [[gnu::noinline]] void grow(std::size_t n) {
         std::size_t used_now = used(), capacity = 0;
         base = static_cast<Unit*>(target->grow(used_now, n, capacity));
@@ -285,6 +304,7 @@ private:
             return;
         }
         std::uint32_t c = json_detail::decode_utf8(s, length, bad);
+        if (c > std::numeric_limits<Unit>::max()) throw TooWide();
         wide |= c;
         *at++ = static_cast<Unit>(c);
         s += length;

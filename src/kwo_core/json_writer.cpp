@@ -332,6 +332,7 @@ struct JsonDocumentWriter::Impl {
         writer;
     static decltype(writer) make(JsonTarget& target) {
         switch (target.form()) {
+            case TextForm::Ascii:
             case TextForm::Utf8: break;
             case TextForm::Latin1: return IrWriter<GrowSink<std::uint8_t>>(GrowSink<std::uint8_t>(target));
             case TextForm::Ucs2: return IrWriter<GrowSink<std::uint16_t>>(GrowSink<std::uint16_t>(target));
@@ -357,6 +358,13 @@ StreamedJson JsonDocumentWriter::finish() {
         w.close_document();
         return streamed_result(w.sink());
     }, impl_->writer);
+}
+
+StreamedJson write_document_json(const Document& doc, JsonTarget& target) {
+    JsonDocumentWriter writer(target);
+    writer.header(doc.metadata);
+    for (const Block& block : doc.blocks) writer.block(block);
+    return writer.finish();
 }
 
 std::string write_block_json(const Block& block) {

@@ -51,11 +51,16 @@ public:
     void header(const StringMap& metadata);  // first, once
     void block(const Block& block);          // each top-level block, in order
     StreamedJson finish();                   // last, once
+    // header() and block() throw TooWide when a character does not fit the target's form.
 
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+// A whole document the same way, in one pass (nothing measured first); throws
+// TooWide when a character does not fit the target's form.
+StreamedJson write_document_json(const Document& doc, JsonTarget& target);
 
 std::string write_block_json(const Block& block);
 // Appends to an existing buffer (the output of one call is built in one buffer).

@@ -11,7 +11,8 @@ StrTarget::~StrTarget() { Py_XDECREF(str_); }
 
 Py_UCS4 StrTarget::max_char() const {
     switch (form()) {
-        case TextForm::Utf8: break;
+        case TextForm::Ascii:
+        case TextForm::Utf8: break;  // UTF-8 bytes are no str: finish() refuses them
         case TextForm::Latin1: return 0xFF;
         case TextForm::Ucs2: return 0xFFFF;
         case TextForm::Ucs4: return 0x10FFFF;
@@ -40,8 +41,16 @@ void* StrTarget::grow(std::size_t used, std::size_t more, std::size_t& capacity)
     return PyUnicode_DATA(str_);
 }
 
+void StrTarget::discard() {
+    if (!str_) return;
+    PyEval_RestoreThread(thread_);
+    Py_CLEAR(str_);
+    thread_ = PyEval_SaveThread();
+}
+
 PyObject* StrTarget::finish(const kwo_core::StreamedJson& written) {
-    if (!str_ || !written.well_formed || (form() == TextForm::Utf8 && !written.ascii)) return nullptr;
+    if (!str_ || !written.well_formed || form() == TextForm::Utf8 || (form() == TextForm::Ascii && !written.ascii))
+        return nullptr;
     if (PyUnicode_Resize(&str_, static_cast<Py_ssize_t>(written.units)) < 0) return nullptr;
     PyObject* out = str_;
     if (written.max_char < max_char()) {

@@ -24,6 +24,9 @@ public:
     // Called without the interpreter lock; throws std::bad_alloc when the str cannot grow.
     void* grow(std::size_t used, std::size_t more, std::size_t& capacity) override;
 
+    // Without the lock: gives the str up (a text written another way replaces it).
+    void discard();
+
     // With the lock: the str holding exactly the written text, in its narrowest kind.
     // Null without an exception when the text cannot be such a str as written (bytes
     // beyond ASCII in an ASCII str, malformed UTF-8): the caller writes it another way.

@@ -37,12 +37,13 @@ PyObject* new_str(const std::string& text) {
 // pair, a library error or a C++ failure. It becomes a Python object (or an
 // exception) once the interpreter lock is held again.
 struct Outcome {
-    enum class Kind { Text, Json, Streamed, Truth, Pair, ValueError, NoMemory, Internal };
+    enum class Kind { Text, Json, Streamed, Redo, Truth, Pair, ValueError, NoMemory, Internal };
     Kind kind = Kind::Text;
     std::string text;    // the text, the first of a pair, or the failure's message
     std::string second;  // the second of a pair
     std::optional<kwo_api::JsonText> json;  // JSON measured, to be written into the str
-    kwo_core::StreamedJson streamed;         // what went into a StrTarget
+    kwo_core::StreamedJson streamed;         // what went into the call's StrTarget
+    bool in_str = false;                     // the JSON went into the StrTarget
     bool truth = false;
 };
 
@@ -199,7 +200,8 @@ PyObject* to_python(Outcome& out) {
     switch (out.kind) {
         case Outcome::Kind::Text: return new_str(out.text);
         case Outcome::Kind::Json: return new_json_str(out);
-        case Outcome::Kind::Streamed: break;  // taken from its StrTarget by the caller
+        case Outcome::Kind::Streamed:
+        case Outcome::Kind::Redo: break;  // see finish_call
         case Outcome::Kind::Truth: return PyBool_FromLong(out.truth ? 1 : 0);
         case Outcome::Kind::Pair: return new_pair(out);
         case Outcome::Kind::ValueError: PyErr_SetString(PyExc_ValueError, out.text.c_str()); break;
@@ -425,25 +427,61 @@ const FunctionDef kFunctions[] = {
      do_document_symbols},
 };
 
-// The JSON of a streamed operation on its first argument, written into a str whose kind
-// follows the source's widest character; null without an exception when it must be
-// written another way.
-PyObject* streamed_str(Streamer streamer, std::string_view source, bool& redo) {
+// The str a call's JSON goes into as it is written, in the kind the widest character
+// of the call's first argument needs.
+struct CallStr {
+    PyThreadState* thread;
     std::optional<StrTarget> target;
-    PyThreadState* thread = PyThreadState_Get();
-    Outcome out = without_gil([&] {
+    StrTarget& open(std::string_view source) {
         target.emplace(kwo_core::text_form(source), thread, source.size());
-        auto written = streamer(source, *target);
-        if (!written.is_ok()) return failure(Outcome::Kind::ValueError, std::move(written.error().message));
-        Outcome done;
-        done.kind = Outcome::Kind::Streamed;
-        done.streamed = written.value();
-        return done;
-    });
-    if (out.kind != Outcome::Kind::Streamed) return to_python(out);
-    PyObject* str = target->finish(out.streamed);
-    redo = !str && !PyErr_Occurred();
-    return str;
+        return *target;
+    }
+};
+
+// The call's work, without the interpreter lock: a streamed operation writes its JSON
+// into the str as the blocks come (no whole tree); the others' JSON goes from their
+// document into the str in one pass. A character wider than the source's widest one
+// (a decoded reference) stops that pass: the text is then measured and written.
+Outcome run_call(const FunctionDef& F, const Args& a, CallStr& str) {
+    if (F.streamed) {
+        try {
+            auto written = F.streamed(a.str[0], str.open(a.str[0]));
+            if (!written.is_ok()) return failure(Outcome::Kind::ValueError, std::move(written.error().message));
+            Outcome done;
+            done.kind = Outcome::Kind::Streamed;
+            done.streamed = written.value();
+            return done;
+        } catch (const kwo_core::TooWide&) {
+            str.target->discard();
+            Outcome redo;
+            redo.kind = Outcome::Kind::Redo;
+            return redo;
+        }
+    }
+    Outcome out = F.impl(a);
+    if (out.kind != Outcome::Kind::Json) return out;
+    try {
+        out.streamed = kwo_core::write_document_json(out.json->document(), str.open(a.str[0]));
+        out.in_str = true;
+    } catch (const kwo_core::TooWide&) {
+        str.target->discard();
+    }
+    return out;
+}
+
+// With the lock again: the str the JSON went into, or the text written another way
+// when it could not be that str as written.
+PyObject* finish_call(const FunctionDef& F, const Args& a, Outcome& out, CallStr& str) {
+    bool streamed = out.kind == Outcome::Kind::Streamed;
+    if (streamed || (out.kind == Outcome::Kind::Json && out.in_str)) {
+        PyObject* result = str.target->finish(out.streamed);
+        if (result || PyErr_Occurred()) return result;
+    }
+    if (streamed || out.kind == Outcome::Kind::Redo) {
+        Outcome whole = without_gil([&] { return F.impl(a); });
+        return to_python(whole);
+    }
+    return to_python(out);
 }
 
 template <std::size_t I>
@@ -451,13 +489,9 @@ PyObject* entry(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kw
     const FunctionDef& F = kFunctions[I];
     Args bound;
     if (!bind_arguments(F.sig, args, nargs, kwnames, bound)) return nullptr;
-    if (F.streamed) {
-        bool redo = false;
-        PyObject* str = streamed_str(F.streamed, bound.str[0], redo);
-        if (!redo) return str;
-    }
-    Outcome out = without_gil([&] { return F.impl(bound); });
-    return to_python(out);
+    CallStr str{PyThreadState_Get(), std::nullopt};
+    Outcome out = without_gil([&] { return run_call(F, bound, str); });
+    return finish_call(F, bound, out, str);
 }
 
 PyObject* generate_keypair_entry(PyObject*, PyObject*) {

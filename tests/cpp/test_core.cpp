@@ -352,6 +352,16 @@ struct TightTarget final : JsonTarget {
     }
 };
 
+template <class F>
+bool throws_too_wide(F write) {
+    try {
+        write();
+    } catch (const TooWide&) {
+        return true;
+    }
+    return false;
+}
+
 template <class Unit>
 StreamedJson stream(const Document& doc, TextForm form, std::vector<Unit>& out) {
     TightTarget<Unit> target(form);
@@ -386,12 +396,15 @@ void test_streamed_document() {
             written = stream(doc, TextForm::Ucs4, wide);
             check(wide == want && written.max_char == c.max_char && written.well_formed, "streamed UCS-4");
             std::vector<std::uint16_t> ucs2;
-            written = stream(doc, TextForm::Ucs2, ucs2);
-            check(written.well_formed == (c.max_char <= 0xFFFF), "a character too wide for UCS-2 is told");
+            check(throws_too_wide([&] { stream(doc, TextForm::Ucs2, ucs2); }) == (c.max_char > 0xFFFF),
+                  "a character too wide for UCS-2 stops the writer");
             if (c.max_char <= 0xFFFF) check(std::vector<std::uint32_t>(ucs2.begin(), ucs2.end()) == want, "UCS-2");
             std::vector<std::uint8_t> latin1;
-            written = stream(doc, TextForm::Latin1, latin1);
-            check(written.well_formed == (c.max_char <= 0xFF), "a character too wide for Latin-1 is told");
+            check(throws_too_wide([&] { stream(doc, TextForm::Latin1, latin1); }) == (c.max_char > 0xFF),
+                  "a character too wide for Latin-1 stops the writer");
+            check(throws_too_wide([&] { stream(doc, TextForm::Ascii, bytes); }) == (c.max_char > 0x7F),
+                  "a character beyond ASCII stops the writer of an ASCII text");
+            if (c.max_char == 0x7F) check_eq(std::string(bytes.begin(), bytes.end()), utf8, "streamed ASCII");
         });
     }
     const char* malformed[] = {"\xe2\x82", "\x82 x", "\xc0\xaf", "\xe2x\xac", "\xf8\x80\x80\x80\x80"};
@@ -401,7 +414,7 @@ void test_streamed_document() {
         std::vector<std::uint32_t> wide;
         check(!stream(doc, TextForm::Ucs4, wide).well_formed, "malformed UTF-8 is told");
     }
-    check(text_form("ascii") == TextForm::Utf8 && text_form("\xc3\xbf") == TextForm::Latin1 &&
+    check(text_form("ascii") == TextForm::Ascii && text_form("\xc3\xbf") == TextForm::Latin1 &&
               text_form("\xc4\x80") == TextForm::Ucs2 && text_form("\xef\xbf\xbf") == TextForm::Ucs2 &&
               text_form("a\xf0\x9f\x98\x80") == TextForm::Ucs4,
           "the form of a source follows its largest lead byte");
