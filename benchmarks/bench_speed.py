@@ -98,8 +98,9 @@ def json_ratio(mb, repeat):
 
 
 def writer_ratio(mb, repeat, program):
-    """Our writer alone (a C++ program: measure, allocate, write) against yyjson's
-    pretty writer on a document it read before (its dumps, which also makes a str)."""
+    """Our writer alone (a C++ program: measure, allocate, write; and one pass into a
+    growing buffer) against yyjson's pretty writer on a document it read before (its
+    dumps, which also makes a str)."""
     try:
         import yyjson
     except ImportError:
@@ -120,10 +121,12 @@ def writer_ratio(mb, repeat, program):
         res = subprocess.run([program, str(path), str(repeat), str(out)], capture_output=True,
                              text=True, check=True).stdout.split()
         identical = out.read_bytes() == doc.dumps(flags=flags).encode()
-    ours = float(res[1])
+    ours, one_pass = float(res[1]), float(res[2])
     print(f"== JSON writer alone vs yyjson pretty writer (two spaces), {int(res[0]) / 2**20:.1f} MB "
           f"of output, identical bytes: {identical}\n  time ratio ours/peer {ours / peer:5.2f}x "
-          f"(goal at most 1.2x; ours: measure + allocate + write; yyjson: write + make the str)")
+          f"(goal at most 1.2x; ours: measure + allocate + write; yyjson: write + make the str)\n"
+          f"  time ratio ours/peer {one_pass / peer:5.2f}x (ours: one pass into a buffer grown by "
+          f"realloc, as the module writes its str)")
 
 
 def signing_ratios(repeat):
