@@ -124,3 +124,34 @@ def test_parse_error_after_many_blocks():
     with pytest.raises(ValueError) as whole:
         vantrel.compile(source, "json")
     assert str(streamed.value) == str(whole.value) and "legacy v1 syntax" in str(streamed.value)
+
+
+# The other JSON results go from their document into a str of the kind of the
+# argument's widest character: a decoded reference can bring a wider one (the text is
+# then measured and written again), and dropped text a narrower one.
+WIDER_THAN_SOURCE = [
+    (vantrel.import_markdown, "plain &eacute;", "\u00e9"),
+    (vantrel.import_markdown, "caf\u00e9 &euro;", "\u20ac"),
+    (vantrel.import_markdown, "\u20ac &#x1F600;", "\U0001F600"),
+    (vantrel.import_html, "<p>plain &mdash;</p>", "\u2014"),
+    (lambda ir: vantrel.render(ir, "json"),
+     '{"metadata": {}, "blocks": [{"kind": {"type": "Paragraph", "content": [{"type": "Text", '
+     '"text": "\\u00e9 \\ud83d\\ude00"}]}, "span": {"start": 0, "end": 1}}]}', "\U0001F600"),
+]
+
+
+@pytest.mark.parametrize("late", [False, True], ids=["first", "last"])
+@pytest.mark.parametrize("fn, source, wide", WIDER_THAN_SOURCE)
+def test_result_wider_than_its_argument(fn, source, wide, late):
+    if late and fn is vantrel.import_markdown:
+        source = "Plain words.\n\n" * 20000 + source
+    out = fn(source)
+    assert wide in out and out == canonical(out) and same_layout_elsewhere(out)
+    assert out.isascii() == all(ord(c) < 128 for c in out)
+
+
+@pytest.mark.parametrize("wide", ["\u00e9", "\u20ac", "\U0001F600"])
+def test_result_narrower_than_its_argument(wide):
+    html = f"<html><head><title>t</title><style>/* {wide} */</style></head><body><p>plain</p></body></html>"
+    for out in (vantrel.import_html(html), vantrel.clean_html(html)):
+        assert wide not in out and out == canonical(out) and out.isascii()
