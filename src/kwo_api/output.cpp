@@ -7,6 +7,7 @@
 #include "kwo_html/extractor.hpp"
 #include "kwo_skill/import.hpp"
 #include "steps.hpp"
+#include "streamed.hpp"
 
 namespace kwo_api {
 
@@ -47,8 +48,14 @@ std::string into_string(Output out) {
     return std::move(std::get<std::string>(out));
 }
 
+// Written block by block as the parser hands them over: no whole tree is built.
 Result<Output> parse_output(std::string_view source) {
-    return with_document(source, [](Document& doc) { return ok(json_of(std::move(doc))); });
+    std::string text;
+    StringTarget target(text);
+    auto written = parse_json_to(source, target);
+    if (!written.is_ok()) return Result<Output>::err(std::move(written.error()));
+    target.finish_string(written.value());
+    return ok(std::move(text));
 }
 
 Result<Output> compile_output(std::string_view source, std::string_view format) {
