@@ -1,11 +1,35 @@
 #include "json_str.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace vantrel_module {
 
 using kwo_core::TextForm;
+
+namespace {
+
+constexpr std::size_t kPiece = std::size_t{1} << 20;  // bytes handed out at a time
+
+// The pages of [p, p + n) made present for writing in one call, not one fault each.
+void populate(char* p, std::size_t n) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    constexpr std::uintptr_t kPage = 4096;
+    auto from = (reinterpret_cast<std::uintptr_t>(p) + kPage - 1) & ~(kPage - 1);
+    auto to = (reinterpret_cast<std::uintptr_t>(p) + n) & ~(kPage - 1);
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+#else
+    (void)p;
+    (void)n;
+#endif
+}
+
+}  // namespace
 
 StrTarget::~StrTarget() { Py_XDECREF(str_); }
 
@@ -22,6 +46,7 @@ Py_UCS4 StrTarget::max_char() const {
 
 void* StrTarget::grow(std::size_t used, std::size_t more, std::size_t& capacity) {
     std::size_t now = str_ ? static_cast<std::size_t>(PyUnicode_GET_LENGTH(str_)) : 0;
+    if (used + more <= now) return hand_out(used + more, capacity);
     // Doubling; the first size follows the source (pages never written are never
     // touched, and the end is cut off at the finish).
     std::size_t want = std::max({used + more, now * 2, 2 * hint_ + 4096});
@@ -37,8 +62,18 @@ void* StrTarget::grow(std::size_t used, std::size_t more, std::size_t& capacity)
     if (!ok) PyErr_Clear();
     thread_ = PyEval_SaveThread();
     if (!ok) throw std::bad_alloc();
-    capacity = want;
-    return PyUnicode_DATA(str_);
+    return hand_out(used + more, capacity);
+}
+
+void* StrTarget::hand_out(std::size_t need, std::size_t& capacity) {
+    std::size_t now = static_cast<std::size_t>(PyUnicode_GET_LENGTH(str_));
+    std::size_t kind = PyUnicode_KIND(str_);
+    std::size_t give = std::min(now, std::max(need, given_ + kPiece / kind));
+    auto* data = static_cast<char*>(PyUnicode_DATA(str_));
+    if (give > given_) populate(data + given_ * kind, (give - given_) * kind);
+    given_ = give;
+    capacity = give;
+    return data;
 }
 
 void StrTarget::discard() {

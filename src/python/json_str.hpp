@@ -1,7 +1,7 @@
 #pragma once
 // A str that JSON is written into as it is produced: created in the kind the source's
-// widest character needs, grown as the text grows (each step takes the interpreter
-// lock back for a moment), then cut to the text's length.
+// widest character needs, handed out a piece at a time, grown when full (each growth
+// takes the interpreter lock back for a moment), then cut to the text's length.
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
@@ -34,10 +34,14 @@ public:
 
 private:
     Py_UCS4 max_char() const;
+    // Room up to at least `need` units, a piece at a time, its pages made present in
+    // one call (cheaper than a fault per page); no lock needed while the str has room.
+    void* hand_out(std::size_t need, std::size_t& capacity);
 
     PyObject* str_ = nullptr;
     PyThreadState* thread_;
     std::size_t hint_;
+    std::size_t given_ = 0;  // units handed out so far
 };
 
 }  // namespace vantrel_module
