@@ -13,7 +13,6 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
-#include <exception>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -199,11 +198,6 @@ private:
 // decoded from the UTF-8 of strings.
 enum class TextForm { Ascii, Utf8, Latin1, Ucs2, Ucs4 };
 
-// Thrown by the writer when a character does not fit its target's form: the text is
-// then written another way (measured first).
-struct TooWide : std::exception {
-    const char* what() const noexcept override { return "a character wider than the text's form"; }
-};
 
 class JsonTarget {
 public:
@@ -224,7 +218,10 @@ TextForm text_form(std::string_view utf8);
 
 // Writes into a JsonTarget of units `Unit` (char for UTF-8), asking it for room as it
 // goes. Tracks the bits of every character beyond ASCII (`wide`: the narrowest form the
-// text fits is known at the end) and whether the UTF-8 decoded was well formed.
+// text fits is known at the end) and whether the UTF-8 decoded was well formed. A
+// character that does not fit the target's form stops it (`too_wide`): what follows is
+// written over the start of the buffer, which no longer grows, and the text is then
+// written another way (no exception: the writer's callers check between blocks).
 template <class Unit>
 struct GrowSink {
     JsonTarget* target;
@@ -236,6 +233,7 @@ struct GrowSink {
     std::uint64_t high = 0;  // the bits of string content (UTF-8 form only)
 
     bool ascii_only;         // an ASCII target: a byte above 0x7F is too wide
+    bool too_wide = false;   // a character did not fit: the text is void
 
     explicit GrowSink(JsonTarget& t) : target(&t), ascii_only(t.form() == TextForm::Ascii) {}
 
@@ -286,11 +284,19 @@ struct GrowSink {
 private:
     // A run handed over as holding a byte above 0x7F may be ASCII after all (the
     // byte was beside it): only a real one is too wide.
-    static void check_ascii(const char* p, std::size_t n) {
+    void check_ascii(const char* p, std::size_t n) {
         for (std::size_t k = 0; k < n; ++k)
-            if (static_cast<unsigned char>(p[k]) >= 0x80) throw TooWide();
+            if (static_cast<unsigned char>(p[k]) >= 0x80) stop();
+    }
+    void stop() {
+        too_wide = true;
+        at = base;
     }
     [[gnu::noinline]] void grow(std::size_t n) {
+        if (too_wide) {
+            at = base;
+            if (static_cast<std::size_t>(end - at) >= n) return;
+        }
         std::size_t used_now = used(), capacity = 0;
         base = static_cast<Unit*>(target->grow(used_now, n, capacity));
         at = base + used_now;
@@ -304,7 +310,7 @@ private:
             return;
         }
         std::uint32_t c = json_detail::decode_utf8(s, length, bad);
-        if (c > std::numeric_limits<Unit>::max()) throw TooWide();
+        if (c > std::numeric_limits<Unit>::max()) stop();
         wide |= c;
         *at++ = static_cast<Unit>(c);
         s += length;

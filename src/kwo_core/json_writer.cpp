@@ -321,6 +321,7 @@ StreamedJson streamed_result(const GrowSink<Unit>& sink) {
         bool fits = w <= std::uint32_t{std::numeric_limits<Unit>::max()};
         out.well_formed = sink.bad == 0 && fits && w <= 0x10FFFF;
     }
+    out.too_wide = sink.too_wide;
     return out;
 }
 
@@ -349,8 +350,14 @@ void JsonDocumentWriter::header(const StringMap& metadata) {
     std::visit([&](auto& w) { w.open_document(metadata); }, impl_->writer);
 }
 
+bool JsonDocumentWriter::too_wide() const {
+    return std::visit([](auto& w) { return w.sink().too_wide; }, impl_->writer);
+}
+
 void JsonDocumentWriter::block(const Block& block) {
-    std::visit([&](auto& w) { w.blocks(BlockTree::Run{&block, nullptr, 1}); }, impl_->writer);
+    std::visit([&](auto& w) {
+        if (!w.sink().too_wide) w.blocks(BlockTree::Run{&block, nullptr, 1});
+    }, impl_->writer);
 }
 
 StreamedJson JsonDocumentWriter::finish() {
@@ -363,7 +370,10 @@ StreamedJson JsonDocumentWriter::finish() {
 StreamedJson write_document_json(const Document& doc, JsonTarget& target) {
     JsonDocumentWriter writer(target);
     writer.header(doc.metadata);
-    for (const Block& block : doc.blocks) writer.block(block);
+    for (const Block& block : doc.blocks) {
+        if (writer.too_wide()) break;
+        writer.block(block);
+    }
     return writer.finish();
 }
 

@@ -40,6 +40,7 @@ struct StreamedJson {
     bool ascii = true;            // no character above 0x7F
     std::uint32_t max_char = 0x7F;  // 0x7F, 0xFF, 0xFFFF or 0x10FFFF: the narrowest range that holds it
     bool well_formed = true;      // the UTF-8 decoded into characters was valid and fit the unit
+    bool too_wide = false;        // a character did not fit the target's form: nothing usable was written
 };
 class JsonDocumentWriter {
 public:
@@ -51,15 +52,16 @@ public:
     void header(const StringMap& metadata);  // first, once
     void block(const Block& block);          // each top-level block, in order
     StreamedJson finish();                   // last, once
-    // header() and block() throw TooWide when a character does not fit the target's form.
+    // After a character that does not fit the target's form, block() writes nothing more.
+    bool too_wide() const;
 
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
 
-// A whole document the same way, in one pass (nothing measured first); throws
-// TooWide when a character does not fit the target's form.
+// A whole document the same way, in one pass (nothing measured first); it stops at
+// the block where a character does not fit the target's form.
 StreamedJson write_document_json(const Document& doc, JsonTarget& target);
 
 std::string write_block_json(const Block& block);

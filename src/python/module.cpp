@@ -444,28 +444,22 @@ struct CallStr {
 // (a decoded reference) stops that pass: the text is then measured and written.
 Outcome run_call(const FunctionDef& F, const Args& a, CallStr& str) {
     if (F.streamed) {
-        try {
-            auto written = F.streamed(a.str[0], str.open(a.str[0]));
-            if (!written.is_ok()) return failure(Outcome::Kind::ValueError, std::move(written.error().message));
-            Outcome done;
-            done.kind = Outcome::Kind::Streamed;
-            done.streamed = written.value();
-            return done;
-        } catch (const kwo_core::TooWide&) {
+        auto written = F.streamed(a.str[0], str.open(a.str[0]));
+        if (!written.is_ok()) return failure(Outcome::Kind::ValueError, std::move(written.error().message));
+        Outcome done;
+        done.kind = Outcome::Kind::Streamed;
+        done.streamed = written.value();
+        if (done.streamed.too_wide) {
             str.target->discard();
-            Outcome redo;
-            redo.kind = Outcome::Kind::Redo;
-            return redo;
+            done.kind = Outcome::Kind::Redo;
         }
+        return done;
     }
     Outcome out = F.impl(a);
     if (out.kind != Outcome::Kind::Json) return out;
-    try {
-        out.streamed = kwo_core::write_document_json(out.json->document(), str.open(a.str[0]));
-        out.in_str = true;
-    } catch (const kwo_core::TooWide&) {
-        str.target->discard();
-    }
+    out.streamed = kwo_core::write_document_json(out.json->document(), str.open(a.str[0]));
+    out.in_str = !out.streamed.too_wide;
+    if (!out.in_str) str.target->discard();
     return out;
 }
 

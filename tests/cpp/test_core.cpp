@@ -352,16 +352,6 @@ struct TightTarget final : JsonTarget {
     }
 };
 
-template <class F>
-bool throws_too_wide(F write) {
-    try {
-        write();
-    } catch (const TooWide&) {
-        return true;
-    }
-    return false;
-}
-
 template <class Unit>
 StreamedJson stream(const Document& doc, TextForm form, std::vector<Unit>& out) {
     TightTarget<Unit> target(form);
@@ -396,13 +386,13 @@ void test_streamed_document() {
             written = stream(doc, TextForm::Ucs4, wide);
             check(wide == want && written.max_char == c.max_char && written.well_formed, "streamed UCS-4");
             std::vector<std::uint16_t> ucs2;
-            check(throws_too_wide([&] { stream(doc, TextForm::Ucs2, ucs2); }) == (c.max_char > 0xFFFF),
+            check(stream(doc, TextForm::Ucs2, ucs2).too_wide == (c.max_char > 0xFFFF),
                   "a character too wide for UCS-2 stops the writer");
             if (c.max_char <= 0xFFFF) check(std::vector<std::uint32_t>(ucs2.begin(), ucs2.end()) == want, "UCS-2");
             std::vector<std::uint8_t> latin1;
-            check(throws_too_wide([&] { stream(doc, TextForm::Latin1, latin1); }) == (c.max_char > 0xFF),
+            check(stream(doc, TextForm::Latin1, latin1).too_wide == (c.max_char > 0xFF),
                   "a character too wide for Latin-1 stops the writer");
-            check(throws_too_wide([&] { stream(doc, TextForm::Ascii, bytes); }) == (c.max_char > 0x7F),
+            check(stream(doc, TextForm::Ascii, bytes).too_wide == (c.max_char > 0x7F),
                   "a character beyond ASCII stops the writer of an ASCII text");
             if (c.max_char == 0x7F) check_eq(std::string(bytes.begin(), bytes.end()), utf8, "streamed ASCII");
         });
