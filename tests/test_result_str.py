@@ -128,7 +128,7 @@ def test_parse_error_after_many_blocks():
 
 # The other JSON results go from their document into a str of the kind of the
 # argument's widest character: a decoded reference can bring a wider one (the text is
-# then measured and written again), and dropped text a narrower one.
+# then written again in a wider kind), and dropped text a narrower one.
 WIDER_THAN_SOURCE = [
     (vantrel.import_markdown, "plain &eacute;", "\u00e9"),
     (vantrel.import_markdown, "caf\u00e9 &euro;", "\u20ac"),

@@ -215,6 +215,11 @@ private:
 // The form a text of this UTF-8 needs (never Utf8): its largest lead byte tells its
 // widest character.
 TextForm text_form(std::string_view utf8);
+// The form that holds characters up to `max_char`.
+constexpr TextForm text_form_of(std::uint32_t max_char) {
+    return max_char < 0x80 ? TextForm::Ascii : max_char < 0x100 ? TextForm::Latin1
+         : max_char < 0x10000 ? TextForm::Ucs2 : TextForm::Ucs4;
+}
 
 // Writes into a JsonTarget of units `Unit` (char for UTF-8), asking it for room as it
 // goes. Tracks the bits of every character beyond ASCII (`wide`: the narrowest form the
@@ -284,9 +289,14 @@ struct GrowSink {
 private:
     // A run handed over as holding a byte above 0x7F may be ASCII after all (the
     // byte was beside it): only a real one is too wide.
+    // The widest lead byte met tells the form needed (kept in `wide`).
     void check_ascii(const char* p, std::size_t n) {
-        for (std::size_t k = 0; k < n; ++k)
-            if (static_cast<unsigned char>(p[k]) >= 0x80) stop();
+        for (std::size_t k = 0; k < n; ++k) {
+            auto b = static_cast<unsigned char>(p[k]);
+            if (b < 0x80) continue;
+            wide |= b >= 0xF0 ? 0x10000u : b >= 0xC4 ? 0x100u : 0x80u;
+            stop();
+        }
     }
     void stop() {
         too_wide = true;

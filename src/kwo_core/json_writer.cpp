@@ -311,13 +311,18 @@ template <class Unit>
 StreamedJson streamed_result(const GrowSink<Unit>& sink) {
     StreamedJson out;
     out.units = sink.used();
+    auto range = [](std::uint32_t w) -> std::uint32_t {
+        return w == 0 ? 0x7F : w < 0x100 ? 0xFF : w < 0x10000 ? 0xFFFF : 0x10FFFF;
+    };
     if constexpr (std::is_same_v<Unit, char>) {
         out.ascii = (sink.high & json_detail::kHighs) == 0;
-        out.max_char = out.ascii ? 0x7F : 0x10FFFF;  // bytes are copied, not decoded
+        // Bytes are copied, not decoded; an ASCII target stopped by a wider character
+        // knows the range of its lead byte.
+        out.max_char = out.ascii ? 0x7F : sink.too_wide ? range(sink.wide) : 0x10FFFF;
     } else {
         std::uint32_t w = sink.wide;
         out.ascii = w == 0;
-        out.max_char = w == 0 ? 0x7F : w < 0x100 ? 0xFF : w < 0x10000 ? 0xFFFF : 0x10FFFF;
+        out.max_char = range(w);
         bool fits = w <= std::uint32_t{std::numeric_limits<Unit>::max()};
         out.well_formed = sink.bad == 0 && fits && w <= 0x10FFFF;
     }

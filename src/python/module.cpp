@@ -37,7 +37,7 @@ PyObject* new_str(const std::string& text) {
 // pair, a library error or a C++ failure. It becomes a Python object (or an
 // exception) once the interpreter lock is held again.
 struct Outcome {
-    enum class Kind { Text, Json, Streamed, Redo, Truth, Pair, ValueError, NoMemory, Internal };
+    enum class Kind { Text, Json, Streamed, Truth, Pair, ValueError, NoMemory, Internal };
     Kind kind = Kind::Text;
     std::string text;    // the text, the first of a pair, or the failure's message
     std::string second;  // the second of a pair
@@ -200,8 +200,7 @@ PyObject* to_python(Outcome& out) {
     switch (out.kind) {
         case Outcome::Kind::Text: return new_str(out.text);
         case Outcome::Kind::Json: return new_json_str(out);
-        case Outcome::Kind::Streamed:
-        case Outcome::Kind::Redo: break;  // see finish_call
+        case Outcome::Kind::Streamed: break;  // see finish_call
         case Outcome::Kind::Truth: return PyBool_FromLong(out.truth ? 1 : 0);
         case Outcome::Kind::Pair: return new_pair(out);
         case Outcome::Kind::ValueError: PyErr_SetString(PyExc_ValueError, out.text.c_str()); break;
@@ -427,39 +426,45 @@ const FunctionDef kFunctions[] = {
      do_document_symbols},
 };
 
-// The str a call's JSON goes into as it is written, in the kind the widest character
-// of the call's first argument needs.
+// The str a call's JSON goes into as it is written: first in the kind the widest
+// character of the call's first argument needs; when a wider one comes (a decoded
+// reference: `&euro;` in ASCII Markdown), again in the kind that one needs (so at
+// most three times over).
 struct CallStr {
     PyThreadState* thread;
     std::optional<StrTarget> target;
-    StrTarget& open(std::string_view source) {
-        target.emplace(kwo_core::text_form(source), thread, source.size());
-        return *target;
+
+    template <class Write>
+    kwo_api::Result<kwo_core::StreamedJson> write(std::string_view source, Write write_to) {
+        kwo_core::TextForm form = kwo_core::text_form(source);
+        for (;;) {
+            if (target) target->discard();
+            target.emplace(form, thread, source.size());
+            auto written = write_to(*target);
+            if (!written.is_ok() || !written.value().too_wide) return written;
+            form = kwo_core::text_form_of(written.value().max_char);
+        }
     }
 };
 
 // The call's work, without the interpreter lock: a streamed operation writes its JSON
 // into the str as the blocks come (no whole tree); the others' JSON goes from their
-// document into the str in one pass. A character wider than the source's widest one
-// (a decoded reference) stops that pass: the text is then measured and written.
+// document into the str in one pass.
 Outcome run_call(const FunctionDef& F, const Args& a, CallStr& str) {
     if (F.streamed) {
-        auto written = F.streamed(a.str[0], str.open(a.str[0]));
+        auto written = str.write(a.str[0], [&](StrTarget& target) { return F.streamed(a.str[0], target); });
         if (!written.is_ok()) return failure(Outcome::Kind::ValueError, std::move(written.error().message));
         Outcome done;
         done.kind = Outcome::Kind::Streamed;
         done.streamed = written.value();
-        if (done.streamed.too_wide) {
-            str.target->discard();
-            done.kind = Outcome::Kind::Redo;
-        }
         return done;
     }
     Outcome out = F.impl(a);
     if (out.kind != Outcome::Kind::Json) return out;
-    out.streamed = kwo_core::write_document_json(out.json->document(), str.open(a.str[0]));
-    out.in_str = !out.streamed.too_wide;
-    if (!out.in_str) str.target->discard();
+    out.streamed = str.write(a.str[0], [&](StrTarget& target) {
+        return kwo_api::Result<kwo_core::StreamedJson>::ok(kwo_core::write_document_json(out.json->document(), target));
+    }).value();
+    out.in_str = true;
     return out;
 }
 
@@ -471,7 +476,7 @@ PyObject* finish_call(const FunctionDef& F, const Args& a, Outcome& out, CallStr
         PyObject* result = str.target->finish(out.streamed);
         if (result || PyErr_Occurred()) return result;
     }
-    if (streamed || out.kind == Outcome::Kind::Redo) {
+    if (streamed) {
         Outcome whole = without_gil([&] { return F.impl(a); });
         return to_python(whole);
     }

@@ -385,15 +385,17 @@ void test_streamed_document() {
             std::vector<std::uint32_t> wide;
             written = stream(doc, TextForm::Ucs4, wide);
             check(wide == want && written.max_char == c.max_char && written.well_formed, "streamed UCS-4");
+            // A writer stopped by a character too wide for its form tells the form it needs.
+            auto stops_for_it = [&](const StreamedJson& w, std::uint32_t form_max) {
+                if (c.max_char <= form_max) return !w.too_wide;
+                return w.too_wide && text_form_of(w.max_char) == text_form_of(c.max_char);
+            };
             std::vector<std::uint16_t> ucs2;
-            check(stream(doc, TextForm::Ucs2, ucs2).too_wide == (c.max_char > 0xFFFF),
-                  "a character too wide for UCS-2 stops the writer");
+            check(stops_for_it(stream(doc, TextForm::Ucs2, ucs2), 0xFFFF), "too wide for UCS-2");
             if (c.max_char <= 0xFFFF) check(std::vector<std::uint32_t>(ucs2.begin(), ucs2.end()) == want, "UCS-2");
             std::vector<std::uint8_t> latin1;
-            check(stream(doc, TextForm::Latin1, latin1).too_wide == (c.max_char > 0xFF),
-                  "a character too wide for Latin-1 stops the writer");
-            check(stream(doc, TextForm::Ascii, bytes).too_wide == (c.max_char > 0x7F),
-                  "a character beyond ASCII stops the writer of an ASCII text");
+            check(stops_for_it(stream(doc, TextForm::Latin1, latin1), 0xFF), "too wide for Latin-1");
+            check(stops_for_it(stream(doc, TextForm::Ascii, bytes), 0x7F), "beyond ASCII");
             if (c.max_char == 0x7F) check_eq(std::string(bytes.begin(), bytes.end()), utf8, "streamed ASCII");
         });
     }
