@@ -133,6 +133,7 @@ WIDER_THAN_SOURCE = [
     (vantrel.import_markdown, "plain &eacute;", "\u00e9"),
     (vantrel.import_markdown, "caf\u00e9 &euro;", "\u20ac"),
     (vantrel.import_markdown, "\u20ac &#x1F600;", "\U0001F600"),
+    (vantrel.import_markdown, "&eacute;\n\n" + "Words.\n\n" * 100 + "&euro; &#x1F600;", "\U0001F600"),
     (vantrel.import_html, "<p>plain &mdash;</p>", "\u2014"),
     (lambda ir: vantrel.render(ir, "json"),
      '{"metadata": {}, "blocks": [{"kind": {"type": "Paragraph", "content": [{"type": "Text", '
