@@ -14,7 +14,10 @@ using kwo_core::TextForm;
 
 namespace {
 
-constexpr std::size_t kPiece = std::size_t{1} << 20;  // bytes handed out at a time
+// Bytes handed out at a time: as many as were written so far, from 64 KB to 1 MB (a
+// small text never has many pages made present that it does not use).
+constexpr std::size_t kFirstPiece = std::size_t{1} << 16;
+constexpr std::size_t kPiece = std::size_t{1} << 20;
 
 // The pages of [p, p + n) made present for writing in one call, not one fault each.
 void populate(char* p, std::size_t n) {
@@ -68,7 +71,8 @@ void* StrTarget::grow(std::size_t used, std::size_t more, std::size_t& capacity)
 void* StrTarget::hand_out(std::size_t need, std::size_t& capacity) {
     std::size_t now = static_cast<std::size_t>(PyUnicode_GET_LENGTH(str_));
     std::size_t kind = PyUnicode_KIND(str_);
-    std::size_t give = std::min(now, std::max(need, given_ + kPiece / kind));
+    std::size_t piece = std::clamp(given_ * kind, kFirstPiece, kPiece) / kind;
+    std::size_t give = std::min(now, std::max(need, given_ + piece));
     auto* data = static_cast<char*>(PyUnicode_DATA(str_));
     if (give > given_) populate(data + given_ * kind, (give - given_) * kind);
     given_ = give;
