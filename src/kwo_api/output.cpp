@@ -1,6 +1,5 @@
 #include "output.hpp"
 
-#include <stdexcept>
 
 #include "api.hpp"
 #include "kwo_core/infer.hpp"
@@ -38,8 +37,9 @@ const kwo_core::JsonSize& JsonText::measured() const {
 bool JsonText::write_to(char* out) const { return kwo_core::write_document_json(doc_, out, size()); }
 
 std::string JsonText::str() const {
-    std::string out(size(), '\0');
-    if (!write_to(out.data())) throw std::logic_error("JSON IR: the written size differs from the measured one");
+    std::string out;
+    StringTarget target(out);
+    target.finish_string(kwo_core::write_document_json(doc_, target));
     return out;
 }
 

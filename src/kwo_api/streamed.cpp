@@ -37,7 +37,7 @@ Result<kwo_core::StreamedJson> parse_json_to(std::string_view source, kwo_core::
 
 void* StringTarget::grow(std::size_t used, std::size_t more, std::size_t& capacity) {
     std::size_t need = used + more;
-    if (out_.size() < need) out_.resize(std::max(need, out_.size() + out_.size() / 2 + 64));
+    if (out_.size() < need) out_.resize(std::max(need, out_.size() + out_.size() / 2 + 4096));
     capacity = out_.size();
     return out_.data();
 }

@@ -198,7 +198,6 @@ private:
 // decoded from the UTF-8 of strings.
 enum class TextForm { Ascii, Utf8, Latin1, Ucs2, Ucs4 };
 
-
 class JsonTarget {
 public:
     explicit JsonTarget(TextForm form) : form_(form) {}
@@ -288,8 +287,8 @@ struct GrowSink {
 
 private:
     // A run handed over as holding a byte above 0x7F may be ASCII after all (the
-    // byte was beside it): only a real one is too wide.
-    // The widest lead byte met tells the form needed (kept in `wide`).
+    // byte was beside it): only a real one is too wide. The widest lead byte met
+    // tells the form needed (kept in `wide`).
     void check_ascii(const char* p, std::size_t n) {
         for (std::size_t k = 0; k < n; ++k) {
             auto b = static_cast<unsigned char>(p[k]);
