@@ -41,9 +41,8 @@ struct Outcome {
     Kind kind = Kind::Text;
     std::string text;    // the text, the first of a pair, or the failure's message
     std::string second;  // the second of a pair
-    std::optional<kwo_api::JsonText> json;  // JSON measured, to be written into the str
+    std::optional<kwo_api::JsonText> json;  // a document whose JSON goes into the str
     kwo_core::StreamedJson streamed;         // what went into the call's StrTarget
-    bool in_str = false;                     // the JSON went into the StrTarget
     bool truth = false;
 };
 
@@ -464,7 +463,9 @@ Outcome run_call(const FunctionDef& F, const Args& a, CallStr& str) {
     out.streamed = str.write(a.str[0], [&](StrTarget& target) {
         return kwo_api::Result<kwo_core::StreamedJson>::ok(kwo_core::write_document_json(out.json->document(), target));
     }).value();
-    out.in_str = true;
+    // The tree is taken apart here, without the lock, unless the text must be measured
+    // and written again (malformed UTF-8, which the interpreter's decoder reports).
+    if (out.streamed.well_formed) out.json.reset();
     return out;
 }
 
@@ -472,11 +473,11 @@ Outcome run_call(const FunctionDef& F, const Args& a, CallStr& str) {
 // when it could not be that str as written.
 PyObject* finish_call(const FunctionDef& F, const Args& a, Outcome& out, CallStr& str) {
     bool streamed = out.kind == Outcome::Kind::Streamed;
-    if (streamed || (out.kind == Outcome::Kind::Json && out.in_str)) {
+    if (streamed || out.kind == Outcome::Kind::Json) {
         PyObject* result = str.target->finish(out.streamed);
         if (result || PyErr_Occurred()) return result;
     }
-    if (streamed) {
+    if (streamed || !out.json) {  // nothing left to write the text from: made again
         Outcome whole = without_gil([&] { return F.impl(a); });
         return to_python(whole);
     }
