@@ -121,12 +121,13 @@ def writer_ratio(mb, repeat, program):
         res = subprocess.run([program, str(path), str(repeat), str(out)], capture_output=True,
                              text=True, check=True).stdout.split()
         identical = out.read_bytes() == doc.dumps(flags=flags).encode()
-    ours, one_pass = float(res[1]), float(res[2])
+    ours = float(res[1])
     print(f"== JSON writer alone vs yyjson pretty writer (two spaces), {int(res[0]) / 2**20:.1f} MB "
           f"of output, identical bytes: {identical}\n  time ratio ours/peer {ours / peer:5.2f}x "
-          f"(goal at most 1.2x; ours: measure + allocate + write; yyjson: write + make the str)\n"
-          f"  time ratio ours/peer {one_pass / peer:5.2f}x (ours: one pass into a buffer grown by "
-          f"realloc, as the module writes its str)")
+          f"(goal at most 1.2x; ours: measure + allocate + write; yyjson: write + make the str)")
+    if len(res) > 2:  # a program built before the one-pass timing has none
+        print(f"  time ratio ours/peer {float(res[2]) / peer:5.2f}x (ours: one pass into a buffer "
+              f"grown by realloc, as the module writes its str)")
 
 
 def signing_ratios(repeat):
