@@ -18,6 +18,9 @@ namespace {
 // small text never has many pages made present that it does not use).
 constexpr std::size_t kFirstPiece = std::size_t{1} << 16;
 constexpr std::size_t kPiece = std::size_t{1} << 20;
+// The first size asked for, in units, at most (a huge source whose text is small, as
+// extract's, reserves no more than this).
+constexpr std::size_t kFirstMost = std::size_t{1} << 26;
 
 // The pages of [p, p + n) made present for writing in one call, not one fault each.
 void populate(char* p, std::size_t n) {
@@ -52,7 +55,8 @@ void* StrTarget::grow(std::size_t used, std::size_t more, std::size_t& capacity)
     if (used + more <= now) return hand_out(used + more, capacity);
     // Doubling; the first size follows the source (pages never written are never
     // touched, and the end is cut off at the finish).
-    std::size_t want = std::max({used + more, now * 2, 2 * hint_ + 4096});
+    std::size_t first = std::min(2 * hint_ + 4096, kFirstMost);
+    std::size_t want = std::max({used + more, now * 2, first});
     if (want > static_cast<std::size_t>(PY_SSIZE_T_MAX) / 4) throw std::bad_alloc();
     PyEval_RestoreThread(thread_);
     bool ok;
