@@ -472,16 +472,12 @@ Outcome run_call(const FunctionDef& F, const Args& a, CallStr& str) {
 // With the lock again: the str the JSON went into, or the text written another way
 // when it could not be that str as written.
 PyObject* finish_call(const FunctionDef& F, const Args& a, Outcome& out, CallStr& str) {
-    bool streamed = out.kind == Outcome::Kind::Streamed;
-    if (streamed || out.kind == Outcome::Kind::Json) {
-        PyObject* result = str.target->finish(out.streamed);
-        if (result || PyErr_Occurred()) return result;
-    }
-    if (streamed || !out.json) {  // nothing left to write the text from: made again
-        Outcome whole = without_gil([&] { return F.impl(a); });
-        return to_python(whole);
-    }
-    return to_python(out);
+    if (out.kind != Outcome::Kind::Streamed && out.kind != Outcome::Kind::Json) return to_python(out);
+    if (PyObject* result = str.target->finish(out.streamed); result || PyErr_Occurred()) return result;
+    if (out.kind == Outcome::Kind::Json && out.json) return to_python(out);  // measured, then written
+    // Nothing left to write the text from: made again.
+    Outcome whole = without_gil([&] { return F.impl(a); });
+    return to_python(whole);
 }
 
 template <std::size_t I>
