@@ -68,6 +68,12 @@ public:
     void start(const MarkdownEvent& event);
     void leaf(const MarkdownEvent& event);
     void end(const MarkdownEvent& event);
+    // Hands the finished top-level blocks to `sink` (the header before the first) and drops them.
+    void hand_over(kwo_parser::DocumentSink& sink) {
+        if (!stack_.front().children.empty()) send(sink);
+    }
+    // The header, if no block has sent it yet, and the last blocks.
+    void finish(kwo_parser::DocumentSink& sink);
     Document finish();
 
 private:
@@ -93,6 +99,8 @@ private:
     void close_html_containers();
     void finish_heading(BlockBuilder&& b, BlockBuilder& parent);
     void finish_builder(BlockBuilder&& b, BlockBuilder& parent, const MarkdownEvent& event);
+    void send(kwo_parser::DocumentSink& sink);
+    void complete_metadata();
 
     std::vector<BlockBuilder> stack_;
     // Each distinct inline tag is read through the HTML importer once per document. The
@@ -101,6 +109,8 @@ private:
     StringMap metadata_;
     int open_block_containers_ = 0;
     int open_inline_containers_ = 0;
+    // Set once a top-level block has been handed over: the title can no longer change.
+    bool header_sent_ = false;
 };
 
 void TreeBuilder::push_block_container(BuilderKind kind, const MarkdownEvent& event) {
@@ -244,7 +254,7 @@ void TreeBuilder::close_top(const MarkdownEvent& event) {
 // The title rule: a non-empty level-1 heading before every other top-level block.
 void TreeBuilder::finish_heading(BlockBuilder&& b, BlockBuilder& parent) {
     if (b.heading_level == 1 && &parent == &stack_.front() && parent.flattened_inside == 0 &&
-        parent.children.empty() &&
+        parent.children.empty() && !header_sent_ &&
         !metadata_.count("title")) {
         std::string title = inlines_to_text(b.inlines, TextStyle::Plain);
         if (!title.empty()) {
@@ -296,22 +306,42 @@ void TreeBuilder::finish_builder(BlockBuilder&& b, BlockBuilder& parent, const M
     }
 }
 
+void TreeBuilder::complete_metadata() {
+    metadata_["_kwo_source_format"] = "markdown";
+    metadata_["_kwo_import_mode"] = "generic";
+}
+
+// Once the root holds a block, no heading can become the title: the metadata is final.
+void TreeBuilder::send(kwo_parser::DocumentSink& sink) {
+    if (!header_sent_) {
+        complete_metadata();
+        sink.header(metadata_);
+        header_sent_ = true;
+    }
+    Blocks& blocks = stack_.front().children;
+    for (const Block& block : blocks) sink.block(block);
+    blocks.clear();
+}
+
+void TreeBuilder::finish(kwo_parser::DocumentSink& sink) {
+    if (stack_.empty()) throw std::logic_error("root missing");
+    send(sink);
+}
+
 Document TreeBuilder::finish() {
     if (stack_.empty()) throw std::logic_error("root missing");
     Document doc;
     doc.blocks = std::move(stack_.back().children);
     stack_.pop_back();
+    complete_metadata();
     doc.metadata = std::move(metadata_);
-    doc.metadata["_kwo_source_format"] = "markdown";
-    doc.metadata["_kwo_import_mode"] = "generic";
     return doc;
 }
 
-}  // namespace
-
-Document import(std::string_view source) {
+// Feeds every event of the text to `builder`; `after` runs after each one.
+template <class After>
+void build(std::string_view source, TreeBuilder& builder, After&& after) {
     MarkdownEventStream events(source);
-    TreeBuilder builder;
     MarkdownEvent event;
     while (events.next(event)) {
         switch (event.phase) {
@@ -319,12 +349,30 @@ Document import(std::string_view source) {
             case EventPhase::Leaf: builder.leaf(event); break;
             case EventPhase::End: builder.end(event); break;
         }
+        after();
     }
+}
+
+}  // namespace
+
+Document import(std::string_view source) {
+    TreeBuilder builder;
+    build(source, builder, [] {});
     return builder.finish();
+}
+
+void import_to(std::string_view source, kwo_parser::DocumentSink& sink) {
+    TreeBuilder builder;
+    build(source, builder, [&] { builder.hand_over(sink); });
+    builder.finish(sink);
 }
 
 }  // namespace importer
 
 kwo_core::Document import_markdown(std::string_view source) { return importer::import(source); }
+
+void import_markdown_to(std::string_view source, kwo_parser::DocumentSink& sink) {
+    importer::import_to(source, sink);
+}
 
 }  // namespace kwo_markdown
