@@ -10,6 +10,8 @@ namespace {
 constexpr std::size_t kMinChunk = 4 * 1024;
 constexpr std::size_t kMaxChunk = 4 * ChunkArena::kLargeBlock;
 
+static_assert((ChunkArena::kAlign & (ChunkArena::kAlign - 1)) == 0, "the alignment is a power of two");
+
 std::size_t round_up(std::size_t size) {
     return (size + ChunkArena::kAlign - 1) / ChunkArena::kAlign * ChunkArena::kAlign;
 }
@@ -34,7 +36,7 @@ bool ChunkArena::keep(void* chunk) {
     }
 }
 
-void* ChunkArena::allocate(std::size_t size) {
+void* ChunkArena::allocate_slow(std::size_t size) {
     if (size > std::numeric_limits<std::size_t>::max() / 2) return nullptr;
     size = round_up(size);
     if (size > next_chunk_ / 4) {

@@ -21,8 +21,16 @@ public:
     // Blocks this large or larger never share a chunk, whatever the chunk size.
     static constexpr std::size_t kLargeBlock = 64 * 1024;
 
-    // A block of `size` bytes aligned to kAlign, or null.
-    void* allocate(std::size_t size);
+    // A block of `size` bytes aligned to kAlign, or null. Cut from the current chunk in
+    // line; a new chunk or a block of its own is taken out of line.
+    void* allocate(std::size_t size) {
+        const std::size_t rounded = (size + kAlign - 1) & ~(kAlign - 1);
+        if (rounded < size || rounded > left_ || rounded > next_chunk_ / 4) return allocate_slow(size);
+        latest_ = next_;
+        next_ += rounded;
+        left_ -= rounded;
+        return latest_;
+    }
     // Whether `block` is the latest one cut from the shared chunk.
     bool is_latest(const void* block) const { return block && block == latest_; }
     // Grows or shrinks the latest block in place when its chunk has room.
@@ -31,6 +39,7 @@ public:
     void release_latest(void* block, std::size_t size);
 
 private:
+    void* allocate_slow(std::size_t size);
     bool keep(void* chunk);  // takes ownership; false (chunk freed) when that fails
 
     std::vector<void*> chunks_;

@@ -64,6 +64,18 @@ EventTag extension_tag(cmark_node* node) {
     return EventTag::Other;
 }
 
+bool holds_inlines(EventTag tag) {
+    switch (tag) {
+        case EventTag::Paragraph:
+        case EventTag::Heading:
+        case EventTag::TableCell:
+        case EventTag::Emphasis:
+        case EventTag::Strong:
+        case EventTag::Link: return true;
+        default: return false;
+    }
+}
+
 EventTag container_tag(cmark_node_type type) {
     switch (type) {
         case CMARK_NODE_PARAGRAPH: return EventTag::Paragraph;
@@ -79,6 +91,12 @@ EventTag container_tag(cmark_node_type type) {
     }
 }
 
+std::size_t count_children(cmark_node* node) {
+    std::size_t n = 0;
+    for (cmark_node* child = cmark_node_first_child(node); child; child = cmark_node_next(child)) ++n;
+    return n;
+}
+
 bool in_tight_item(cmark_node* paragraph) {
     cmark_node* item = cmark_node_parent(paragraph);
     if (!item || cmark_node_get_type(item) != CMARK_NODE_ITEM) return false;
@@ -92,9 +110,11 @@ bool in_tight_item(cmark_node* paragraph) {
 constexpr std::size_t kArenaBytesPerTextByte = 4;
 
 struct MarkdownEventStream::Impl {
-    explicit Impl(std::size_t text_size) : arena(text_size * kArenaBytesPerTextByte) {}
+    explicit Impl(std::size_t text_size) : arena(text_size * kArenaBytesPerTextByte), scope(arena) {}
 
     ParserArena arena;
+    // Open for the stream's whole life: streams live on the stack, one inside another.
+    ArenaScope scope;
     cmark_node* document = nullptr;  // in the arena, with the iterator
     cmark_iter* iter = nullptr;
     // Node types of the table extension seen so far, with their tags.
@@ -171,6 +191,7 @@ struct MarkdownEventStream::Impl {
             case EventTag::Paragraph: event.in_tight_item = in_tight_item(node); break;
             default: break;
         }
+        if (entering && holds_inlines(event.tag)) event.children = count_children(node);
     }
 
     bool next(MarkdownEvent& event) {
@@ -194,17 +215,14 @@ struct MarkdownEventStream::Impl {
 
 MarkdownEventStream::MarkdownEventStream(std::string_view source)
     : impl_(std::make_unique<Impl>(source.size())) {
-    ArenaScope scope(impl_->arena);
     impl_->document = parse_whole_text(source);
     impl_->iter = cmark_iter_new(impl_->document);
 }
 
 MarkdownEventStream::~MarkdownEventStream() = default;
 
-// Reading a literal may allocate (the parser copies it out to end it with a NUL).
-bool MarkdownEventStream::next(MarkdownEvent& event) {
-    ArenaScope scope(impl_->arena);
-    return impl_->next(event);
-}
+// Reading a literal may allocate (the parser copies it out to end it with a NUL), from the
+// arena of the stream's scope.
+bool MarkdownEventStream::next(MarkdownEvent& event) { return impl_->next(event); }
 
 }  // namespace kwo_markdown::importer

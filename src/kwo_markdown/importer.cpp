@@ -77,9 +77,10 @@ public:
     Document finish();
 
 private:
-    BlockBuilder& push(BuilderKind kind) {
+    BlockBuilder& push(BuilderKind kind, std::size_t inlines = 0) {
         stack_.emplace_back();
         stack_.back().kind = kind;
+        stack_.back().inlines.reserve(inlines);
         return stack_.back();
     }
     // The open builder, when no flattened container is open on it.
@@ -133,7 +134,7 @@ void TreeBuilder::push_inline_container(BuilderKind kind, const MarkdownEvent& e
 
 BlockBuilder& TreeBuilder::open_inline_container(BuilderKind kind, const MarkdownEvent& event) {
     ++open_inline_containers_;
-    BlockBuilder& b = push(kind);
+    BlockBuilder& b = push(kind, event.children);
     b.url = event.text;
     return b;
 }
@@ -181,9 +182,11 @@ void TreeBuilder::close_html_containers() {
 void TreeBuilder::start(const MarkdownEvent& event) {
     switch (event.tag) {
         case EventTag::Paragraph:
-            if (!paragraph_is_transparent(event)) push(BuilderKind::Paragraph);
+            if (!paragraph_is_transparent(event)) push(BuilderKind::Paragraph, event.children);
             break;
-        case EventTag::Heading: push(BuilderKind::Heading).heading_level = event.heading_level; break;
+        case EventTag::Heading:
+            push(BuilderKind::Heading, event.children).heading_level = event.heading_level;
+            break;
         case EventTag::CodeBlock: {
             auto& b = push(BuilderKind::CodeBlock);
             if (!event.text.empty()) b.lang = std::string(event.text);
@@ -199,7 +202,7 @@ void TreeBuilder::start(const MarkdownEvent& event) {
         case EventTag::Table: push(BuilderKind::Table); break;
         case EventTag::TableHead: push(BuilderKind::TableHead); break;
         case EventTag::TableRow: push(BuilderKind::TableRow); break;
-        case EventTag::TableCell: push(BuilderKind::TableCell); break;
+        case EventTag::TableCell: push(BuilderKind::TableCell, event.children); break;
         case EventTag::Emphasis: push_inline_container(BuilderKind::Emphasis, event); break;
         case EventTag::Strong: push_inline_container(BuilderKind::Strong, event); break;
         case EventTag::Link: push_inline_container(BuilderKind::Link, event); break;
