@@ -225,4 +225,6 @@ MarkdownEventStream::~MarkdownEventStream() = default;
 // arena of the stream's scope.
 bool MarkdownEventStream::next(MarkdownEvent& event) { return impl_->next(event); }
 
+std::size_t MarkdownEventStream::top_level_blocks() const { return count_children(impl_->document); }
+
 }  // namespace kwo_markdown::importer

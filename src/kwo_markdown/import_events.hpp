@@ -43,6 +43,8 @@ public:
 
     // Fills `event` with the next event; false once the stream is exhausted.
     bool next(MarkdownEvent& event);
+    // How many blocks the parser found at the top level (what the document usually holds).
+    std::size_t top_level_blocks() const;
 
 private:
     struct Impl;

@@ -59,7 +59,11 @@ void append_all(std::vector<T>& to, std::vector<T>&& from) {
     }
 }
 
-Block imported(BlockKind kind) { return Block(std::move(kind), Span{0, 0}); }
+// An imported block has no source span; it is built in its place in the list.
+template <class Kind>
+void add_block(Blocks& to, Kind&& kind) {
+    to.emplace_back(BlockKind(std::forward<Kind>(kind)), Span{0, 0});
+}
 
 class TreeBuilder {
 public:
@@ -68,6 +72,8 @@ public:
     void start(const MarkdownEvent& event);
     void leaf(const MarkdownEvent& event);
     void end(const MarkdownEvent& event);
+    // The document's list of blocks is allocated once, at about its size.
+    void expect_blocks(std::size_t n) { stack_.front().children.reserve(n); }
     // Hands the finished top-level blocks to `sink` (the header before the first) and drops them.
     void hand_over(kwo_parser::DocumentSink& sink) {
         if (!stack_.front().children.empty()) send(sink);
@@ -225,7 +231,7 @@ void TreeBuilder::leaf(const MarkdownEvent& event) {
         case EventTag::InlineCode: top.inlines.emplace_back(InlineCode{std::string(event.text)}); break;
         case EventTag::SoftBreak: top.inlines.emplace_back(SoftBreak{}); break;
         case EventTag::HardBreak: top.inlines.emplace_back(HardBreak{}); break;
-        case EventTag::ThematicBreak: top.children.push_back(imported(ThematicBreak{})); break;
+        case EventTag::ThematicBreak: add_block(top.children, ThematicBreak{}); break;
         default: break;
     }
 }
@@ -265,30 +271,30 @@ void TreeBuilder::finish_heading(BlockBuilder&& b, BlockBuilder& parent) {
             return;
         }
     }
-    parent.children.push_back(imported(Section{Attrs{}, std::move(b.inlines), std::move(b.children)}));
+    add_block(parent.children, Section{Attrs{}, std::move(b.inlines), std::move(b.children)});
 }
 
 void TreeBuilder::finish_builder(BlockBuilder&& b, BlockBuilder& parent, const MarkdownEvent& event) {
     switch (b.kind) {
         case BuilderKind::Heading: finish_heading(std::move(b), parent); break;
         case BuilderKind::Paragraph:
-            parent.children.push_back(imported(Paragraph{std::move(b.inlines)}));
+            add_block(parent.children, Paragraph{std::move(b.inlines)});
             break;
         case BuilderKind::BlockQuote:
-            parent.children.push_back(imported(BlockQuote{std::move(b.children)}));
+            add_block(parent.children, BlockQuote{std::move(b.children)});
             break;
         case BuilderKind::CodeBlock:
-            parent.children.push_back(imported(CodeBlock{std::move(b.lang), Attrs{}, std::move(b.text)}));
+            add_block(parent.children, CodeBlock{std::move(b.lang), Attrs{}, std::move(b.text)});
             break;
         case BuilderKind::List:
-            parent.children.push_back(imported(List{b.ordered, std::move(b.items)}));
+            add_block(parent.children, List{b.ordered, std::move(b.items)});
             break;
         case BuilderKind::Item:
             parent.items.push_back(ListItem{std::move(b.inlines), std::move(b.children)});
             break;
         case BuilderKind::Table:
-            parent.children.push_back(imported(Table{Attrs{}, std::nullopt, std::move(b.table.headers),
-                                                     std::move(b.table.rows)}));
+            add_block(parent.children,
+                      Table{Attrs{}, std::nullopt, std::move(b.table.headers), std::move(b.table.rows)});
             break;
         case BuilderKind::TableHead: parent.table.headers = std::move(b.table.current_row); break;
         case BuilderKind::TableRow: parent.table.rows.push_back(std::move(b.table.current_row)); break;
@@ -341,10 +347,9 @@ Document TreeBuilder::finish() {
     return doc;
 }
 
-// Feeds every event of the text to `builder`; `after` runs after each one.
+// Feeds every event of the stream to `builder`; `after` runs after each one.
 template <class After>
-void build(std::string_view source, TreeBuilder& builder, After&& after) {
-    MarkdownEventStream events(source);
+void build(MarkdownEventStream& events, TreeBuilder& builder, After&& after) {
     MarkdownEvent event;
     while (events.next(event)) {
         switch (event.phase) {
@@ -359,14 +364,17 @@ void build(std::string_view source, TreeBuilder& builder, After&& after) {
 }  // namespace
 
 Document import(std::string_view source) {
+    MarkdownEventStream events(source);
     TreeBuilder builder;
-    build(source, builder, [] {});
+    builder.expect_blocks(events.top_level_blocks());
+    build(events, builder, [] {});
     return builder.finish();
 }
 
 void import_to(std::string_view source, kwo_parser::DocumentSink& sink) {
+    MarkdownEventStream events(source);
     TreeBuilder builder;
-    build(source, builder, [&] { builder.hand_over(sink); });
+    build(events, builder, [&] { builder.hand_over(sink); });
     builder.finish(sink);
 }
 
