@@ -2,7 +2,8 @@
 // Bump allocation for the C parsers under the importers: blocks are cut from chunks
 // that start at a size fitted to the input and double up to 256 KB; a block larger
 // than a quarter of the chunk size gets a chunk of its own. Everything is released
-// with the arena, in one step. Called from C code: nothing throws, and a failed
+// with the arena, in one step; a few chunks of the largest size stay with the thread
+// for its next arena. Called from C code: nothing throws, and a failed
 // allocation gives null.
 #include <cstddef>
 #include <vector>
@@ -39,10 +40,14 @@ public:
     void release_latest(void* block, std::size_t size);
 
 private:
+    struct Chunk {
+        void* block;
+        bool full;  // of the largest size: given to the thread's spares at the end
+    };
     void* allocate_slow(std::size_t size);
-    bool keep(void* chunk);  // takes ownership; false (chunk freed) when that fails
+    bool keep(void* chunk, bool full);  // takes ownership; false (chunk freed) when that fails
 
-    std::vector<void*> chunks_;
+    std::vector<Chunk> chunks_;
     char* next_ = nullptr;
     std::size_t left_ = 0;
     std::size_t next_chunk_;

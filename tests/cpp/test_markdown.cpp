@@ -1,6 +1,7 @@
 // Markdown rendering of trees nested deeper than any parser or JSON IR produces: the
 // renderer keeps every level's structure and stays within a small thread stack.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 
 #include "check.hpp"
 #include "kwo_core/ast.hpp"
+#include "kwo_core/chunk_arena.hpp"
 #include "kwo_markdown/emitter.hpp"
 #include "kwo_markdown/import_nesting.hpp"
 #include "kwo_markdown/import_tables.hpp"
@@ -155,6 +157,33 @@ void parser_arena_blocks() {
     mem->free(zeroed);
 }
 
+// Chunks of the largest size outlive their arena on the thread and the next arena cuts
+// from them again; what the parser's calloc gives from such a chunk is zeroed all the same.
+void spare_chunks_are_reused() {
+    constexpr std::size_t kHuge = std::size_t{1} << 30;  // the arena starts at its largest chunks
+    void* first;
+    {
+        kwo_core::ChunkArena arena(kHuge);
+        first = arena.allocate(1000);
+        std::memset(first, 0xAB, 1000);
+    }
+    // What malloc would give for the chunk had it been handed back.
+    void* other = std::malloc(4 * kwo_core::ChunkArena::kLargeBlock);
+    {
+        kwo_core::ChunkArena arena(kHuge);
+        check(arena.allocate(1000) == first, "the next arena cuts from the spare chunk");
+    }
+    std::free(other);
+    using kwo_markdown::importer::ArenaScope;
+    using kwo_markdown::importer::ParserArena;
+    ParserArena parser_arena(kHuge);
+    ArenaScope scope(parser_arena);
+    auto* zeroed = static_cast<unsigned char*>(ParserArena::hooks()->calloc(1000, 1));
+    bool all_zero = true;
+    for (int i = 0; i < 1000; ++i) all_zero &= zeroed[i] == 0;
+    check(all_zero, "calloc from a reused chunk gives zeroed memory");
+}
+
 // Rebuilds the document from what the streaming import hands over, checking the order.
 class CollectingSink final : public kwo_parser::DocumentSink {
 public:
@@ -220,6 +249,7 @@ void streamed_import_matches_the_tree() {
 
 void run_markdown_tests() {
     streamed_import_matches_the_tree();
+    spare_chunks_are_reused();
     parser_arena_blocks();
     on_small_stack(deep_trees, 512 * 1024);
     caps_at_their_edges();
