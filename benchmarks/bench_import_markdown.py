@@ -10,11 +10,15 @@ The JSON column gives the size of vantrel's output relative to its input.
 First it prints time ratios on the files of markdown/ alone (each file, best of --repeat,
 the runners interleaved; CPU time of the calling thread, which a shared machine disturbs
 less than wall time): import_markdown against cmarkgfm's Markdown-to-HTML (goal: at
-most 1.2x).
+most 1.2x). Beside it, the floor: cmark-gfm's bare parse with the table extension (encode
+to UTF-8, parse, free the tree; no output), once in the copy cmarkgfm bundles and once in
+Debian's libcmark-gfm, the one vantrel links, both called through ctypes.
 
 Usage: python benchmarks/bench_import_markdown.py [--mb 8] [--repeat 5] [--no-files] [--ratios-only]
 """
 import argparse
+import ctypes
+import ctypes.util
 import pathlib
 import time
 
@@ -65,11 +69,47 @@ def peers():
     ]
 
 
+class BareCmark:
+    """cmark-gfm's parse with the table extension and nothing else, through ctypes."""
+
+    def __init__(self, core, extensions):
+        self.lib = ctypes.CDLL(core)
+        ext = ctypes.CDLL(extensions) if extensions != core else self.lib
+        for name in ("cmark_parser_new", "cmark_parser_finish", "cmark_find_syntax_extension"):
+            getattr(self.lib, name).restype = ctypes.c_void_p
+        self.lib.cmark_parser_attach_syntax_extension.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+        self.lib.cmark_parser_feed.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_size_t]
+        self.lib.cmark_parser_finish.argtypes = [ctypes.c_void_p]
+        self.lib.cmark_parser_free.argtypes = [ctypes.c_void_p]
+        self.lib.cmark_node_free.argtypes = [ctypes.c_void_p]
+        ext.cmark_gfm_core_extensions_ensure_registered()
+        self.table = self.lib.cmark_find_syntax_extension(b"table")
+        if not self.table:
+            raise SystemExit(f"no table extension in {core}")
+
+    def __call__(self, text):
+        data = text.encode()
+        parser = self.lib.cmark_parser_new(0)
+        self.lib.cmark_parser_attach_syntax_extension(parser, self.table)
+        self.lib.cmark_parser_feed(parser, data, len(data))
+        self.lib.cmark_node_free(self.lib.cmark_parser_finish(parser))
+        self.lib.cmark_parser_free(parser)
+
+
+def bare_parsers():
+    bundled = str(next(pathlib.Path(cmarkgfm.__file__).parent.glob("_cmark*.so")))
+    runners = [("bare parse (cmarkgfm)", BareCmark(bundled, bundled))]
+    core, ext = ctypes.util.find_library("cmark-gfm"), ctypes.util.find_library("cmark-gfm-extensions")
+    if core and ext:
+        runners.append(("bare parse (Debian)", BareCmark(core, ext)))
+    return runners
+
+
 def cmark_ratio(corpus, repeat):
     """Time of import_markdown / cmarkgfm's Markdown-to-HTML over markdown/, best of `repeat`."""
     texts = [p.read_text(encoding="utf-8", errors="replace")
              for p in sorted((corpus / "markdown").iterdir()) if p.is_file()]
-    runners = dict(peers()[:2])
+    runners = dict(peers()[:2] + bare_parsers())
     best = {name: [float("inf")] * len(texts) for name in runners}
     for _ in range(repeat):
         for i, text in enumerate(texts):
@@ -80,7 +120,7 @@ def cmark_ratio(corpus, repeat):
     total = {name: sum(times) for name, times in best.items()}
     mb = sum(len(t.encode()) for t in texts) / 1e6
     print(f"== markdown/, {len(texts)} files, {mb:.2f} MB: time / cmarkgfm Markdown-to-HTML "
-          "(goal: import_markdown at most 1.2x)")
+          "(goal: import_markdown at most 1.2x; the bare parses are its floor)")
     for name, seconds in total.items():
         label = "import_markdown" if name == "vantrel" else name
         print(f"{label:22}{seconds / total['cmarkgfm']:8.2f}x  {mb / seconds:8.1f} MB/s")

@@ -98,8 +98,9 @@ def json_ratio(mb, repeat):
 
 
 def writer_ratio(mb, repeat, program):
-    """Our writer alone (a C++ program: measure, allocate, write) against yyjson's
-    pretty writer on a document it read before (its dumps, which also makes a str)."""
+    """Our writer alone (a C++ program: measure, allocate, write; and one pass into a
+    growing buffer) against yyjson's pretty writer on a document it read before (its
+    dumps, which also makes a str)."""
     try:
         import yyjson
     except ImportError:
@@ -124,6 +125,9 @@ def writer_ratio(mb, repeat, program):
     print(f"== JSON writer alone vs yyjson pretty writer (two spaces), {int(res[0]) / 2**20:.1f} MB "
           f"of output, identical bytes: {identical}\n  time ratio ours/peer {ours / peer:5.2f}x "
           f"(goal at most 1.2x; ours: measure + allocate + write; yyjson: write + make the str)")
+    if len(res) > 2:  # a program built before the one-pass timing has none
+        print(f"  time ratio ours/peer {float(res[2]) / peer:5.2f}x (ours: one pass into a buffer "
+              f"grown by realloc, as the module writes its str)")
 
 
 def signing_ratios(repeat):
@@ -240,6 +244,9 @@ def peak_memory(mb):
           f"  peak / (input + output) = {peak / (src + ir):4.2f}x (goal 1.3x)")
 
 
+SECTIONS = ["markdown", "json", "writer", "signing", "threads", "peak"]
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--mb", type=int, default=10, help="size of the generated document")
@@ -247,13 +254,19 @@ def main():
     parser.add_argument("--writer-bench", help="the json_writer_bench program",
                         default=next((str(p) for p in sorted(ROOT.glob("build/*/json_writer_bench"))),
                                      None))
+    parser.add_argument("--only", nargs="+", choices=sorted(SECTIONS), help="run these sections only")
     args = parser.parse_args()
-    markdown_ratios(args.mb, args.repeat)
-    json_ratio(args.mb, args.repeat)
-    writer_ratio(args.mb, args.repeat, args.writer_bench)
-    signing_ratios(args.repeat)
-    thread_speedup(max(2, args.repeat // 2))
-    peak_memory(args.mb)
+    runs = {
+        "markdown": lambda: markdown_ratios(args.mb, args.repeat),
+        "json": lambda: json_ratio(args.mb, args.repeat),
+        "writer": lambda: writer_ratio(args.mb, args.repeat, args.writer_bench),
+        "signing": lambda: signing_ratios(args.repeat),
+        "threads": lambda: thread_speedup(max(2, args.repeat // 2)),
+        "peak": lambda: peak_memory(args.mb),
+    }
+    for name in SECTIONS:
+        if not args.only or name in args.only:
+            runs[name]()
 
 
 if __name__ == "__main__":

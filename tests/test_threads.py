@@ -35,6 +35,10 @@ def calls():
     jobs += [(vantrel.extract, (text,)) for text in html]
     jobs += [(vantrel.audit, (text,)) for text in kwo] + [(vantrel.audit, (text, "markdown")) for text in markdown]
     jobs += [(vantrel.parse, ("@section\nunclosed",)), (vantrel.compile, ("x", "nope"))]
+    # The legacy error after many blocks, and results wider than their argument (written
+    # twice: into the str as they come, then measured).
+    jobs += [(vantrel.parse, ("Words.\n\n" * 4000 + "@skill a\n@end\n",)),
+             (vantrel.import_markdown, ("Words.\n\n" * 4000 + "&euro;",))]
     # Results large enough to be written into their str with the lock released, in
     # every str kind.
     large = ["\n\n".join(f"Paragraph {i} with {w}." for i in range(3000))

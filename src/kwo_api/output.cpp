@@ -1,12 +1,12 @@
 #include "output.hpp"
 
-#include <stdexcept>
 
 #include "api.hpp"
 #include "kwo_core/infer.hpp"
 #include "kwo_html/extractor.hpp"
 #include "kwo_skill/import.hpp"
 #include "steps.hpp"
+#include "streamed.hpp"
 
 namespace kwo_api {
 
@@ -29,13 +29,17 @@ Result<Output> render_named(Document doc, std::string_view name) {
 
 }  // namespace
 
-JsonText::JsonText(Document doc) : doc_(std::move(doc)), size_(kwo_core::measure_document_json(doc_)) {}
+const kwo_core::JsonSize& JsonText::measured() const {
+    if (!size_) size_ = kwo_core::measure_document_json(doc_);
+    return *size_;
+}
 
-bool JsonText::write_to(char* out) const { return kwo_core::write_document_json(doc_, out, size_.bytes); }
+bool JsonText::write_to(char* out) const { return kwo_core::write_document_json(doc_, out, size()); }
 
 std::string JsonText::str() const {
-    std::string out(size_.bytes, '\0');
-    if (!write_to(out.data())) throw std::logic_error("JSON IR: the written size differs from the measured one");
+    std::string out;
+    StringTarget target(out);
+    target.finish_string(kwo_core::write_document_json(doc_, target));
     return out;
 }
 
@@ -44,8 +48,14 @@ std::string into_string(Output out) {
     return std::move(std::get<std::string>(out));
 }
 
+// Written block by block as the parser hands them over: no whole tree is built.
 Result<Output> parse_output(std::string_view source) {
-    return with_document(source, [](Document& doc) { return ok(json_of(std::move(doc))); });
+    std::string text;
+    StringTarget target(text);
+    auto written = parse_json_to(source, target);
+    if (!written.is_ok()) return Result<Output>::err(std::move(written.error()));
+    target.finish_string(written.value());
+    return ok(std::move(text));
 }
 
 Result<Output> compile_output(std::string_view source, std::string_view format) {

@@ -1,8 +1,10 @@
 #pragma once
 // The text an operation returns, in the form a caller with its own buffer wants it:
-// ready as a string, or the JSON IR of a document, measured first and then written
-// straight into a buffer of its exact size (the Python module writes it into the
-// str it returns, without an intermediate string).
+// ready as a string, or the JSON IR of a document, written as it goes into a buffer
+// that grows (a JsonTarget), or measured first and then written straight into a
+// buffer of its exact size (the Python module writes it into the str it returns,
+// without an intermediate string).
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -16,27 +18,33 @@ namespace kwo_api {
 
 class JsonText {
 public:
-    explicit JsonText(kwo_core::Document doc);
+    explicit JsonText(kwo_core::Document doc) : doc_(std::move(doc)) {}
 
-    std::size_t size() const { return size_.bytes; }
-    bool ascii() const { return size_.ascii; }
+    // The document, for a writer that needs no size in advance (a JsonTarget).
+    const kwo_core::Document& document() const { return doc_; }
+
+    // Measured on first use.
+    std::size_t size() const { return measured().bytes; }
+    bool ascii() const { return measured().ascii; }
     // In characters, when the text is valid UTF-8 (chars() of unit() bytes each).
-    bool valid_utf8() const { return size_.valid_utf8; }
-    std::size_t chars() const { return size_.chars; }
-    int unit() const { return size_.unit; }
+    bool valid_utf8() const { return measured().valid_utf8; }
+    std::size_t chars() const { return measured().chars; }
+    int unit() const { return measured().unit; }
     // Writes exactly size() bytes; false when the written size differs.
     bool write_to(char* out) const;
     // Writes exactly chars() characters of a unit at least unit() bytes wide
     // (std::uint8_t, std::uint16_t, std::uint32_t); false when the count differs.
     template <class Unit>
     bool write_units(Unit* out) const {
-        return kwo_core::write_document_units(doc_, out, size_.chars);
+        return kwo_core::write_document_units(doc_, out, measured().chars);
     }
     std::string str() const;
 
 private:
+    const kwo_core::JsonSize& measured() const;
+
     kwo_core::Document doc_;
-    kwo_core::JsonSize size_;
+    mutable std::optional<kwo_core::JsonSize> size_;
 };
 
 using Output = std::variant<std::string, JsonText>;

@@ -1,5 +1,7 @@
 #include "streamed.hpp"
 
+#include <algorithm>
+
 #include "api.hpp"
 #include "kwo_html/emitter.hpp"
 #include "kwo_parser/parse.hpp"
@@ -24,6 +26,20 @@ Result<std::string> compile_html(std::string_view source) {
     auto errors = kwo_parser::parse_to(source, sink);
     if (!errors.empty()) return Result<std::string>::err(parse_error(errors));
     return Result<std::string>::ok(std::move(sink.page).finish());
+}
+
+Result<kwo_core::StreamedJson> parse_json_to(std::string_view source, kwo_core::JsonTarget& target) {
+    JsonBlockSink sink(target);
+    auto errors = kwo_parser::parse_to(source, sink);
+    if (!errors.empty()) return Result<kwo_core::StreamedJson>::err(parse_error(errors));
+    return Result<kwo_core::StreamedJson>::ok(sink.finish());
+}
+
+void* StringTarget::grow(std::size_t used, std::size_t more, std::size_t& capacity) {
+    std::size_t need = used + more;
+    if (out_.size() < need) out_.resize(std::max(need, out_.size() + out_.size() / 2 + 4096));
+    capacity = out_.size();
+    return out_.data();
 }
 
 }  // namespace kwo_api

@@ -15,6 +15,12 @@ void CountSink::non_ascii(std::string_view text) {
     if (valid_utf8 && !is_valid_utf8(text)) valid_utf8 = false;
 }
 
+TextForm text_form(std::string_view utf8) {
+    unsigned char top = 0;  // a plain loop: compilers turn it into a vector maximum
+    for (unsigned char b : utf8) top = b > top ? b : top;
+    return top < 0x80 ? TextForm::Ascii : top < 0xC4 ? TextForm::Latin1 : top < 0xF0 ? TextForm::Ucs2 : TextForm::Ucs4;
+}
+
 void append_json_double(std::string& out, double value) {
     if (!std::isfinite(value)) {
         out.append("null");

@@ -13,8 +13,10 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "json_scan.hpp"
 
@@ -83,6 +85,60 @@ struct BufferSink {
     bool full() const { return !overrun && at == end; }
 };
 
+namespace json_detail {
+
+// Widens the ASCII bytes at the front of [s, e) into `at`, eight at a time: returns
+// where the first other byte is (or `e`). The caller has room for e - s units.
+template <class Unit>
+inline const unsigned char* widen_ascii(const unsigned char*& s, const unsigned char* e, Unit*& at) {
+    for (; s + 8 <= e; s += 8, at += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, s, 8);
+        if (w & 0x8080808080808080ull) break;
+        for (int k = 0; k < 8; ++k) at[k] = static_cast<Unit>(s[k]);
+    }
+    while (s < e && *s < 0x80) *at++ = static_cast<Unit>(*s++);
+    return s;
+}
+
+// Decodes one UTF-8 character of `length` bytes (2 to 4) at `s`; `bad` gathers what
+// is not a lead byte or a continuation byte where one belongs.
+inline std::uint32_t decode_utf8(const unsigned char* s, std::size_t length, unsigned& bad) {
+    std::uint32_t c = s[0] & (0x7F >> length);
+    bad |= s[0] < 0xC2 || s[0] > 0xF4;
+    for (std::size_t k = 1; k < length; ++k) {
+        bad |= (s[k] & 0xC0) ^ 0x80;
+        c = (c << 6) | (s[k] & 0x3F);
+    }
+    return c;
+}
+
+inline std::size_t utf8_length(unsigned char lead) { return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2; }
+
+// ASCII bytes into wider units, one each (a loop compilers vectorize).
+template <class Unit>
+inline void widen(const char* p, std::size_t n, Unit*& at) {
+    for (std::size_t k = 0; k < n; ++k) at[k] = static_cast<Unit>(static_cast<unsigned char>(p[k]));
+    at += n;
+}
+
+// A short copy without a call: two overlapping pieces of a fixed size.
+inline void copy_bytes(char* to, const char* from, std::size_t n) {
+    if (n >= 8 && n <= 16) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4 && n < 8) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + n - 4, from + n - 4, 4);
+    } else if (n < 4) {
+        for (std::size_t k = 0; k < n; ++k) to[k] = from[k];
+    } else {
+        std::memcpy(to, from, n);
+    }
+}
+
+}  // namespace json_detail
+
 // Fills a buffer of a counted number of characters, one code unit each (Latin-1,
 // UCS-2 or UCS-4, wide enough for the widest character counted), decoding the UTF-8
 // of string content. Runs never split a character: they end at ASCII bytes only.
@@ -95,19 +151,24 @@ struct UnitSink {
         if (at == end) { overrun = true; return; }
         *at++ = static_cast<unsigned char>(c);
     }
+    // Text of the layout itself (punctuation, names, numbers, escapes): ASCII.
     void put(const char* p, std::size_t n) {
+        if (n > static_cast<std::size_t>(end - at)) { overrun = true; return; }
+        json_detail::widen(p, n, at);
+    }
+    // String content, decoded from UTF-8.
+    void put_text(const char* p, std::size_t n) {
         auto* s = reinterpret_cast<const unsigned char*>(p);
         const unsigned char* e = s + n;
-        bool room = n <= static_cast<std::size_t>(end - at);  // never more characters than bytes
+        if (n <= static_cast<std::size_t>(end - at)) {  // never more characters than bytes
+            put_room(s, e);
+            return;
+        }
         while (s < e) {
-            if (!room && at == end) { overrun = true; return; }
-            unsigned b = *s;
-            if (b < 0x80) { *at++ = static_cast<Unit>(b); ++s; continue; }
-            std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+            if (at == end) { overrun = true; return; }
+            std::size_t length = *s < 0x80 ? 1 : json_detail::utf8_length(*s);
             if (static_cast<std::size_t>(e - s) < length) { overrun = true; return; }
-            std::uint32_t c = b & (0x7F >> length);
-            for (std::size_t k = 1; k < length; ++k) c = (c << 6) | (s[k] & 0x3F);
-            *at++ = static_cast<Unit>(c);
+            put_room(s, s + length);
             s += length;
         }
     }
@@ -117,6 +178,152 @@ struct UnitSink {
         for (std::size_t k = 0; k < spaces; ++k) *at++ = ' ';
     }
     bool full() const { return !overrun && at == end; }
+
+private:
+    // [s, e) into a buffer with room for e - s characters.
+    void put_room(const unsigned char* s, const unsigned char* e) {
+        unsigned bad = 0;
+        while (json_detail::widen_ascii(s, e, at) < e) {
+            std::size_t length = json_detail::utf8_length(*s);
+            if (static_cast<std::size_t>(e - s) < length) { overrun = true; return; }
+            *at++ = static_cast<Unit>(json_detail::decode_utf8(s, length, bad));
+            s += length;
+        }
+    }
+};
+
+// Where a streamed JSON text goes: code units of one width in a buffer its owner
+// grows (a std::string, a Python str). UTF-8 bytes are copied as they are (ASCII:
+// only ASCII may come); Latin-1, UCS-2 and UCS-4 hold one character per unit,
+// decoded from the UTF-8 of strings.
+enum class TextForm { Ascii, Utf8, Latin1, Ucs2, Ucs4 };
+
+class JsonTarget {
+public:
+    explicit JsonTarget(TextForm form) : form_(form) {}
+    virtual ~JsonTarget() = default;
+    TextForm form() const { return form_; }
+    // Makes room for at least `used + more` units, keeping the first `used`; returns
+    // the buffer's start (it may move) and sets `capacity`. Throws when it cannot.
+    virtual void* grow(std::size_t used, std::size_t more, std::size_t& capacity) = 0;
+
+private:
+    TextForm form_;
+};
+
+// The form a text of this UTF-8 needs (never Utf8): its largest lead byte tells its
+// widest character.
+TextForm text_form(std::string_view utf8);
+// The form that holds characters up to `max_char`.
+constexpr TextForm text_form_of(std::uint32_t max_char) {
+    return max_char < 0x80 ? TextForm::Ascii : max_char < 0x100 ? TextForm::Latin1
+         : max_char < 0x10000 ? TextForm::Ucs2 : TextForm::Ucs4;
+}
+
+// Writes into a JsonTarget of units `Unit` (char for UTF-8), asking it for room as it
+// goes. Tracks the bits of every character beyond ASCII (`wide`: the narrowest form the
+// text fits is known at the end) and whether the UTF-8 decoded was well formed. A
+// character that does not fit the target's form stops it (`too_wide`): what follows is
+// written over the start of the buffer, which no longer grows, and the text is then
+// written another way (no exception: the writer's callers check between blocks).
+template <class Unit>
+struct GrowSink {
+    JsonTarget* target;
+    Unit* base = nullptr;
+    Unit* at = nullptr;
+    Unit* end = nullptr;
+    std::uint32_t wide = 0;  // the OR of the characters above 0x7F written
+    unsigned bad = 0;        // non-zero: malformed UTF-8 was decoded
+    std::uint64_t high = 0;  // the bits of string content (UTF-8 form only)
+
+    bool ascii_only;         // an ASCII target: a byte above 0x7F is too wide
+    bool too_wide = false;   // a character did not fit: the text is void
+
+    explicit GrowSink(JsonTarget& t) : target(&t), ascii_only(t.form() == TextForm::Ascii) {}
+
+    std::size_t used() const { return static_cast<std::size_t>(at - base); }
+    void reserve(std::size_t n) {
+        if (static_cast<std::size_t>(end - at) < n) [[unlikely]] grow(n);
+    }
+    void put(char c) {
+        reserve(1);
+        *at++ = static_cast<unsigned char>(c);
+    }
+    // Text of the layout itself (punctuation, names, numbers, escapes): ASCII.
+    void put(const char* p, std::size_t n) {
+        reserve(n);
+        if constexpr (std::is_same_v<Unit, char>) {
+            json_detail::copy_bytes(at, p, n);
+            at += n;
+        } else {
+            json_detail::widen(p, n, at);
+        }
+    }
+    // String content: UTF-8 bytes copied, or decoded into characters.
+    void put_text(const char* p, std::size_t n) {
+        if constexpr (std::is_same_v<Unit, char>) {
+            if (ascii_only) check_ascii(p, n);
+            put(p, n);
+        } else {
+            reserve(n);  // never more characters than bytes
+            auto* s = reinterpret_cast<const unsigned char*>(p);
+            const unsigned char* e = s + n;
+            while (json_detail::widen_ascii(s, e, at) < e) put_wide(s, e);
+        }
+    }
+    void newline(std::size_t spaces) {
+        std::size_t n = 1 + spaces;
+        reserve(n + 32);
+        if constexpr (std::is_same_v<Unit, char>) {
+            // Whole 32-byte pieces: the bytes past the indentation are overwritten next.
+            std::memcpy(at, kNewlineSpaces.data(), 32);
+            for (std::size_t k = 32; k < n; k += 32) std::memcpy(at + k, kNewlineSpaces.data() + 1, 32);
+        } else {
+            at[0] = '\n';
+            for (std::size_t k = 1; k < n; ++k) at[k] = ' ';
+        }
+        at += n;
+    }
+
+private:
+    // A run handed over as holding a byte above 0x7F may be ASCII after all (the
+    // byte was beside it): only a real one is too wide. The widest lead byte met
+    // tells the form needed (kept in `wide`).
+    void check_ascii(const char* p, std::size_t n) {
+        for (std::size_t k = 0; k < n; ++k) {
+            auto b = static_cast<unsigned char>(p[k]);
+            if (b < 0x80) continue;
+            wide |= b >= 0xF0 ? 0x10000u : b >= 0xC4 ? 0x100u : 0x80u;
+            stop();
+        }
+    }
+    void stop() {
+        too_wide = true;
+        at = base;
+    }
+    [[gnu::noinline]] void grow(std::size_t n) {
+        if (too_wide) {
+            at = base;
+            if (static_cast<std::size_t>(end - at) >= n) return;
+        }
+        std::size_t used_now = used(), capacity = 0;
+        base = static_cast<Unit*>(target->grow(used_now, n, capacity));
+        at = base + used_now;
+        end = base + capacity;
+    }
+    void put_wide(const unsigned char*& s, const unsigned char* e) {
+        std::size_t length = json_detail::utf8_length(*s);
+        if (static_cast<std::size_t>(e - s) < length) {  // a character cut short
+            bad = 1;
+            s = e;
+            return;
+        }
+        std::uint32_t c = json_detail::decode_utf8(s, length, bad);
+        if (c > std::numeric_limits<Unit>::max()) stop();
+        wide |= c;
+        *at++ = static_cast<Unit>(c);
+        s += length;
+    }
 };
 
 namespace json_detail {
@@ -160,15 +367,24 @@ void put_json_string(Sink& sink, std::string_view text) {
     const char* p = text.data();
     std::size_t n = text.size();
     for (std::size_t run = 0;;) {
-        std::size_t i = next_string_stop(p, run, n, high);
-        sink.put(p + run, i - run);
+        std::uint64_t run_high = 0;
+        std::size_t i = next_string_stop(p, run, n, run_high);
+        high |= run_high;
+        // A run with a byte above 0x7F (or beside one in the word that held the stop)
+        // goes to a sink that decodes; the layout's own puts are ASCII.
+        if constexpr (requires { sink.put_text(p, n); }) {
+            if (run_high & json_detail::kHighs) sink.put_text(p + run, i - run);
+            else sink.put(p + run, i - run);
+        } else {
+            sink.put(p + run, i - run);
+        }
         if (i == n) break;
         json_detail::put_escape(sink, static_cast<unsigned char>(p[i]));
         run = i + 1;
     }
     sink.put('"');
+    if constexpr (requires { sink.high; }) sink.high |= high;
     if constexpr (requires { sink.non_ascii(text); }) {
-        sink.high |= high;
         if (high & json_detail::kHighs) sink.non_ascii(text);
     }
 }

@@ -3,6 +3,10 @@
 #include "cursor.hpp"
 #include "json_out.hpp"
 
+#include <limits>
+#include <type_traits>
+#include <variant>
+
 namespace kwo_core {
 
 namespace {
@@ -18,12 +22,21 @@ public:
     Sink& sink() { return json_.sink(); }
 
     void document(const Document& doc) {
+        open_document(doc.metadata);
+        blocks(BlockTree::run(doc.blocks));
+        close_document();
+    }
+
+    // A document in pieces: its metadata up to the opening of its list of blocks, the
+    // blocks (in any number of calls), then the closing brackets.
+    void open_document(const StringMap& metadata) {
         json_.begin_object();
         json_.key("metadata");
-        write_map(doc.metadata);
+        write_map(metadata);
         json_.key("blocks");
         json_.begin_array();
-        blocks(BlockTree::run(doc.blocks));
+    }
+    void close_document() {
         json_.end_array();
         json_.end_object();
     }
@@ -288,6 +301,85 @@ std::string write_document_json(const Document& doc) {
     out.reserve(measure_document_json(doc).bytes);
     append_document_json(out, doc);
     return out;
+}
+
+// ---- streamed ---------------------------------------------------------------------
+
+namespace {
+
+template <class Unit>
+StreamedJson streamed_result(const GrowSink<Unit>& sink) {
+    StreamedJson out;
+    out.units = sink.used();
+    auto range = [](std::uint32_t w) -> std::uint32_t {
+        return w == 0 ? 0x7F : w < 0x100 ? 0xFF : w < 0x10000 ? 0xFFFF : 0x10FFFF;
+    };
+    if constexpr (std::is_same_v<Unit, char>) {
+        out.ascii = (sink.high & json_detail::kHighs) == 0;
+        // Bytes are copied, not decoded; an ASCII target stopped by a wider character
+        // knows the range of its lead byte.
+        out.max_char = out.ascii ? 0x7F : sink.too_wide ? range(sink.wide) : 0x10FFFF;
+    } else {
+        std::uint32_t w = sink.wide;
+        out.ascii = w == 0;
+        out.max_char = range(w);
+        bool fits = w <= std::uint32_t{std::numeric_limits<Unit>::max()};
+        out.well_formed = sink.bad == 0 && fits && w <= 0x10FFFF;
+    }
+    out.too_wide = sink.too_wide;
+    return out;
+}
+
+}  // namespace
+
+struct JsonDocumentWriter::Impl {
+    std::variant<IrWriter<GrowSink<char>>, IrWriter<GrowSink<std::uint8_t>>,
+                 IrWriter<GrowSink<std::uint16_t>>, IrWriter<GrowSink<std::uint32_t>>>
+        writer;
+    static decltype(writer) make(JsonTarget& target) {
+        switch (target.form()) {
+            case TextForm::Ascii:
+            case TextForm::Utf8: break;
+            case TextForm::Latin1: return IrWriter<GrowSink<std::uint8_t>>(GrowSink<std::uint8_t>(target));
+            case TextForm::Ucs2: return IrWriter<GrowSink<std::uint16_t>>(GrowSink<std::uint16_t>(target));
+            case TextForm::Ucs4: return IrWriter<GrowSink<std::uint32_t>>(GrowSink<std::uint32_t>(target));
+        }
+        return IrWriter<GrowSink<char>>(GrowSink<char>(target));
+    }
+};
+
+JsonDocumentWriter::JsonDocumentWriter(JsonTarget& target) : impl_(new Impl{Impl::make(target)}) {}
+JsonDocumentWriter::~JsonDocumentWriter() = default;
+
+void JsonDocumentWriter::header(const StringMap& metadata) {
+    std::visit([&](auto& w) { w.open_document(metadata); }, impl_->writer);
+}
+
+bool JsonDocumentWriter::too_wide() const {
+    return std::visit([](auto& w) { return w.sink().too_wide; }, impl_->writer);
+}
+
+void JsonDocumentWriter::block(const Block& block) {
+    std::visit([&](auto& w) {
+        if (!w.sink().too_wide) w.blocks(BlockTree::Run{&block, nullptr, 1});
+    }, impl_->writer);
+}
+
+StreamedJson JsonDocumentWriter::finish() {
+    return std::visit([](auto& w) {
+        w.close_document();
+        return streamed_result(w.sink());
+    }, impl_->writer);
+}
+
+StreamedJson write_document_json(const Document& doc, JsonTarget& target) {
+    JsonDocumentWriter writer(target);
+    writer.header(doc.metadata);
+    for (const Block& block : doc.blocks) {
+        if (writer.too_wide()) break;
+        writer.block(block);
+    }
+    return writer.finish();
 }
 
 std::string write_block_json(const Block& block) {

@@ -1,8 +1,11 @@
 #pragma once
 // The JSON IR writer: a Document or a single Block as pretty JSON.
+#include <cstdint>
+#include <memory>
 #include <string>
 
 #include "ast.hpp"
+#include "json_out.hpp"
 
 namespace kwo_core {
 
@@ -28,6 +31,38 @@ bool write_document_json(const Document& doc, char* out, std::size_t size);
 // the measured characters; false when the count differs.
 template <class Unit>
 bool write_document_units(const Document& doc, Unit* out, std::size_t chars);
+
+// The JSON of a document written as its pieces arrive (the metadata, then each
+// top-level block), so that no whole tree need exist: the same text as
+// write_document_json, into a target that grows as it is written.
+struct StreamedJson {
+    std::size_t units = 0;        // written, in the target's units
+    bool ascii = true;            // no character above 0x7F
+    std::uint32_t max_char = 0x7F;  // 0x7F, 0xFF, 0xFFFF or 0x10FFFF: the narrowest range that holds it
+    bool well_formed = true;      // the UTF-8 decoded into characters was valid and fit the unit
+    bool too_wide = false;        // a character did not fit the target's form: nothing usable was written
+};
+class JsonDocumentWriter {
+public:
+    explicit JsonDocumentWriter(JsonTarget& target);
+    ~JsonDocumentWriter();
+    JsonDocumentWriter(const JsonDocumentWriter&) = delete;
+    JsonDocumentWriter& operator=(const JsonDocumentWriter&) = delete;
+
+    void header(const StringMap& metadata);  // first, once
+    void block(const Block& block);          // each top-level block, in order
+    StreamedJson finish();                   // last, once
+    // After a character that does not fit the target's form, block() writes nothing more.
+    bool too_wide() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// A whole document the same way, in one pass (nothing measured first); it stops at
+// the block where a character does not fit the target's form.
+StreamedJson write_document_json(const Document& doc, JsonTarget& target);
 
 std::string write_block_json(const Block& block);
 // Appends to an existing buffer (the output of one call is built in one buffer).

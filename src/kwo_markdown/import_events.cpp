@@ -1,6 +1,7 @@
-// Replays cmark-gfm's node tree as a flat, balanced event stream. cmark's iterator gives
-// containers an enter and an exit and leaves a single enter; a code block is a leaf there,
-// so it is replayed as start, one text event holding its literal, and end.
+// Replays cmark-gfm's node tree as a flat, balanced event stream. The walk gives, as
+// cmark's iterator does, containers an enter and an exit and leaves a single enter; a
+// code block is a leaf there, so it is replayed as start, one text event holding its
+// literal, and end.
 #include "import_events.hpp"
 
 #include "../kwo_core/unicode.hpp"
@@ -64,6 +65,18 @@ EventTag extension_tag(cmark_node* node) {
     return EventTag::Other;
 }
 
+bool holds_inlines(EventTag tag) {
+    switch (tag) {
+        case EventTag::Paragraph:
+        case EventTag::Heading:
+        case EventTag::TableCell:
+        case EventTag::Emphasis:
+        case EventTag::Strong:
+        case EventTag::Link: return true;
+        default: return false;
+    }
+}
+
 EventTag container_tag(cmark_node_type type) {
     switch (type) {
         case CMARK_NODE_PARAGRAPH: return EventTag::Paragraph;
@@ -79,6 +92,12 @@ EventTag container_tag(cmark_node_type type) {
     }
 }
 
+std::size_t count_children(cmark_node* node) {
+    std::size_t n = 0;
+    for (cmark_node* child = cmark_node_first_child(node); child; child = cmark_node_next(child)) ++n;
+    return n;
+}
+
 bool in_tight_item(cmark_node* paragraph) {
     cmark_node* item = cmark_node_parent(paragraph);
     if (!item || cmark_node_get_type(item) != CMARK_NODE_ITEM) return false;
@@ -92,11 +111,17 @@ bool in_tight_item(cmark_node* paragraph) {
 constexpr std::size_t kArenaBytesPerTextByte = 4;
 
 struct MarkdownEventStream::Impl {
-    explicit Impl(std::size_t text_size) : arena(text_size * kArenaBytesPerTextByte) {}
+    explicit Impl(std::size_t text_size) : arena(text_size * kArenaBytesPerTextByte), scope(arena) {}
 
     ParserArena arena;
-    cmark_node* document = nullptr;  // in the arena, with the iterator
-    cmark_iter* iter = nullptr;
+    // Open for the stream's whole life: streams live on the stack, one inside another.
+    ArenaScope scope;
+    cmark_node* document = nullptr;  // in the arena
+    // The walk: the node of the last event, whether that event entered it, and whether it
+    // is a container (whose children come next). Null before the first event.
+    cmark_node* current = nullptr;
+    bool entering = false;
+    bool in_container = false;
     // Node types of the table extension seen so far, with their tags.
     std::vector<std::pair<int, EventTag>> extension_tags;
     // A code block still owes its text and end events.
@@ -171,6 +196,7 @@ struct MarkdownEventStream::Impl {
             case EventTag::Paragraph: event.in_tight_item = in_tight_item(node); break;
             default: break;
         }
+        if (entering && holds_inlines(event.tag)) event.children = count_children(node);
     }
 
     bool next(MarkdownEvent& event) {
@@ -180,31 +206,60 @@ struct MarkdownEventStream::Impl {
             return true;
         }
         for (;;) {
-            cmark_event_type ev = cmark_iter_next(iter);
-            if (ev == CMARK_EVENT_DONE || ev == CMARK_EVENT_NONE) return false;
-            cmark_node* node = cmark_iter_get_node(iter);
-            auto type = cmark_node_get_type(node);
-            if (type == CMARK_NODE_DOCUMENT) continue;  // the root builder stands for it
-            if (ev == CMARK_EVENT_ENTER && leaf(node, type, event)) return true;
-            container(node, type, ev == CMARK_EVENT_ENTER, event);
+            if (!advance()) return false;
+            auto type = cmark_node_get_type(current);
+            in_container = false;
+            if (entering && leaf(current, type, event)) return true;
+            in_container = entering;
+            // The root builder stands for the document.
+            if (type == CMARK_NODE_DOCUMENT) {
+                if (entering) continue;
+                return false;
+            }
+            container(current, type, entering, event);
             return true;
         }
+    }
+
+    // Moves to the next node in document order, as the parser's iterator would: into a
+    // container's children, then out of it; false once the document is left.
+    bool advance() {
+        if (!current) {
+            current = document;
+            entering = true;
+            return true;
+        }
+        if (entering && in_container) {
+            if (cmark_node* child = cmark_node_first_child(current)) {
+                current = child;
+                return true;
+            }
+            entering = false;  // an empty container ends at once
+            return true;
+        }
+        if (current == document) return false;
+        if (cmark_node* sibling = cmark_node_next(current)) {
+            current = sibling;
+            entering = true;
+            return true;
+        }
+        current = cmark_node_parent(current);
+        entering = false;
+        return true;
     }
 };
 
 MarkdownEventStream::MarkdownEventStream(std::string_view source)
     : impl_(std::make_unique<Impl>(source.size())) {
-    ArenaScope scope(impl_->arena);
     impl_->document = parse_whole_text(source);
-    impl_->iter = cmark_iter_new(impl_->document);
 }
 
 MarkdownEventStream::~MarkdownEventStream() = default;
 
-// Reading a literal may allocate (the parser copies it out to end it with a NUL).
-bool MarkdownEventStream::next(MarkdownEvent& event) {
-    ArenaScope scope(impl_->arena);
-    return impl_->next(event);
-}
+// Reading a literal may allocate (the parser copies it out to end it with a NUL), from the
+// arena of the stream's scope.
+bool MarkdownEventStream::next(MarkdownEvent& event) { return impl_->next(event); }
+
+std::size_t MarkdownEventStream::top_level_blocks() const { return count_children(impl_->document); }
 
 }  // namespace kwo_markdown::importer

@@ -26,9 +26,14 @@ struct MarkdownEvent {
     bool ordered = false;
     // Paragraphs: set when the paragraph sits directly in an item of a tight list.
     bool in_tight_item = false;
+    // Containers of inlines, at their start: how many nodes they hold directly (what their
+    // list of inlines usually comes to, so it is allocated once).
+    std::size_t children = 0;
 };
 
-// Owns every parser object; they are all released when the stream is destroyed.
+// Owns every parser object; they are all released when the stream is destroyed. The
+// parser's allocations go to the stream's arena while it lives, so streams on one thread
+// must end in the reverse order of their start (as objects on the stack do).
 class MarkdownEventStream {
 public:
     explicit MarkdownEventStream(std::string_view source);
@@ -38,6 +43,8 @@ public:
 
     // Fills `event` with the next event; false once the stream is exhausted.
     bool next(MarkdownEvent& event);
+    // How many blocks the parser found at the top level (what the document usually holds).
+    std::size_t top_level_blocks() const;
 
 private:
     struct Impl;

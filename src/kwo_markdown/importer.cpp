@@ -59,7 +59,11 @@ void append_all(std::vector<T>& to, std::vector<T>&& from) {
     }
 }
 
-Block imported(BlockKind kind) { return Block(std::move(kind), Span{0, 0}); }
+// An imported block has no source span; it is built in its place in the list.
+template <class Kind>
+void add_block(Blocks& to, Kind&& kind) {
+    to.emplace_back(BlockKind(std::forward<Kind>(kind)), Span{0, 0});
+}
 
 class TreeBuilder {
 public:
@@ -68,12 +72,21 @@ public:
     void start(const MarkdownEvent& event);
     void leaf(const MarkdownEvent& event);
     void end(const MarkdownEvent& event);
+    // The document's list of blocks is allocated once, at about its size.
+    void expect_blocks(std::size_t n) { stack_.front().children.reserve(n); }
+    // Hands the finished top-level blocks to `sink` (the header before the first) and drops them.
+    void hand_over(kwo_parser::DocumentSink& sink) {
+        if (!stack_.front().children.empty()) send(sink);
+    }
+    // The header, if no block has sent it yet, and the last blocks.
+    void finish(kwo_parser::DocumentSink& sink);
     Document finish();
 
 private:
-    BlockBuilder& push(BuilderKind kind) {
+    BlockBuilder& push(BuilderKind kind, std::size_t inlines = 0) {
         stack_.emplace_back();
         stack_.back().kind = kind;
+        stack_.back().inlines.reserve(inlines);
         return stack_.back();
     }
     // The open builder, when no flattened container is open on it.
@@ -93,6 +106,8 @@ private:
     void close_html_containers();
     void finish_heading(BlockBuilder&& b, BlockBuilder& parent);
     void finish_builder(BlockBuilder&& b, BlockBuilder& parent, const MarkdownEvent& event);
+    void send(kwo_parser::DocumentSink& sink);
+    void complete_metadata();
 
     std::vector<BlockBuilder> stack_;
     // Each distinct inline tag is read through the HTML importer once per document. The
@@ -101,6 +116,8 @@ private:
     StringMap metadata_;
     int open_block_containers_ = 0;
     int open_inline_containers_ = 0;
+    // Set once a top-level block has been handed over: the title can no longer change.
+    bool header_sent_ = false;
 };
 
 void TreeBuilder::push_block_container(BuilderKind kind, const MarkdownEvent& event) {
@@ -123,7 +140,7 @@ void TreeBuilder::push_inline_container(BuilderKind kind, const MarkdownEvent& e
 
 BlockBuilder& TreeBuilder::open_inline_container(BuilderKind kind, const MarkdownEvent& event) {
     ++open_inline_containers_;
-    BlockBuilder& b = push(kind);
+    BlockBuilder& b = push(kind, event.children);
     b.url = event.text;
     return b;
 }
@@ -171,9 +188,11 @@ void TreeBuilder::close_html_containers() {
 void TreeBuilder::start(const MarkdownEvent& event) {
     switch (event.tag) {
         case EventTag::Paragraph:
-            if (!paragraph_is_transparent(event)) push(BuilderKind::Paragraph);
+            if (!paragraph_is_transparent(event)) push(BuilderKind::Paragraph, event.children);
             break;
-        case EventTag::Heading: push(BuilderKind::Heading).heading_level = event.heading_level; break;
+        case EventTag::Heading:
+            push(BuilderKind::Heading, event.children).heading_level = event.heading_level;
+            break;
         case EventTag::CodeBlock: {
             auto& b = push(BuilderKind::CodeBlock);
             if (!event.text.empty()) b.lang = std::string(event.text);
@@ -189,7 +208,7 @@ void TreeBuilder::start(const MarkdownEvent& event) {
         case EventTag::Table: push(BuilderKind::Table); break;
         case EventTag::TableHead: push(BuilderKind::TableHead); break;
         case EventTag::TableRow: push(BuilderKind::TableRow); break;
-        case EventTag::TableCell: push(BuilderKind::TableCell); break;
+        case EventTag::TableCell: push(BuilderKind::TableCell, event.children); break;
         case EventTag::Emphasis: push_inline_container(BuilderKind::Emphasis, event); break;
         case EventTag::Strong: push_inline_container(BuilderKind::Strong, event); break;
         case EventTag::Link: push_inline_container(BuilderKind::Link, event); break;
@@ -212,7 +231,7 @@ void TreeBuilder::leaf(const MarkdownEvent& event) {
         case EventTag::InlineCode: top.inlines.emplace_back(InlineCode{std::string(event.text)}); break;
         case EventTag::SoftBreak: top.inlines.emplace_back(SoftBreak{}); break;
         case EventTag::HardBreak: top.inlines.emplace_back(HardBreak{}); break;
-        case EventTag::ThematicBreak: top.children.push_back(imported(ThematicBreak{})); break;
+        case EventTag::ThematicBreak: add_block(top.children, ThematicBreak{}); break;
         default: break;
     }
 }
@@ -244,7 +263,7 @@ void TreeBuilder::close_top(const MarkdownEvent& event) {
 // The title rule: a non-empty level-1 heading before every other top-level block.
 void TreeBuilder::finish_heading(BlockBuilder&& b, BlockBuilder& parent) {
     if (b.heading_level == 1 && &parent == &stack_.front() && parent.flattened_inside == 0 &&
-        parent.children.empty() &&
+        parent.children.empty() && !header_sent_ &&
         !metadata_.count("title")) {
         std::string title = inlines_to_text(b.inlines, TextStyle::Plain);
         if (!title.empty()) {
@@ -252,30 +271,30 @@ void TreeBuilder::finish_heading(BlockBuilder&& b, BlockBuilder& parent) {
             return;
         }
     }
-    parent.children.push_back(imported(Section{Attrs{}, std::move(b.inlines), std::move(b.children)}));
+    add_block(parent.children, Section{Attrs{}, std::move(b.inlines), std::move(b.children)});
 }
 
 void TreeBuilder::finish_builder(BlockBuilder&& b, BlockBuilder& parent, const MarkdownEvent& event) {
     switch (b.kind) {
         case BuilderKind::Heading: finish_heading(std::move(b), parent); break;
         case BuilderKind::Paragraph:
-            parent.children.push_back(imported(Paragraph{std::move(b.inlines)}));
+            add_block(parent.children, Paragraph{std::move(b.inlines)});
             break;
         case BuilderKind::BlockQuote:
-            parent.children.push_back(imported(BlockQuote{std::move(b.children)}));
+            add_block(parent.children, BlockQuote{std::move(b.children)});
             break;
         case BuilderKind::CodeBlock:
-            parent.children.push_back(imported(CodeBlock{std::move(b.lang), Attrs{}, std::move(b.text)}));
+            add_block(parent.children, CodeBlock{std::move(b.lang), Attrs{}, std::move(b.text)});
             break;
         case BuilderKind::List:
-            parent.children.push_back(imported(List{b.ordered, std::move(b.items)}));
+            add_block(parent.children, List{b.ordered, std::move(b.items)});
             break;
         case BuilderKind::Item:
             parent.items.push_back(ListItem{std::move(b.inlines), std::move(b.children)});
             break;
         case BuilderKind::Table:
-            parent.children.push_back(imported(Table{Attrs{}, std::nullopt, std::move(b.table.headers),
-                                                     std::move(b.table.rows)}));
+            add_block(parent.children,
+                      Table{Attrs{}, std::nullopt, std::move(b.table.headers), std::move(b.table.rows)});
             break;
         case BuilderKind::TableHead: parent.table.headers = std::move(b.table.current_row); break;
         case BuilderKind::TableRow: parent.table.rows.push_back(std::move(b.table.current_row)); break;
@@ -296,22 +315,41 @@ void TreeBuilder::finish_builder(BlockBuilder&& b, BlockBuilder& parent, const M
     }
 }
 
+void TreeBuilder::complete_metadata() {
+    metadata_["_kwo_source_format"] = "markdown";
+    metadata_["_kwo_import_mode"] = "generic";
+}
+
+// Once the root holds a block, no heading can become the title: the metadata is final.
+void TreeBuilder::send(kwo_parser::DocumentSink& sink) {
+    if (!header_sent_) {
+        complete_metadata();
+        sink.header(metadata_);
+        header_sent_ = true;
+    }
+    Blocks& blocks = stack_.front().children;
+    for (const Block& block : blocks) sink.block(block);
+    blocks.clear();
+}
+
+void TreeBuilder::finish(kwo_parser::DocumentSink& sink) {
+    if (stack_.empty()) throw std::logic_error("root missing");
+    send(sink);
+}
+
 Document TreeBuilder::finish() {
     if (stack_.empty()) throw std::logic_error("root missing");
     Document doc;
     doc.blocks = std::move(stack_.back().children);
     stack_.pop_back();
+    complete_metadata();
     doc.metadata = std::move(metadata_);
-    doc.metadata["_kwo_source_format"] = "markdown";
-    doc.metadata["_kwo_import_mode"] = "generic";
     return doc;
 }
 
-}  // namespace
-
-Document import(std::string_view source) {
-    MarkdownEventStream events(source);
-    TreeBuilder builder;
+// Feeds every event of the stream to `builder`; `after` runs after each one.
+template <class After>
+void build(MarkdownEventStream& events, TreeBuilder& builder, After&& after) {
     MarkdownEvent event;
     while (events.next(event)) {
         switch (event.phase) {
@@ -319,12 +357,33 @@ Document import(std::string_view source) {
             case EventPhase::Leaf: builder.leaf(event); break;
             case EventPhase::End: builder.end(event); break;
         }
+        after();
     }
+}
+
+}  // namespace
+
+Document import(std::string_view source) {
+    MarkdownEventStream events(source);
+    TreeBuilder builder;
+    builder.expect_blocks(events.top_level_blocks());
+    build(events, builder, [] {});
     return builder.finish();
+}
+
+void import_to(std::string_view source, kwo_parser::DocumentSink& sink) {
+    MarkdownEventStream events(source);
+    TreeBuilder builder;
+    build(events, builder, [&] { builder.hand_over(sink); });
+    builder.finish(sink);
 }
 
 }  // namespace importer
 
 kwo_core::Document import_markdown(std::string_view source) { return importer::import(source); }
+
+void import_markdown_to(std::string_view source, kwo_parser::DocumentSink& sink) {
+    importer::import_to(source, sink);
+}
 
 }  // namespace kwo_markdown

@@ -4,15 +4,22 @@
 
 #include "../kwo_core/ast.hpp"
 #include "../kwo_core/depth_limits.hpp"
+#include "../kwo_parser/parse.hpp"
 
 namespace kwo_markdown {
 
 // Never fails on any text; a broken builder-stack invariant throws std::logic_error.
 kwo_core::Document import_markdown(std::string_view source);
 
+// The document `import_markdown` gives, handed to `sink` piece by piece: the metadata
+// first, then each top-level block once it is complete (and then dropped), so the whole
+// tree never exists at once.
+void import_markdown_to(std::string_view source, kwo_parser::DocumentSink& sink);
+
 namespace importer {
 
 kwo_core::Document import(std::string_view source);
+void import_to(std::string_view source, kwo_parser::DocumentSink& sink);
 
 // Containers nested deeper than these are flattened into the nearest kept one, so every
 // imported document stays within the nesting depth that the JSON IR reader accepts.

@@ -18,9 +18,10 @@ void* or_abort(void* block) {
 }
 
 void* hook_calloc(std::size_t count, std::size_t size) {
-    if (size && count > std::numeric_limits<std::size_t>::max() / size) std::abort();
-    void* block = or_abort(current->allocate(count * size));
-    std::memset(block, 0, count * size);
+    std::size_t bytes;
+    if (__builtin_mul_overflow(count, size, &bytes)) std::abort();
+    void* block = or_abort(current->allocate(bytes));
+    std::memset(block, 0, bytes);
     return block;
 }
 
@@ -31,12 +32,6 @@ void hook_free(void* block) { current->release(block); }
 cmark_mem g_hooks = {hook_calloc, hook_realloc, hook_free};
 
 }  // namespace
-
-// Each block carries its size, and where a large one is kept, so that it can grow.
-struct ParserArena::Header {
-    std::size_t size;
-    std::size_t large;  // index into large_ plus one; 0 for a block of a shared chunk
-};
 
 ParserArena::~ParserArena() {
     for (void* block : large_) std::free(block);
@@ -50,25 +45,17 @@ ParserArena::Header* ParserArena::header_of(void* block) {
     return static_cast<Header*>(block) - 1;
 }
 
-void* ParserArena::allocate(std::size_t size) {
+void* ParserArena::allocate_large(std::size_t size) {
     if (size > std::numeric_limits<std::size_t>::max() / 2) return nullptr;
-    const std::size_t total = sizeof(Header) + size;
-    Header* header;
-    if (total < kwo_core::ChunkArena::kLargeBlock) {
-        header = static_cast<Header*>(blocks_.allocate(total));
-        if (!header) return nullptr;
-        header->large = 0;
-    } else {
-        header = static_cast<Header*>(std::malloc(total));
-        if (!header) return nullptr;
-        try {
-            large_.push_back(header);
-        } catch (...) {
-            std::free(header);
-            return nullptr;
-        }
-        header->large = large_.size();
+    auto* header = static_cast<Header*>(std::malloc(sizeof(Header) + size));
+    if (!header) return nullptr;
+    try {
+        large_.push_back(header);
+    } catch (...) {
+        std::free(header);
+        return nullptr;
     }
+    header->large = large_.size();
     header->size = size;
     return header + 1;
 }

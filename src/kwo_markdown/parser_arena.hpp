@@ -22,13 +22,26 @@ public:
     // The hooks to hand to the parser; valid while an ArenaScope for this arena is open.
     static cmark_mem* hooks();
 
-    void* allocate(std::size_t size);  // null when memory runs out
+    // Null when memory runs out. Most blocks are small: they are cut in line.
+    void* allocate(std::size_t size) {
+        if (size >= kwo_core::ChunkArena::kLargeBlock - sizeof(Header)) return allocate_large(size);
+        auto* header = static_cast<Header*>(blocks_.allocate(sizeof(Header) + size));
+        if (!header) return nullptr;
+        header->size = size;
+        header->large = 0;
+        return header + 1;
+    }
     void* reallocate(void* block, std::size_t size);
     void release(void* block);
 
 private:
-    struct Header;
+    // Each block carries its size, and where a large one is kept, so that it can grow.
+    struct Header {
+        std::size_t size;
+        std::size_t large;  // index into large_ plus one; 0 for a block of a shared chunk
+    };
     static Header* header_of(void* block);
+    void* allocate_large(std::size_t size);
 
     kwo_core::ChunkArena blocks_;
     // Large blocks (long lines, big code blocks) are the parser's growing buffers: they

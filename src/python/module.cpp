@@ -16,7 +16,9 @@
 #include "kwo_api/api.hpp"
 #include "kwo_api/output.hpp"
 #include "kwo_api/signing.hpp"
+#include "kwo_api/streamed.hpp"
 #include "binding.hpp"
+#include "json_str.hpp"
 
 namespace vantrel_module {
 
@@ -35,11 +37,12 @@ PyObject* new_str(const std::string& text) {
 // pair, a library error or a C++ failure. It becomes a Python object (or an
 // exception) once the interpreter lock is held again.
 struct Outcome {
-    enum class Kind { Text, Json, Truth, Pair, ValueError, NoMemory, Internal };
+    enum class Kind { Text, Json, Streamed, Truth, Pair, ValueError, NoMemory, Internal };
     Kind kind = Kind::Text;
     std::string text;    // the text, the first of a pair, or the failure's message
     std::string second;  // the second of a pair
-    std::optional<kwo_api::JsonText> json;  // JSON measured, to be written into the str
+    std::optional<kwo_api::JsonText> json;  // a document whose JSON goes into the str
+    kwo_core::StreamedJson streamed;         // what went into the call's StrTarget
     bool truth = false;
 };
 
@@ -196,6 +199,7 @@ PyObject* to_python(Outcome& out) {
     switch (out.kind) {
         case Outcome::Kind::Text: return new_str(out.text);
         case Outcome::Kind::Json: return new_json_str(out);
+        case Outcome::Kind::Streamed: break;  // see finish_call
         case Outcome::Kind::Truth: return PyBool_FromLong(out.truth ? 1 : 0);
         case Outcome::Kind::Pair: return new_pair(out);
         case Outcome::Kind::ValueError: PyErr_SetString(PyExc_ValueError, out.text.c_str()); break;
@@ -311,10 +315,14 @@ constexpr Param kVerify[] = {{"source", ParamType::Str, false, false, 0.0},
                              {"signature_b64", ParamType::Str, false, false, 0.0},
                              {"public_key_b64", ParamType::Str, false, false, 0.0}};
 
+// An operation whose JSON is written into the str as it is produced.
+using Streamer = kwo_api::Result<kwo_core::StreamedJson> (*)(std::string_view, kwo_core::JsonTarget&);
+
 struct FunctionDef {
     FunctionSignature sig;
     const char* doc;  // text signature line, "--", an empty line, then the text
     Outcome (*impl)(const Args&);
+    Streamer streamed = nullptr;  // when set, used first; impl when its text cannot be a str as written
 };
 
 template <std::size_t N>
@@ -324,7 +332,7 @@ constexpr FunctionSignature sig(const char* name, const Param (&params)[N]) {
 
 const FunctionDef kFunctions[] = {
     {sig("parse", kSource), "parse(source)\n--\n\nParse an KWO document and return JSON IR.",
-     do_parse},
+     do_parse, &kwo_api::parse_json_to},
     {sig("migrate_syntax", kSource),
      "migrate_syntax(source)\n--\n\nMigrate legacy KWO v1 syntax (`@end`) to v2 (`@/name`).\n"
      "Idempotent on v2 input.",
@@ -417,13 +425,69 @@ const FunctionDef kFunctions[] = {
      do_document_symbols},
 };
 
+// The str a call's JSON goes into as it is written: first in the kind the widest
+// character of the call's first argument needs; when a wider one comes (a decoded
+// reference: `&euro;` in ASCII Markdown), again in the kind that one needs (so at
+// most three times over).
+struct CallStr {
+    PyThreadState* thread;
+    std::optional<StrTarget> target;
+
+    template <class Write>
+    kwo_api::Result<kwo_core::StreamedJson> write(std::string_view source, Write write_to) {
+        kwo_core::TextForm form = kwo_core::text_form(source);
+        for (;;) {
+            if (target) target->discard();
+            target.emplace(form, thread, source.size());
+            auto written = write_to(*target);
+            if (!written.is_ok() || !written.value().too_wide) return written;
+            form = kwo_core::text_form_of(written.value().max_char);
+        }
+    }
+};
+
+// The call's work, without the interpreter lock: a streamed operation writes its JSON
+// into the str as the blocks come (no whole tree); the others' JSON goes from their
+// document into the str in one pass.
+Outcome run_call(const FunctionDef& F, const Args& a, CallStr& str) {
+    if (F.streamed) {
+        auto written = str.write(a.str[0], [&](StrTarget& target) { return F.streamed(a.str[0], target); });
+        if (!written.is_ok()) return failure(Outcome::Kind::ValueError, std::move(written.error().message));
+        Outcome done;
+        done.kind = Outcome::Kind::Streamed;
+        done.streamed = written.value();
+        return done;
+    }
+    Outcome out = F.impl(a);
+    if (out.kind != Outcome::Kind::Json) return out;
+    out.streamed = str.write(a.str[0], [&](StrTarget& target) {
+        return kwo_api::Result<kwo_core::StreamedJson>::ok(kwo_core::write_document_json(out.json->document(), target));
+    }).value();
+    // The tree is taken apart here, without the lock, unless the text must be measured
+    // and written again (malformed UTF-8, which the interpreter's decoder reports).
+    if (out.streamed.well_formed) out.json.reset();
+    return out;
+}
+
+// With the lock again: the str the JSON went into, or the text written another way
+// when it could not be that str as written.
+PyObject* finish_call(const FunctionDef& F, const Args& a, Outcome& out, CallStr& str) {
+    if (out.kind != Outcome::Kind::Streamed && out.kind != Outcome::Kind::Json) return to_python(out);
+    if (PyObject* result = str.target->finish(out.streamed); result || PyErr_Occurred()) return result;
+    if (out.kind == Outcome::Kind::Json && out.json) return to_python(out);  // measured, then written
+    // Nothing left to write the text from: made again.
+    Outcome whole = without_gil([&] { return F.impl(a); });
+    return to_python(whole);
+}
+
 template <std::size_t I>
 PyObject* entry(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     const FunctionDef& F = kFunctions[I];
     Args bound;
     if (!bind_arguments(F.sig, args, nargs, kwnames, bound)) return nullptr;
-    Outcome out = without_gil([&] { return F.impl(bound); });
-    return to_python(out);
+    CallStr str{PyThreadState_Get(), std::nullopt};
+    Outcome out = without_gil([&] { return run_call(F, bound, str); });
+    return finish_call(F, bound, out, str);
 }
 
 PyObject* generate_keypair_entry(PyObject*, PyObject*) {

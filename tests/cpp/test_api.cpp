@@ -4,6 +4,7 @@
 
 #include "check.hpp"
 #include "kwo_api/api.hpp"
+#include "kwo_api/streamed.hpp"
 
 using kwo_test::check;
 using kwo_test::check_eq;
@@ -103,7 +104,28 @@ void test_named_files_and_formatting() {
 
 }  // namespace
 
+// parse's JSON written block by block into a std::string is parse's text; on the
+// legacy error nothing is written.
+void test_parse_streamed_into_a_string() {
+    for (std::string_view source : {kSkill, std::string_view("#title: caf\xc3\xa9\n\n# A\n\nx\n\n- y\n"),
+                                    std::string_view("")}) {
+        std::string out;
+        kwo_api::StringTarget target(out);
+        auto written = kwo_api::parse_json_to(source, target);
+        check(written.is_ok(), "streamed parse");
+        if (!written.is_ok()) continue;
+        target.finish_string(written.value());
+        check_eq(out, kwo_api::parse(source).value(), "streamed parse text");
+    }
+    std::string out;
+    kwo_api::StringTarget target(out);
+    check(fails_with(kwo_api::parse_json_to(kLegacy, target), kwo_api::ErrorKind::Parse, "Parse error: [ParseError {") &&
+              out.empty(),
+          "legacy error before anything is written");
+}
+
 void run_api_tests() {
+    test_parse_streamed_into_a_string();
     test_errors_and_their_order();
     test_operations_agree();
     test_format_tables();

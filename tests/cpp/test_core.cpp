@@ -337,6 +337,81 @@ void test_measured_characters() {
     check(!measure_document_json(broken).valid_utf8, "text that is not UTF-8 is told");
 }
 
+// A target that grows by exactly what is asked: every growth boundary is crossed.
+template <class Unit>
+struct TightTarget final : JsonTarget {
+    std::vector<Unit> units;
+    int grown = 0;
+    explicit TightTarget(TextForm form) : JsonTarget(form) {}
+    void* grow(std::size_t used, std::size_t more, std::size_t& capacity) override {
+        check(used <= units.size(), "the written part is kept");
+        units.resize(used + more);
+        ++grown;
+        capacity = units.size();
+        return units.data();
+    }
+};
+
+template <class Unit>
+StreamedJson stream(const Document& doc, TextForm form, std::vector<Unit>& out) {
+    TightTarget<Unit> target(form);
+    JsonDocumentWriter writer(target);
+    writer.header(doc.metadata);
+    for (const Block& block : doc.blocks) writer.block(block);
+    StreamedJson written = writer.finish();
+    check(written.units <= target.units.size() && target.grown > 1, "streamed into a growing target");
+    out.assign(target.units.begin(), target.units.begin() + static_cast<std::ptrdiff_t>(written.units));
+    return written;
+}
+
+// A document written as its pieces arrive is the text of the whole document, in each
+// form; the widest character is reported, wherever it comes (here last).
+void test_streamed_document() {
+    struct Case { const char* text; std::uint32_t max_char; };
+    const Case cases[] = {{"plain", 0x7F}, {"caf\xc3\xa9", 0xFF}, {"\xe2\x82\xac", 0xFFFF},
+                          {"\xf0\x9f\x98\x80", 0x10FFFF}};
+    for (const Case& c : cases) {
+        on_small_stack([&] {
+            Document doc = nested_document(300);
+            doc.metadata["name"] = "\"quoted\"\n";
+            for (int i = 0; i < 20; ++i) doc.blocks.push_back(paragraph(std::string(i * 7, 'x') + "\t"));
+            doc.blocks.push_back(paragraph(c.text));
+            std::string utf8 = write_document_json(doc);
+            std::vector<char> bytes;
+            StreamedJson written = stream(doc, TextForm::Utf8, bytes);
+            check_eq(std::string(bytes.begin(), bytes.end()), utf8, "streamed UTF-8");
+            check(written.ascii == (c.max_char == 0x7F) && written.well_formed, "UTF-8 flags");
+            std::vector<std::uint32_t> want = code_points(utf8);
+            std::vector<std::uint32_t> wide;
+            written = stream(doc, TextForm::Ucs4, wide);
+            check(wide == want && written.max_char == c.max_char && written.well_formed, "streamed UCS-4");
+            // A writer stopped by a character too wide for its form tells the form it needs.
+            auto stops_for_it = [&](const StreamedJson& w, std::uint32_t form_max) {
+                if (c.max_char <= form_max) return !w.too_wide;
+                return w.too_wide && text_form_of(w.max_char) == text_form_of(c.max_char);
+            };
+            std::vector<std::uint16_t> ucs2;
+            check(stops_for_it(stream(doc, TextForm::Ucs2, ucs2), 0xFFFF), "too wide for UCS-2");
+            if (c.max_char <= 0xFFFF) check(std::vector<std::uint32_t>(ucs2.begin(), ucs2.end()) == want, "UCS-2");
+            std::vector<std::uint8_t> latin1;
+            check(stops_for_it(stream(doc, TextForm::Latin1, latin1), 0xFF), "too wide for Latin-1");
+            check(stops_for_it(stream(doc, TextForm::Ascii, bytes), 0x7F), "beyond ASCII");
+            if (c.max_char == 0x7F) check_eq(std::string(bytes.begin(), bytes.end()), utf8, "streamed ASCII");
+        });
+    }
+    const char* malformed[] = {"\xe2\x82", "\x82 x", "\xc0\xaf", "\xe2x\xac", "\xf8\x80\x80\x80\x80"};
+    for (const char* text : malformed) {
+        Document doc;
+        doc.blocks.push_back(paragraph(text));
+        std::vector<std::uint32_t> wide;
+        check(!stream(doc, TextForm::Ucs4, wide).well_formed, "malformed UTF-8 is told");
+    }
+    check(text_form("ascii") == TextForm::Ascii && text_form("\xc3\xbf") == TextForm::Latin1 &&
+              text_form("\xc4\x80") == TextForm::Ucs2 && text_form("\xef\xbf\xbf") == TextForm::Ucs2 &&
+              text_form("a\xf0\x9f\x98\x80") == TextForm::Ucs4,
+          "the form of a source follows its largest lead byte");
+}
+
 void test_trim_and_lower() {
     check(trim("\xe2\x80\x83 x \xc2\xa0\r") == "x", "unicode trim");
     // One end printable ASCII, the other white space of either kind.
@@ -380,6 +455,7 @@ int main() {
     test_escape_scan_at_every_offset();
     test_measured_write();
     test_measured_characters();
+    test_streamed_document();
     test_trim_and_lower();
     run_markdown_tests();
     run_analysis_tests();

@@ -1,14 +1,22 @@
 // Markdown rendering of trees nested deeper than any parser or JSON IR produces: the
 // renderer keeps every level's structure and stays within a small thread stack.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "check.hpp"
 #include "kwo_core/ast.hpp"
+#include "kwo_core/chunk_arena.hpp"
 #include "kwo_markdown/emitter.hpp"
 #include "kwo_markdown/import_nesting.hpp"
 #include "kwo_markdown/import_tables.hpp"
+#include "kwo_markdown/importer.hpp"
+#include "kwo_core/json_writer.hpp"
 #include "kwo_markdown/parser_arena.hpp"
 
 using namespace kwo_core;
@@ -149,9 +157,99 @@ void parser_arena_blocks() {
     mem->free(zeroed);
 }
 
+// Chunks of the largest size outlive their arena on the thread and the next arena cuts
+// from them again; what the parser's calloc gives from such a chunk is zeroed all the same.
+void spare_chunks_are_reused() {
+    constexpr std::size_t kHuge = std::size_t{1} << 30;  // the arena starts at its largest chunks
+    void* first;
+    {
+        kwo_core::ChunkArena arena(kHuge);
+        first = arena.allocate(1000);
+        std::memset(first, 0xAB, 1000);
+    }
+    // What malloc would give for the chunk had it been handed back.
+    void* other = std::malloc(4 * kwo_core::ChunkArena::kLargeBlock);
+    {
+        kwo_core::ChunkArena arena(kHuge);
+        check(arena.allocate(1000) == first, "the next arena cuts from the spare chunk");
+    }
+    std::free(other);
+    using kwo_markdown::importer::ArenaScope;
+    using kwo_markdown::importer::ParserArena;
+    ParserArena parser_arena(kHuge);
+    ArenaScope scope(parser_arena);
+    auto* zeroed = static_cast<unsigned char*>(ParserArena::hooks()->calloc(1000, 1));
+    bool all_zero = true;
+    for (int i = 0; i < 1000; ++i) all_zero &= zeroed[i] == 0;
+    check(all_zero, "calloc from a reused chunk gives zeroed memory");
+}
+
+// Rebuilds the document from what the streaming import hands over, checking the order.
+class CollectingSink final : public kwo_parser::DocumentSink {
+public:
+    void header(const StringMap& metadata) override {
+        check(headers == 0 && doc.blocks.empty(), "one header, before every block");
+        ++headers;
+        doc.metadata = metadata;
+    }
+    void block(const Block& block) override {
+        check(headers == 1, "no block before the header");
+        doc.blocks.push_back(block);
+    }
+
+    Document doc;
+    int headers = 0;
+};
+
+void streams_as_it_imports(const std::string& text, const std::string& label) {
+    CollectingSink sink;
+    kwo_markdown::import_markdown_to(text, sink);
+    check(sink.headers == 1, "the header is handed over once");
+    bool same = write_document_json(sink.doc) == write_document_json(kwo_markdown::import_markdown(text));
+    if (!same) std::fprintf(stderr, "streamed import differs: %s\n", label.c_str());
+    check(same, "the streamed blocks and header are the imported document");
+}
+
+// The title is taken from a leading level-1 heading only while no block precedes it, so
+// the header can only be handed over once the first block is final.
+void streamed_import_matches_the_tree() {
+    const char* cases[] = {
+        "",
+        "# Title\n\ntext\n",
+        "#\n\n# Later\n",
+        "<!-- c -->\n\n# After a comment\n\npara\n",
+        "<div>x</div>\n\n# After html\n",
+        "para\n\n# Not a title\n",
+        "---\n\n# After a break\n",
+        "> # Quoted\n\n# Top\n",
+        "- a\n- b\n\n  c\n\n| h | i |\n|---|---|\n| 1 | 2 |\n\n```py\ncode\n```\n",
+        "*em <b>bold</b>* [link](u) ![img](s \"t\")\n<div>\n\n**x**\n\n</div>\n",
+    };
+    for (const char* text : cases) streams_as_it_imports(text, text);
+    std::string deep;
+    for (int i = 0; i < 300; ++i) deep += "> - ";
+    streams_as_it_imports(deep + "x\n\n# T\n", "deep nesting");
+
+    namespace fs = std::filesystem;
+    const fs::path corpus = fs::path("..") / "shared" / "corpus" / "markdown";
+    if (!fs::is_directory(corpus)) {
+        std::fprintf(stderr, "note: no corpus at %s; its files were not streamed\n", corpus.c_str());
+        return;
+    }
+    for (const auto& entry : fs::directory_iterator(corpus)) {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream file(entry.path(), std::ios::binary);
+        std::stringstream text;
+        text << file.rdbuf();
+        streams_as_it_imports(text.str(), entry.path().string());
+    }
+}
+
 }  // namespace
 
 void run_markdown_tests() {
+    streamed_import_matches_the_tree();
+    spare_chunks_are_reused();
     parser_arena_blocks();
     on_small_stack(deep_trees, 512 * 1024);
     caps_at_their_edges();

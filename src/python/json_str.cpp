@@ -1,0 +1,111 @@
+#include "json_str.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+namespace vantrel_module {
+
+using kwo_core::TextForm;
+
+namespace {
+
+// Bytes handed out at a time: as many as were written so far, from 64 KB to 1 MB (a
+// small text never has many pages made present that it does not use).
+constexpr std::size_t kFirstPiece = std::size_t{1} << 16;
+constexpr std::size_t kPiece = std::size_t{1} << 20;
+// The first size asked for, in units, at most (a huge source whose text is small, as
+// extract's, reserves no more than this).
+constexpr std::size_t kFirstMost = std::size_t{1} << 26;
+
+// The pages of [p, p + n) made present for writing in one call, not one fault each.
+void populate(char* p, std::size_t n) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    constexpr std::uintptr_t kPage = 4096;
+    auto from = (reinterpret_cast<std::uintptr_t>(p) + kPage - 1) & ~(kPage - 1);
+    auto to = (reinterpret_cast<std::uintptr_t>(p) + n) & ~(kPage - 1);
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+#else
+    (void)p;
+    (void)n;
+#endif
+}
+
+}  // namespace
+
+StrTarget::~StrTarget() { Py_XDECREF(str_); }
+
+Py_UCS4 StrTarget::max_char() const {
+    switch (form()) {
+        case TextForm::Ascii:
+        case TextForm::Utf8: break;  // UTF-8 bytes are no str: finish() refuses them
+        case TextForm::Latin1: return 0xFF;
+        case TextForm::Ucs2: return 0xFFFF;
+        case TextForm::Ucs4: return 0x10FFFF;
+    }
+    return 0x7F;
+}
+
+void* StrTarget::grow(std::size_t used, std::size_t more, std::size_t& capacity) {
+    std::size_t now = str_ ? static_cast<std::size_t>(PyUnicode_GET_LENGTH(str_)) : 0;
+    if (used + more <= now) return hand_out(used + more, capacity);
+    // Doubling; the first size follows the source (pages never written are never
+    // touched, and the end is cut off at the finish).
+    std::size_t first = std::min(2 * hint_ + 4096, kFirstMost);
+    std::size_t want = std::max({used + more, now * 2, first});
+    if (want > static_cast<std::size_t>(PY_SSIZE_T_MAX) / 4) throw std::bad_alloc();
+    PyEval_RestoreThread(thread_);
+    bool ok;
+    if (!str_) {
+        str_ = PyUnicode_New(static_cast<Py_ssize_t>(want), max_char());
+        ok = str_ != nullptr;
+    } else {
+        ok = PyUnicode_Resize(&str_, static_cast<Py_ssize_t>(want)) == 0;  // keeps str_ on failure
+    }
+    if (!ok) PyErr_Clear();
+    thread_ = PyEval_SaveThread();
+    if (!ok) throw std::bad_alloc();
+    return hand_out(used + more, capacity);
+}
+
+void* StrTarget::hand_out(std::size_t need, std::size_t& capacity) {
+    std::size_t now = static_cast<std::size_t>(PyUnicode_GET_LENGTH(str_));
+    std::size_t kind = PyUnicode_KIND(str_);
+    std::size_t piece = std::clamp(given_ * kind, kFirstPiece, kPiece) / kind;
+    std::size_t give = std::min(now, std::max(need, given_ + piece));
+    auto* data = static_cast<char*>(PyUnicode_DATA(str_));
+    if (give > given_) populate(data + given_ * kind, (give - given_) * kind);
+    given_ = give;
+    capacity = give;
+    return data;
+}
+
+void StrTarget::discard() {
+    if (!str_) return;
+    PyEval_RestoreThread(thread_);
+    Py_CLEAR(str_);
+    thread_ = PyEval_SaveThread();
+}
+
+PyObject* StrTarget::finish(const kwo_core::StreamedJson& written) {
+    if (!str_ || !written.well_formed || form() == TextForm::Utf8 || (form() == TextForm::Ascii && !written.ascii))
+        return nullptr;
+    if (PyUnicode_Resize(&str_, static_cast<Py_ssize_t>(written.units)) < 0) return nullptr;
+    PyObject* out = str_;
+    if (written.max_char < max_char()) {
+        // The source's widest characters did not reach the text: a str holds its
+        // characters in the narrowest kind, so the text is copied into that kind.
+        out = PyUnicode_FromKindAndData(PyUnicode_KIND(str_), PyUnicode_DATA(str_),
+                                        static_cast<Py_ssize_t>(written.units));
+        if (!out) return nullptr;
+        Py_DECREF(str_);
+    }
+    str_ = nullptr;
+    return out;
+}
+
+}  // namespace vantrel_module

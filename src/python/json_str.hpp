@@ -1,0 +1,47 @@
+#pragma once
+// A str that JSON is written into as it is produced: created in the kind the source's
+// widest character needs, handed out a piece at a time, grown when full (each growth
+// takes the interpreter lock back for a moment), then cut to the text's length.
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+#include <cstddef>
+
+#include "kwo_core/json_writer.hpp"
+
+namespace vantrel_module {
+
+class StrTarget final : public kwo_core::JsonTarget {
+public:
+    // `thread`: the calling thread's state, whose lock is released while the text is
+    // written; `hint`: the source's size in bytes (the first size tried follows it).
+    StrTarget(kwo_core::TextForm form, PyThreadState* thread, std::size_t hint)
+        : JsonTarget(form), thread_(thread), hint_(hint) {}
+    ~StrTarget() override;  // needs the interpreter lock
+    StrTarget(const StrTarget&) = delete;
+    StrTarget& operator=(const StrTarget&) = delete;
+
+    // Called without the interpreter lock; throws std::bad_alloc when the str cannot grow.
+    void* grow(std::size_t used, std::size_t more, std::size_t& capacity) override;
+
+    // Without the lock: gives the str up (a text written another way replaces it).
+    void discard();
+
+    // With the lock: the str holding exactly the written text, in its narrowest kind.
+    // Null without an exception when the text cannot be such a str as written (bytes
+    // beyond ASCII in an ASCII str, malformed UTF-8): the caller writes it another way.
+    PyObject* finish(const kwo_core::StreamedJson& written);
+
+private:
+    Py_UCS4 max_char() const;
+    // Room up to at least `need` units, a piece at a time, its pages made present in
+    // one call (cheaper than a fault per page); no lock needed while the str has room.
+    void* hand_out(std::size_t need, std::size_t& capacity);
+
+    PyObject* str_ = nullptr;
+    PyThreadState* thread_;
+    std::size_t hint_;
+    std::size_t given_ = 0;  // units handed out so far
+};
+
+}  // namespace vantrel_module
