@@ -4,6 +4,7 @@
 
 #include "api.hpp"
 #include "kwo_html/emitter.hpp"
+#include "kwo_markdown/importer.hpp"
 #include "kwo_parser/parse.hpp"
 
 namespace kwo_api {
@@ -32,6 +33,12 @@ Result<kwo_core::StreamedJson> parse_json_to(std::string_view source, kwo_core::
     JsonBlockSink sink(target);
     auto errors = kwo_parser::parse_to(source, sink);
     if (!errors.empty()) return Result<kwo_core::StreamedJson>::err(parse_error(errors));
+    return Result<kwo_core::StreamedJson>::ok(sink.finish());
+}
+
+Result<kwo_core::StreamedJson> import_markdown_json_to(std::string_view source, kwo_core::JsonTarget& target) {
+    JsonBlockSink sink(target);
+    kwo_markdown::import_markdown_to(source, sink);
     return Result<kwo_core::StreamedJson>::ok(sink.finish());
 }
 

@@ -30,6 +30,9 @@ private:
 // error (then nothing was written).
 Result<kwo_core::StreamedJson> parse_json_to(std::string_view source, kwo_core::JsonTarget& target);
 
+// import_markdown's JSON IR for the source written into `target` block by block.
+Result<kwo_core::StreamedJson> import_markdown_json_to(std::string_view source, kwo_core::JsonTarget& target);
+
 // A target that is a std::string of UTF-8 (resized to the text by finish_string).
 class StringTarget final : public kwo_core::JsonTarget {
 public:

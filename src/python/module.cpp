@@ -339,7 +339,7 @@ const FunctionDef kFunctions[] = {
      do_migrate_syntax},
     {sig("import_markdown", kSource),
      "import_markdown(source)\n--\n\nImport a Markdown string into KWO JSON IR.",
-     do_import_markdown},
+     do_import_markdown, &kwo_api::import_markdown_json_to},
     {sig("import_html", kImportHtml),
      "import_html(source, strip_chrome=False)\n--\n\nImport HTML into KWO JSON IR.",
      do_import_html},
