@@ -233,6 +233,10 @@ FOUND = [
     # A paragraph reading as an unknown directive, last in a nested item's children, took
     # the next item of the outer list as its body.
     (doc(lst(item([], lst(item([], para(ref(""))), item("1"))))), None),
+    # A row whose first cell is empty and which holds "---" reads as a separator unless
+    # each "---" is broken by an escape; the escape added a "-" and broke nothing.
+    (doc(table([[], "---"], [])), None),
+    (doc(table(["h"], [[[], "a-----b"], [[], "--"]])), None),
 ]
 
 
@@ -353,9 +357,17 @@ SEMANTIC = st.builds(lambda k, a, t, c: {"type": "SemanticBlock", "block_type": 
                      st.sampled_from(["Claim", "Evidence", "Definition", "Result"]), ATTRS,
                      st.none() | INLINES, st.one_of(st.just([]), LINES))
 CELL = st.one_of(st.just([]), BODY_INLINES)
+
+
+def spelled_exactly(row):
+    # A row that opens with an empty cell and holds "---" keeps its text only through
+    # escapes, which split its text nodes.
+    return not (row[0] == [] and "---" in json.dumps(row))
+
+
+ROW = st.lists(CELL, min_size=1, max_size=3).filter(spelled_exactly)
 TABLE = st.builds(lambda a, cap, h, rows: {"type": "Table", "attrs": a, "caption": cap, "headers": h, "rows": rows},
-                  ATTRS, st.none() | INLINES, st.lists(CELL, min_size=1, max_size=3),
-                  st.lists(st.lists(CELL, min_size=1, max_size=3), max_size=3))
+                  ATTRS, st.none() | INLINES, ROW, st.lists(ROW, max_size=3))
 DURATION = st.floats(allow_nan=False, allow_infinity=False)  # JSON holds no infinity
 META = st.fixed_dictionaries({}, optional={
     "alt": ATTR_TEXT, "width": st.integers(0, 2**32 - 1), "height": st.integers(0, 2**32 - 1),

@@ -638,9 +638,11 @@ private:
             return line(begins_with(text, "@") || begins_with(text, "#") ? " " + text : text);
         }
         std::string broken;
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            if (begins_with(std::string_view(text).substr(i), "---")) broken.append("-\\");
-            broken.push_back(text[i]);
+        for (char c : text) {
+            // An escape before every third "-" in a row: the line then holds no "---",
+            // and "\-" reads as "-".
+            if (c == '-' && broken.ends_with("--")) broken.push_back('\\');
+            broken.push_back(c);
         }
         line("| " + broken + " |");
     }
