@@ -27,14 +27,8 @@ namespace {
 
 }  // namespace
 
-BlockParser::BlockParser(std::string_view text, NestingBudget& nesting)
-    : lines_(split_lines(text)), nesting_(nesting), inline_scratch_(own_inline_scratch_) {}
-
-BlockParser::BlockParser(Lines lines, NestingBudget& nesting)
-    : lines_(std::move(lines)), nesting_(nesting), inline_scratch_(own_inline_scratch_) {}
-
-BlockParser::BlockParser(Lines lines, NestingBudget& nesting, kwo_core::Inlines& inline_scratch)
-    : lines_(std::move(lines)), nesting_(nesting), inline_scratch_(inline_scratch) {}
+BlockParser::BlockParser(const Lines& lines, NestingBudget& nesting, ParseScratch& scratch)
+    : lines_(lines), nesting_(nesting), scratch_(scratch) {}
 
 BlockResult BlockParser::parse() && {
     kwo_core::Document doc;
@@ -60,12 +54,16 @@ void BlockParser::parse_to(DocumentSink& sink) && {
 
 void BlockParser::parse_into(kwo_core::Document& doc) {
     read_metadata_header(doc.metadata);
+    parse_blocks(doc.blocks);
+}
+
+void BlockParser::parse_blocks(Blocks& out) {
     while (!at_end()) {
         if (is_blank(line().text)) {
             ++pos_;
             continue;
         }
-        parse_block(doc.blocks);
+        parse_block(out);
     }
 }
 
@@ -74,7 +72,15 @@ kwo_core::Span BlockParser::span_from(std::size_t first_line) const {
 }
 
 kwo_core::Inlines BlockParser::parse_inline(std::string_view text) {
-    return parse_inlines(text, nesting_, inline_scratch_);
+    return parse_inlines(text, nesting_, scratch_.inlines);
+}
+
+kwo_core::Inlines BlockParser::parse_joined_inline(std::size_t begin, std::size_t end, char separator) {
+    if (begin == end) return {};
+    if (end == begin + 1) return parse_inline(lines_[begin].text);
+    scratch_.joined.clear();
+    append_joined(scratch_.joined, lines_, begin, end, separator);
+    return parse_inline(scratch_.joined);
 }
 
 // Metadata comes only from the unbroken run of metadata lines that opens the text.
@@ -131,17 +137,18 @@ void BlockParser::parse_block(Blocks& out) {
 
 void BlockParser::parse_block_quote(Blocks& out) {
     std::size_t first = pos_;
-    std::vector<std::string_view> pieces;
+    NestedLines nested(scratch_.lines);
     while (!at_end() && is_quote_line(line().text)) {
-        pieces.push_back(quote_line_content(line().text));
+        nested.add(quote_line_content(line().text));
         ++pos_;
     }
-    emplace_block<kwo_core::BlockQuote>(out, span_from(first)).content = parse_nested_text(pieces);
+    emplace_block<kwo_core::BlockQuote>(out, span_from(first)).content = parse_nested_text(nested);
 }
 
 void BlockParser::parse_bulleted_list(Blocks& out) {
     std::size_t first = pos_;
     auto& items = emplace_block<kwo_core::List>(out, {}).items;
+    items.reserve(count_bulleted_items());
     while (!at_end() && is_bullet_item_line(line().text)) parse_bulleted_item(items.emplace_back());
     // Nested parses build blocks of their own, so the list is still the last block.
     out.back().span = span_from(first);
@@ -154,17 +161,21 @@ void BlockParser::parse_bulleted_item(kwo_core::ListItem& item) {
     item.content = parse_inline(trim(text.substr(2)));
     // Continuation lines lose all their indentation, so deeper indentation adds no
     // further level of its own.
-    std::vector<std::string_view> pieces;
+    if (at_end() || !is_continuation_line(line().text)) return;
+    NestedLines nested(scratch_.lines);
     while (!at_end() && is_continuation_line(line().text)) {
-        pieces.push_back(continuation_content(line().text));
+        nested.add(continuation_content(line().text));
         ++pos_;
     }
-    if (!pieces.empty()) item.children = parse_nested_text(pieces);
+    item.children = parse_nested_text(nested);
 }
 
 [[gnu::noinline]] void BlockParser::parse_numbered_list(Blocks& out) {
     std::size_t first = pos_;
     kwo_core::List list{true, {}};
+    std::size_t items = pos_;
+    while (items < lines_.size() && is_ordered_list_line(lines_[items].text)) ++items;
+    list.items.reserve(items - pos_);
     while (!at_end() && is_ordered_list_line(line().text)) {
         std::string_view text = line().text;
         list.items.emplace_back().content = parse_inline(trim(text.substr(text.find(". ") + 2)));
@@ -193,25 +204,33 @@ bool BlockParser::ends_paragraph(std::string_view line) const {
     }
     ++pos_;
     while (!at_end() && !ends_paragraph(line().text)) ++pos_;
-    // Later lines keep their indentation and any carriage return. A paragraph of one
-    // line is read where it stands.
-    if (pos_ == first + 1) {
-        out.emplace_back(kwo_core::Paragraph{parse_inline(lines_[first].text)}, span_from(first));
-        return;
-    }
-    std::string text = join_line_texts(lines_, first, pos_, ' ');
-    out.emplace_back(kwo_core::Paragraph{parse_inline(text)}, span_from(first));
+    // Later lines keep their indentation and any carriage return.
+    out.emplace_back(kwo_core::Paragraph{parse_joined_inline(first, pos_, ' ')}, span_from(first));
 }
 
-Blocks BlockParser::parse_nested_text(const std::vector<std::string_view>& pieces) {
+// The items of the bulleted list at the position.
+std::size_t BlockParser::count_bulleted_items() const {
+    std::size_t items = 0;
+    for (std::size_t at = pos_; at < lines_.size() && is_bullet_item_line(lines_[at].text);) {
+        ++items;
+        bool lone = is_lone_mark(lines_[at++].text, '-');
+        while (!lone && at < lines_.size() && is_continuation_line(lines_[at].text)) ++at;
+    }
+    return items;
+}
+
+Blocks BlockParser::parse_nested_text(NestedLines& nested) {
     NestingLevel level(nesting_);
-    if (!level) return literal_nested_text(nested_text_lines(pieces));
+    const Lines& lines = nested.lines();
+    if (!level) return literal_nested_text(lines);
     // A fresh parser over the nested text, header step included; its metadata goes.
-    // It shares the inline scratch list: no inline parse is under way at this point.
-    BlockParser nested(nested_text_lines(pieces), nesting_, inline_scratch_);
-    kwo_core::Document doc;
-    nested.parse_into(doc);
-    return std::move(doc.blocks);
+    // It shares the scratch: no inline parse is under way at this point.
+    BlockParser parser(lines, nesting_, scratch_);
+    kwo_core::StringMap metadata;
+    parser.read_metadata_header(metadata);
+    Borrowed<Blocks> gathered(scratch_.blocks);
+    parser.parse_blocks(*gathered);
+    return exact_copy_of(*gathered);
 }
 
 }  // namespace kwo_parser

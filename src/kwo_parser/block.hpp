@@ -11,6 +11,7 @@
 #include "../kwo_core/result.hpp"
 #include "nesting.hpp"
 #include "parse.hpp"
+#include "scratch.hpp"
 #include "source_lines.hpp"
 
 namespace kwo_parser {
@@ -35,10 +36,9 @@ Kind& emplace_block(kwo_core::Blocks& out, kwo_core::Span span) {
 
 class BlockParser {
 public:
-    // A parser over the lines of `text` at position 0.
-    BlockParser(std::string_view text, NestingBudget& nesting);
-    BlockParser(Lines lines, NestingBudget& nesting);
-    // It may refer to its own members: never copied or moved.
+    // A parser over `lines` at position 0; the lines and the scratch outlive it. The
+    // parsers of nested texts share their parent's scratch.
+    BlockParser(const Lines& lines, NestingBudget& nesting, ParseScratch& scratch);
     BlockParser(const BlockParser&) = delete;
     BlockParser& operator=(const BlockParser&) = delete;
 
@@ -56,15 +56,14 @@ public:
                                       std::string_view text, std::uint64_t start);
 
 private:
-    // A parser over a nested text, gathering inline nodes on its parent's list.
-    BlockParser(Lines lines, NestingBudget& nesting, kwo_core::Inlines& inline_scratch);
-
     bool at_end() const { return pos_ >= lines_.size(); }
     const Line& line() const { return lines_[pos_]; }
     kwo_core::Span span_from(std::size_t first_line) const;
 
     // Header and blocks of the whole text into `doc`.
     void parse_into(kwo_core::Document& doc);
+    // The blocks from the position to the end, appended to `out`.
+    void parse_blocks(kwo_core::Blocks& out);
     void read_metadata_header(kwo_core::StringMap& metadata);
 
     // Block builders append to `out`. Those on a recursive path (quotes, lists,
@@ -76,14 +75,18 @@ private:
     void parse_block_quote(kwo_core::Blocks& out);
     void parse_bulleted_list(kwo_core::Blocks& out);
     void parse_bulleted_item(kwo_core::ListItem& item);
+    std::size_t count_bulleted_items() const;
     void parse_numbered_list(kwo_core::Blocks& out);
     void parse_paragraph(kwo_core::Blocks& out);
     bool ends_paragraph(std::string_view line) const;
 
     // Blocks of a nested text (quote body, list item children, section body); past
     // the nesting budget, the text is kept as one literal paragraph.
-    kwo_core::Blocks parse_nested_text(const std::vector<std::string_view>& pieces);
+    kwo_core::Blocks parse_nested_text(NestedLines& nested);
     kwo_core::Inlines parse_inline(std::string_view text);
+    // The lines [begin, end) joined with `separator`, inline content. A single line is
+    // read where it stands.
+    kwo_core::Inlines parse_joined_inline(std::size_t begin, std::size_t end, char separator);
 
     // Directive pieces (directive.cpp). The line at the position begins with "@":
     // consumes the directive and its body into `out`.
@@ -101,7 +104,6 @@ private:
                               std::string_view text, std::size_t begin, std::size_t end);
     void build_unknown_directive(kwo_core::BlockKind& kind, std::size_t directive_line);
     kwo_core::Row read_table_row(std::string_view line);
-    std::vector<std::string_view> body_pieces(std::size_t begin, std::size_t end) const;
     kwo_core::Inlines parse_body_inline(std::size_t begin, std::size_t end);
     std::optional<kwo_core::Inlines> parse_optional_title(std::string_view text);
 
@@ -113,13 +115,10 @@ private:
     bool read_nested_skill_block(std::string_view head, kwo_core::Blocks& children);
     void read_text_line(std::vector<std::string_view>& text_lines, std::uint64_t& end);
 
-    Lines lines_;
+    const Lines& lines_;
     std::size_t pos_ = 0;
     NestingBudget& nesting_;
-    // Nodes of the inline parses, kept from one paragraph to the next; nested texts
-    // use their parent's.
-    kwo_core::Inlines own_inline_scratch_;
-    kwo_core::Inlines& inline_scratch_;
+    ParseScratch& scratch_;
 };
 
 }  // namespace kwo_parser

@@ -1,6 +1,7 @@
 // Directives other than skill blocks: sections, callouts, tables, media, code and
 // semantic blocks. They have no closing line: the body is the run of lines up to a
 // blank line, a line beginning with "@", or a metadata line.
+#include "../kwo_core/byte_scan.hpp"
 #include "../kwo_core/type_table.hpp"
 #include "../kwo_core/unicode.hpp"
 #include "block.hpp"
@@ -76,18 +77,9 @@ std::size_t BlockParser::collect_directive_body() {
     return pos_;
 }
 
-std::vector<std::string_view> BlockParser::body_pieces(std::size_t begin, std::size_t end) const {
-    std::vector<std::string_view> pieces;
-    pieces.reserve(end - begin);
-    for (std::size_t i = begin; i < end; ++i) pieces.push_back(lines_[i].text);
-    return pieces;
-}
-
 // Body lines joined with line feeds, which stay inside the text.
 Inlines BlockParser::parse_body_inline(std::size_t begin, std::size_t end) {
-    if (begin == end) return {};
-    if (end == begin + 1) return parse_inline(lines_[begin].text);
-    return parse_inline(join_line_texts(lines_, begin, end, '\n'));
+    return parse_joined_inline(begin, end, '\n');
 }
 
 std::optional<Inlines> BlockParser::parse_optional_title(std::string_view text) {
@@ -130,7 +122,10 @@ void BlockParser::build_section(BlockKind& kind, Attrs& attrs, std::string_view 
     auto& section = kind.emplace<kwo_core::Section>();
     section.attrs = std::move(attrs);
     section.title = parse_inline(text);
-    if (begin < end) section.children = parse_nested_text(body_pieces(begin, end));
+    if (begin == end) return;
+    NestedLines body(scratch_.lines);
+    for (std::size_t i = begin; i < end; ++i) body.add(lines_[i].text);
+    section.children = parse_nested_text(body);
 }
 
 [[gnu::noinline]] void BlockParser::build_callout(BlockKind& kind, Attrs& attrs, std::size_t begin,
@@ -168,6 +163,9 @@ void BlockParser::build_section(BlockKind& kind, Attrs& attrs, std::string_view 
     auto& table = kind.emplace<kwo_core::Table>();
     table.attrs = std::move(attrs);
     table.caption = parse_optional_title(text);
+    std::size_t rows = 0;
+    for (std::size_t i = begin; i < end; ++i) rows += !is_table_separator(trim(lines_[i].text));
+    table.rows.reserve(rows > 0 ? rows - 1 : 0);
     bool have_header = false;
     for (std::size_t i = begin; i < end; ++i) {
         std::string_view row_text = trim(lines_[i].text);
@@ -188,6 +186,7 @@ kwo_core::Row BlockParser::read_table_row(std::string_view line) {
     line = first == std::string_view::npos ? std::string_view{} : line.substr(first);
     line = line.substr(0, line.find_last_not_of('|') + 1);
     kwo_core::Row row;
+    row.reserve(kwo_core::count_byte<'|'>(line) + 1);
     std::size_t start = 0;
     while (true) {
         std::size_t bar = line.find('|', start);

@@ -49,14 +49,16 @@ ParseResult parse(std::string_view source) {
     Lines lines = split_lines(source);
     if (auto error = legacy_error(source, lines)) return ParseResult::err({std::move(*error)});
     NestingBudget nesting;
-    return BlockParser(std::move(lines), nesting).parse();
+    ParseScratch scratch;
+    return BlockParser(lines, nesting, scratch).parse();
 }
 
 std::vector<kwo_core::ParseError> parse_to(std::string_view source, DocumentSink& sink) {
     Lines lines = split_lines(source);
     if (auto error = legacy_error(source, lines)) return {std::move(*error)};
     NestingBudget nesting;
-    BlockParser(std::move(lines), nesting).parse_to(sink);
+    ParseScratch scratch;
+    BlockParser(lines, nesting, scratch).parse_to(sink);
     return {};
 }
 

@@ -36,21 +36,25 @@ void BlockParser::read_skill_block(kwo_core::Block& into, SkillBlockType type, k
     block.skill_type = type;
     block.attrs = std::move(attrs);
     block.title = parse_optional_title(text);
-    std::vector<std::string_view> text_lines;
+    Borrowed<std::vector<std::string_view>> text_lines(scratch_.pieces);
     // Only the block's own lines move its end; a block that owns none has an empty span.
     std::uint64_t end = start;
-    bool container = !closing_name(type).empty();
-    while (!at_end()) {
-        if (container) {
-            if (!read_container_line(type, block.children, text_lines, end)) break;
-        } else {
-            if (begins_with(trim_start(line().text), "@")) break;
-            read_text_line(text_lines, end);
-        }
+    if (!closing_name(type).empty()) {
+        // Children gather on a spare list, then take one list of their number.
+        Borrowed<kwo_core::Blocks> children(scratch_.blocks);
+        while (!at_end() && read_container_line(type, *children, *text_lines, end)) {}
+        block.children = exact_copy_of(*children);
+    } else {
+        while (!at_end() && !begins_with(trim_start(line().text), "@")) read_text_line(*text_lines, end);
     }
     // One line is read where it stands; more are joined with line feeds.
-    if (text_lines.size() == 1) block.content = parse_inline(text_lines[0]);
-    else if (!text_lines.empty()) block.content = parse_inline(join_pieces(text_lines, '\n'));
+    if (text_lines->size() == 1) {
+        block.content = parse_inline((*text_lines)[0]);
+    } else if (!text_lines->empty()) {
+        scratch_.joined.clear();
+        append_joined(scratch_.joined, *text_lines, '\n');
+        block.content = parse_inline(scratch_.joined);
+    }
     into.span = kwo_core::Span{start, end};
 }
 

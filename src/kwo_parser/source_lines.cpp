@@ -30,36 +30,45 @@ Lines nested_text_lines(const std::vector<std::string_view>& pieces) {
     Lines lines;
     lines.reserve(pieces.size());
     std::uint64_t offset = 0;
-    for (std::string_view piece : pieces) {
-        lines.push_back({piece, offset});
-        offset += piece.size() + 1;
-    }
-    // Joined, an empty last piece is the empty remainder after a final line feed.
-    if (lines.size() > 1 && lines.back().text.empty()) lines.pop_back();
+    for (std::string_view piece : pieces) add_nested_line(lines, offset, piece);
+    end_nested_lines(lines);
     return lines;
 }
 
-std::string join_pieces(const std::vector<std::string_view>& pieces, char separator) {
-    std::size_t size = pieces.empty() ? 0 : pieces.size() - 1;
-    for (std::string_view piece : pieces) size += piece.size();
-    std::string out;
+namespace {
+
+// Appends the `count` texts that `text_at(i)` gives, with `separator` between them.
+template <class TextAt>
+void append_joined_texts(std::string& out, std::size_t count, char separator, TextAt text_at) {
+    std::size_t size = out.size() + (count > 0 ? count - 1 : 0);
+    for (std::size_t i = 0; i < count; ++i) size += text_at(i).size();
     out.reserve(size);
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         if (i > 0) out.push_back(separator);
-        out.append(pieces[i]);
+        out.append(text_at(i));
     }
+}
+
+}  // namespace
+
+void append_joined(std::string& out, const std::vector<std::string_view>& pieces, char separator) {
+    append_joined_texts(out, pieces.size(), separator, [&](std::size_t i) { return pieces[i]; });
+}
+
+void append_joined(std::string& out, const Lines& lines, std::size_t begin, std::size_t end, char separator) {
+    append_joined_texts(out, end > begin ? end - begin : 0, separator,
+                        [&](std::size_t i) { return lines[begin + i].text; });
+}
+
+std::string join_pieces(const std::vector<std::string_view>& pieces, char separator) {
+    std::string out;
+    append_joined(out, pieces, separator);
     return out;
 }
 
 std::string join_line_texts(const Lines& lines, std::size_t begin, std::size_t end, char separator) {
-    std::size_t size = end > begin ? end - begin - 1 : 0;
-    for (std::size_t i = begin; i < end; ++i) size += lines[i].text.size();
     std::string out;
-    out.reserve(size);
-    for (std::size_t i = begin; i < end; ++i) {
-        if (i > begin) out.push_back(separator);
-        out.append(lines[i].text);
-    }
+    append_joined(out, lines, begin, end, separator);
     return out;
 }
 

@@ -27,10 +27,23 @@ Lines split_lines(std::string_view text);
 // offsets counted in that joined text. The pieces hold no line feed, so no copy of
 // the joined text is needed.
 Lines nested_text_lines(const std::vector<std::string_view>& pieces);
+// The same one piece at a time: each piece is added at `offset`, which moves past it
+// and its line feed; once all are added, end_nested_lines drops an empty last line
+// (the empty remainder after a final line feed).
+inline void add_nested_line(Lines& lines, std::uint64_t& offset, std::string_view piece) {
+    lines.push_back({piece, offset});
+    offset += piece.size() + 1;
+}
+inline void end_nested_lines(Lines& lines) {
+    if (lines.size() > 1 && lines.back().text.empty()) lines.pop_back();
+}
 
 // Joins the pieces with `separator` into one new string.
 std::string join_pieces(const std::vector<std::string_view>& pieces, char separator);
 std::string join_line_texts(const Lines& lines, std::size_t begin, std::size_t end, char separator);
+// The same, appended to `out`.
+void append_joined(std::string& out, const std::vector<std::string_view>& pieces, char separator);
+void append_joined(std::string& out, const Lines& lines, std::size_t begin, std::size_t end, char separator);
 
 struct MetadataEntry {
     std::string_view key;
