@@ -110,4 +110,27 @@ inline std::size_t count_byte(std::string_view text) {
     return count_bytes<Byte>(text);
 }
 
+// Whether `text` holds the bytes `Q0 Q1 Q2 Q3` in a row: sixteen starting positions
+// at a time, without stopping at each `Q0` as a search for the first byte would.
+template <char Q0, char Q1, char Q2, char Q3>
+inline bool holds_quad(std::string_view text) {
+    const char* data = text.data();
+    const std::size_t size = text.size();
+    std::size_t at = 0;
+#if defined(__SSE2__)
+    auto hits = [data](std::size_t offset, char byte) {
+        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + offset));
+        return _mm_cmpeq_epi8(block, _mm_set1_epi8(byte));
+    };
+    // The quad's last byte is three past its first.
+    for (; at + 16 + 3 <= size; at += 16) {
+        __m128i quads = _mm_and_si128(_mm_and_si128(hits(at, Q0), hits(at + 1, Q1)),
+                                      _mm_and_si128(hits(at + 2, Q2), hits(at + 3, Q3)));
+        if (_mm_movemask_epi8(quads) != 0) return true;
+    }
+#endif
+    constexpr char kQuad[] = {Q0, Q1, Q2, Q3};
+    return text.find(std::string_view(kQuad, 4), at) != std::string_view::npos;
+}
+
 }  // namespace kwo_core

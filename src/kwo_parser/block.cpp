@@ -30,6 +30,38 @@ namespace {
 BlockParser::BlockParser(const Lines& lines, NestingBudget& nesting, ParseScratch& scratch)
     : lines_(lines), nesting_(nesting), scratch_(scratch) {}
 
+BlockParser::BlockParser(Lines& window, LineSplitter& splitter, NestingBudget& nesting, ParseScratch& scratch)
+    : lines_(window), window_(&window), splitter_(&splitter), nesting_(nesting), scratch_(scratch) {}
+
+namespace {
+
+// Lines split at a time into the top-level window, and how many read lines may stay
+// in it before they are dropped.
+constexpr std::size_t kSplitBatch = 512;
+constexpr std::size_t kKeptReadLines = 2048;
+
+}  // namespace
+
+bool BlockParser::split_to(std::size_t index) {
+    if (!splitter_) return false;
+    while (index >= window_->size())
+        if (!splitter_->split_more(*window_, kSplitBatch)) return false;
+    return true;
+}
+
+void BlockParser::parse_top_level(Blocks& out) {
+    if (is_blank(line().text)) {
+        ++pos_;
+    } else {
+        parse_block(out);
+    }
+    // No later block refers to the lines before the position (spans hold offsets).
+    if (window_ && pos_ >= kKeptReadLines) {
+        window_->erase(window_->begin(), window_->begin() + static_cast<std::ptrdiff_t>(pos_));
+        pos_ = 0;
+    }
+}
+
 BlockResult BlockParser::parse() && {
     kwo_core::Document doc;
     parse_into(doc);
@@ -41,12 +73,8 @@ void BlockParser::parse_to(DocumentSink& sink) && {
     read_metadata_header(doc.metadata);
     sink.header(doc.metadata);
     while (!at_end()) {
-        if (is_blank(line().text)) {
-            ++pos_;
-            continue;
-        }
         // A block is built whole by one call and never looked at again.
-        parse_block(doc.blocks);
+        parse_top_level(doc.blocks);
         for (const Block& block : doc.blocks) sink.block(block);
         doc.blocks.clear();
     }
@@ -54,7 +82,7 @@ void BlockParser::parse_to(DocumentSink& sink) && {
 
 void BlockParser::parse_into(kwo_core::Document& doc) {
     read_metadata_header(doc.metadata);
-    parse_blocks(doc.blocks);
+    while (!at_end()) parse_top_level(doc.blocks);
 }
 
 void BlockParser::parse_blocks(Blocks& out) {
@@ -120,8 +148,12 @@ void BlockParser::parse_block(Blocks& out) {
     std::string_view lang = trim(opening.substr(std::min(opening.find_first_not_of('`'), opening.size())));
     ++pos_;
     std::size_t code_begin = pos_;
-    std::size_t code_end = lines_.size();
-    while (!at_end()) {
+    std::size_t code_end = 0;
+    while (true) {
+        if (at_end()) {
+            code_end = pos_;  // unclosed: the code runs to the end
+            break;
+        }
         bool closing = closes_fence(line().text);
         ++pos_;
         if (closing) {
@@ -174,7 +206,7 @@ void BlockParser::parse_bulleted_item(kwo_core::ListItem& item) {
     std::size_t first = pos_;
     kwo_core::List list{true, {}};
     std::size_t items = pos_;
-    while (items < lines_.size() && is_ordered_list_line(lines_[items].text)) ++items;
+    while (has_line(items) && is_ordered_list_line(lines_[items].text)) ++items;
     list.items.reserve(items - pos_);
     while (!at_end() && is_ordered_list_line(line().text)) {
         std::string_view text = line().text;
@@ -209,12 +241,12 @@ bool BlockParser::ends_paragraph(std::string_view line) const {
 }
 
 // The items of the bulleted list at the position.
-std::size_t BlockParser::count_bulleted_items() const {
+std::size_t BlockParser::count_bulleted_items() {
     std::size_t items = 0;
-    for (std::size_t at = pos_; at < lines_.size() && is_bullet_item_line(lines_[at].text);) {
+    for (std::size_t at = pos_; has_line(at) && is_bullet_item_line(lines_[at].text);) {
         ++items;
         bool lone = is_lone_mark(lines_[at++].text, '-');
-        while (!lone && at < lines_.size() && is_continuation_line(lines_[at].text)) ++at;
+        while (!lone && has_line(at) && is_continuation_line(lines_[at].text)) ++at;
     }
     return items;
 }

@@ -39,6 +39,9 @@ public:
     // A parser over `lines` at position 0; the lines and the scratch outlive it. The
     // parsers of nested texts share their parent's scratch.
     BlockParser(const Lines& lines, NestingBudget& nesting, ParseScratch& scratch);
+    // A parser over the lines that `splitter` gives, gathered in `window` as they are
+    // needed; those of the blocks already read are dropped.
+    BlockParser(Lines& window, LineSplitter& splitter, NestingBudget& nesting, ParseScratch& scratch);
     BlockParser(const BlockParser&) = delete;
     BlockParser& operator=(const BlockParser&) = delete;
 
@@ -56,12 +59,18 @@ public:
                                       std::string_view text, std::uint64_t start);
 
 private:
-    bool at_end() const { return pos_ >= lines_.size(); }
+    // Whether line `index` exists; the top-level parser splits further lines here.
+    bool has_line(std::size_t index) { return index < lines_.size() || split_to(index); }
+    bool split_to(std::size_t index);
+    bool at_end() { return !has_line(pos_); }
     const Line& line() const { return lines_[pos_]; }
     kwo_core::Span span_from(std::size_t first_line) const;
 
     // Header and blocks of the whole text into `doc`.
     void parse_into(kwo_core::Document& doc);
+    // Reads the next top-level block into `out` (nothing for blank lines); the lines
+    // read before it are dropped.
+    void parse_top_level(kwo_core::Blocks& out);
     // The blocks from the position to the end, appended to `out`.
     void parse_blocks(kwo_core::Blocks& out);
     void read_metadata_header(kwo_core::StringMap& metadata);
@@ -75,7 +84,7 @@ private:
     void parse_block_quote(kwo_core::Blocks& out);
     void parse_bulleted_list(kwo_core::Blocks& out);
     void parse_bulleted_item(kwo_core::ListItem& item);
-    std::size_t count_bulleted_items() const;
+    std::size_t count_bulleted_items();
     void parse_numbered_list(kwo_core::Blocks& out);
     void parse_paragraph(kwo_core::Blocks& out);
     bool ends_paragraph(std::string_view line) const;
@@ -116,6 +125,9 @@ private:
     void read_text_line(std::vector<std::string_view>& text_lines, std::uint64_t& end);
 
     const Lines& lines_;
+    // The top-level parser's window (lines_ itself) and where its lines come from.
+    Lines* window_ = nullptr;
+    LineSplitter* splitter_ = nullptr;
     std::size_t pos_ = 0;
     NestingBudget& nesting_;
     ParseScratch& scratch_;

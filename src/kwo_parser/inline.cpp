@@ -13,20 +13,10 @@ using kwo_core::Inlines;
 namespace {
 
 // The next byte at or after `from` that may open a construct or an escape; every
-// other byte is plain text.
+// other byte is plain text. An image's "![" and a reference's "@ref[" are found by
+// their "[": no mark byte stands between their first byte and it.
 std::size_t next_mark_byte(std::string_view text, std::size_t from, std::size_t end) {
-    return kwo_core::find_any_byte<'*', '`', '[', '~', '!', '@', '\\'>(text, from, end);
-}
-
-// Whether the mark byte that `rest` begins with opens something: "*", "`", "[" and "~"
-// always try a construct; "!", "@" and "\\" only with what follows them.
-bool mark_opens(std::string_view rest) {
-    switch (rest[0]) {
-        case '!': return rest.substr(0, 2) == "![";
-        case '@': return rest.substr(0, 5) == "@ref[";
-        case '\\': return rest.size() > 1;
-        default: return true;
-    }
+    return kwo_core::find_any_byte<'*', '`', '[', '~', '\\'>(text, from, end);
 }
 
 }  // namespace
@@ -116,10 +106,15 @@ Inlines InlineParser::parse_nested(Range content) {
     return literal;
 }
 
+// "*", "`", "~" and "[" always try a construct, which begins with "!" before a "[" or
+// "@ref" before it when those follow the plain text; "\\" escapes unless it is last.
 void InlineParser::skip_plain_text(Scan& scan) const {
     std::size_t pos = next_mark_byte(text_, scan.pos, scan.end);
-    while (pos < scan.end && !mark_opens(text_.substr(pos, scan.end - pos)))
-        pos = next_mark_byte(text_, pos + 1, scan.end);
+    if (pos + 1 == scan.end && text_[pos] == '\\') pos = scan.end;  // nothing to escape
+    if (pos < scan.end && text_[pos] == '[') {
+        if (pos >= scan.pos + 4 && text_.substr(pos - 4, 4) == "@ref") pos -= 4;
+        else if (pos > scan.pos && text_[pos - 1] == '!') pos -= 1;
+    }
     scan.pos = pos;
 }
 

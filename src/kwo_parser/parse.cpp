@@ -22,19 +22,10 @@ std::optional<std::uint64_t> first_legacy_end(const Lines& lines) {
     return std::nullopt;
 }
 
-// Whether "@end" occurs anywhere: with an "@" a line or so, checking each one is cheaper
-// than a general substring search.
-bool holds_end_mark(std::string_view source) {
-    for (std::size_t at = 0;; ++at) {
-        at = kwo_core::find_any_byte<'@'>(source, at, source.size());
-        if (at == source.size()) return false;
-        if (source.substr(at, 4) == "@end") return true;
-    }
-}
-
-std::optional<kwo_core::ParseError> legacy_error(std::string_view source, const Lines& lines) {
-    // Most sources hold no "@end" at all: one search rules them out.
-    if (!holds_end_mark(source) || !first_legacy_end(lines)) return std::nullopt;
+std::optional<kwo_core::ParseError> legacy_error(std::string_view source) {
+    // Most sources hold no "@end" at all: one pass rules them out.
+    if (!kwo_core::holds_quad<'@', 'e', 'n', 'd'>(source) || !first_legacy_end(split_lines(source)))
+        return std::nullopt;
     return kwo_core::ParseError{std::string(kLegacyMessage), {0, 0}};
 }
 
@@ -45,20 +36,21 @@ std::optional<std::uint64_t> first_legacy_end(std::string_view source) {
 }
 
 ParseResult parse(std::string_view source) {
-    // The lines are split once: the legacy check and the parser read the same ones.
-    Lines lines = split_lines(source);
-    if (auto error = legacy_error(source, lines)) return ParseResult::err({std::move(*error)});
+    if (auto error = legacy_error(source)) return ParseResult::err({std::move(*error)});
+    Lines window;
+    LineSplitter splitter(source);
     NestingBudget nesting;
     ParseScratch scratch;
-    return BlockParser(lines, nesting, scratch).parse();
+    return BlockParser(window, splitter, nesting, scratch).parse();
 }
 
 std::vector<kwo_core::ParseError> parse_to(std::string_view source, DocumentSink& sink) {
-    Lines lines = split_lines(source);
-    if (auto error = legacy_error(source, lines)) return {std::move(*error)};
+    if (auto error = legacy_error(source)) return {std::move(*error)};
+    Lines window;
+    LineSplitter splitter(source);
     NestingBudget nesting;
     ParseScratch scratch;
-    BlockParser(lines, nesting, scratch).parse_to(sink);
+    BlockParser(window, splitter, nesting, scratch).parse_to(sink);
     return {};
 }
 

@@ -13,17 +13,24 @@ using kwo_core::trim_start;
 Lines split_lines(std::string_view text) {
     Lines lines;
     lines.reserve(kwo_core::count_byte<'\n'>(text) + 1);
-    std::size_t start = 0;
-    while (true) {
-        std::size_t feed = kwo_core::find_any_byte<'\n'>(text, start, text.size());
-        if (feed == text.size()) {
+    LineSplitter(text).split_more(lines, lines.capacity());
+    return lines;
+}
+
+bool LineSplitter::split_more(Lines& lines, std::size_t most) {
+    std::size_t added = 0;
+    for (; !done_ && added < most; ++added) {
+        std::size_t feed = kwo_core::find_any_byte<'\n'>(text_, start_, text_.size());
+        if (feed == text_.size()) {
+            done_ = true;
             // The piece after a final line feed is no line, unless it is the only one.
-            if (start < text.size() || lines.empty()) lines.push_back({text.substr(start), start});
-            return lines;
+            if (start_ == text_.size() && split_any_) break;
         }
-        lines.push_back({text.substr(start, feed - start), start});
-        start = feed + 1;
+        lines.push_back({text_.substr(start_, feed - start_), start_});
+        split_any_ = true;
+        start_ = feed + 1;
     }
+    return added > 0;
 }
 
 Lines nested_text_lines(const std::vector<std::string_view>& pieces) {

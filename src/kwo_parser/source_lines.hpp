@@ -23,6 +23,22 @@ using Lines = std::vector<Line>;
 // is one empty line.
 Lines split_lines(std::string_view text);
 
+// Splits a text as split_lines does, a batch of lines at a time: a parser that drops
+// the lines it has read keeps a few kilobytes of them, in the cache, instead of a
+// list as long as the text.
+class LineSplitter {
+public:
+    explicit LineSplitter(std::string_view text) : text_(text) {}
+    // Appends the next `most` lines or fewer to `lines`; false when none was left.
+    bool split_more(Lines& lines, std::size_t most);
+
+private:
+    std::string_view text_;
+    std::size_t start_ = 0;
+    bool split_any_ = false;
+    bool done_ = false;
+};
+
 // The lines of the text that `pieces` would form when joined with line feeds, with
 // offsets counted in that joined text. The pieces hold no line feed, so no copy of
 // the joined text is needed.
