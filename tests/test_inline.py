@@ -60,6 +60,29 @@ def test_incomplete_markers_stay_literal(source, expected):
 
 
 @pytest.mark.parametrize("source, expected", [
+    # "![" and "@ref[" open where their first byte stands, also as the first bytes of
+    # nested content or right after a construct or an escape.
+    ("*![a](b)*", [em(image("a", "b"))]),
+    ("~@ref[x]~", [note(ref("x"))]),
+    ("**x**![a](b)", [strong(T("x")), image("a", "b")]),
+    ("`c`@ref[x]", [code("c"), ref("x")]),
+    ("ab@ref[x]", [T("ab"), ref("x")]),
+    ("!@ref[x]", [T("!"), ref("x")]),
+    ("@ref![a](b)", [T("@ref"), image("a", "b")]),
+    ("a@rf[x](u)", [T("a@rf"), link("u", T("x"))]),
+    # An escaped "!" or "@" opens nothing; the "[" after it still tries a link.
+    ("\\![a](b)", [T("!"), link("b", T("a"))]),
+    ("\\@ref[x]", [T("@ref"), T("[x]")]),
+    # A backslash last in its range escapes nothing.
+    ("*a\\*", [em(T("a\\"))]),
+    ("[a\\](u)", [link("u", T("a\\"))]),
+    ("x\\", [T("x\\")]),
+])
+def test_openers_at_range_edges(source, expected):
+    assert inlines(source) == expected
+
+
+@pytest.mark.parametrize("source, expected", [
     ("a \\*b\\*", [T("a "), T("*b"), T("*")]),
     ("\\\\x", [T("\\x")]),
     ("\\é!", [T("é!")]),

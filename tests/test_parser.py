@@ -219,3 +219,36 @@ def test_block_quote_nests_and_ends_at_non_quote_line():
     ]}, 0, 29)
     # «>x» is no quote line; it opens a paragraph of its own.
     assert rest == para_at([T(">x after")], 30, 38)
+
+
+def shifted(blocks_with_offsets, offset):
+    # Top-level blocks and the children of skill blocks carry offsets in the source.
+    for b in blocks_with_offsets:
+        b["span"] = {"start": b["span"]["start"] + offset, "end": b["span"]["end"] + offset}
+        if b["kind"]["type"] == "SkillBlock":
+            shifted(b["kind"]["children"], offset)
+    return blocks_with_offsets
+
+
+# Blocks that look ahead (lists counted, fences to their end), reach back to their
+# first line (spans, joined lines) or run to the end of the text.
+WINDOW_CONSTRUCTS = [
+    "```\ncode\n\n@x\n```\nafter\n",
+    "- a\n  b\n  - c\n-\n- d\n\n1. a\n2. b\n",
+    "@skill[name=s]: t\nline\n\n@step: x\ny\n@/skill\n",
+    "@table: c\n| a | b |\n|---|---|\n| 1 | 2 |\n\n> q\n> r\n",
+    "para one\npara two\r\npara three",
+    "```\nan unclosed fence\nruns to the end\n\n",
+]
+
+
+@pytest.mark.parametrize("construct", WINDOW_CONSTRUCTS)
+@pytest.mark.parametrize("lines_before", [0, 509, 510, 511, 1023, 2045, 2046, 2047, 2048, 4093])
+def test_blocks_read_the_same_after_any_number_of_lines(construct, lines_before):
+    # Long sources are read a batch of lines at a time, the lines of finished blocks
+    # dropped: a block that straddles a batch or follows a drop reads as it does alone.
+    prefix = "p\n\n" * (lines_before // 2) + "\n" * (lines_before % 2)
+    alone = blocks(construct)
+    got = blocks(prefix + construct)
+    assert got[len(got) - len(alone):] == shifted(alone, len(prefix))
+    assert len(got) == lines_before // 2 + len(alone)

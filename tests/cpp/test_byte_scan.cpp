@@ -1,5 +1,5 @@
-// The sixteen-bytes-at-a-time byte search and count against plain loops: every position of a hit
-// around the block edges, hits past the end bound, and texts with no hit at all.
+// The sixteen-bytes-at-a-time byte search, count and four-byte search against plain loops: every
+// position of a hit around the block edges, hits past the end bound, and texts with no hit at all.
 #include <string>
 
 #include "check.hpp"
@@ -66,9 +66,30 @@ void counts_like_a_plain_loop() {
     check(all, "count_bytes agrees with a plain weighted count at every length, block edge and lane sum");
 }
 
+void finds_quads_like_a_plain_search() {
+    bool all = true;
+    for (std::size_t size = 0; size <= 45; ++size) {
+        for (std::size_t at = 0; at <= size; ++at) {  // at + 4 > size: no room for it
+            // Each of the four bytes alone, and the quad cut short, must not count.
+            std::string text(size, 'e');
+            for (std::size_t i = 0; i < size; i += 5) text[i] = '@';
+            std::string whole = text;
+            if (at + 4 <= size) whole.replace(at, 4, "@end");
+            std::string cut = text;
+            if (at + 3 <= size) cut.replace(at, 3, "@en");
+            for (const std::string& t : {text, whole, cut}) {
+                bool plain = t.find("@end") != std::string::npos;
+                all = all && kwo_core::holds_quad<'@', 'e', 'n', 'd'>(t) == plain;
+            }
+        }
+    }
+    check(all, "holds_quad agrees with a plain search at every position and length");
+}
+
 }  // namespace
 
 void run_byte_scan_tests() {
     finds_like_a_plain_loop();
     counts_like_a_plain_loop();
+    finds_quads_like_a_plain_search();
 }
