@@ -75,7 +75,6 @@ class NestedLines {
 public:
     explicit NestedLines(SparePool<Lines>& pool) : lines_(pool) {}
     void add(std::string_view piece) { add_nested_line(*lines_, offset_, piece); }
-    bool empty() { return lines_->empty(); }
     // Valid until the next add.
     const Lines& lines() {
         end_nested_lines(*lines_);
