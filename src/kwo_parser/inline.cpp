@@ -45,7 +45,13 @@ InlineParser::InlineParser(std::string_view text, NestingBudget& nesting, Inline
 // The top-level list is built in place, allocated once at a bound on its length.
 Inlines InlineParser::parse() {
     Inlines top;
-    top.reserve(node_bound(text_));
+    std::size_t bound = node_bound(text_);
+    top.reserve(bound);
+    if (bound == 1) {
+        // No mark byte: the text is one plain text node, found without a second scan.
+        if (!text_.empty()) top.emplace_back(kwo_core::Text{std::string(text_)});
+        return top;
+    }
     out_ = &top;
     parse_range(0, text_.size());
     return top;
