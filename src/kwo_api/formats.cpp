@@ -15,7 +15,7 @@ namespace kwo_api {
 namespace {
 
 const Format kFormats[] = {
-    {"html", &kwo_html::render_html, ".html", &compile_html},
+    {"html", &kwo_html::render_html, ".html", &compile_html, &kCompileHtml},
     {"html-standalone", &kwo_html::render_html_standalone, ".html"},
     {"markdown", &kwo_markdown::render_markdown, ".md"},
     {"md", &kwo_markdown::render_markdown, ".md"},

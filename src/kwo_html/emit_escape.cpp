@@ -21,10 +21,9 @@ constexpr std::array<std::uint8_t, 256> kEntityIndex = [] {
 
 constexpr std::string_view kEntities[] = {"", "&amp;", "&lt;", "&gt;", "&quot;"};
 
-}  // namespace
-
-void append_escaped_html(std::string& out, std::string_view text) {
-    // Plain runs are copied whole; most text holds no special character at all.
+// Plain runs are copied whole; most text holds no special character at all.
+template <class Out>
+void escape_into(Out& out, std::string_view text) {
     std::size_t run_start = 0;
     while (true) {
         std::size_t i = kwo_core::find_any_byte<'&', '<', '>', '"'>(text, run_start, text.size());
@@ -33,6 +32,21 @@ void append_escaped_html(std::string& out, std::string_view text) {
         out.append(kEntities[kEntityIndex[static_cast<unsigned char>(text[i])]]);
         run_start = i + 1;
     }
+}
+
+struct AppendTo {
+    HtmlOut& out;
+    void append(const char* p, std::size_t n) { out.put(p, n); }
+    void append(std::string_view s) { out.put(s.data(), s.size()); }
+};
+
+}  // namespace
+
+void append_escaped_html(std::string& out, std::string_view text) { escape_into(out, text); }
+
+void append_escaped_html(HtmlOut& out, std::string_view text) {
+    AppendTo to{out};
+    escape_into(to, text);
 }
 
 }  // namespace kwo_html
