@@ -1,7 +1,12 @@
 #include "emit_escape.hpp"
 
 #include <array>
+#include <bit>
 #include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "../kwo_core/byte_scan.hpp"
 
@@ -34,19 +39,53 @@ void escape_into(Out& out, std::string_view text) {
     }
 }
 
-struct AppendTo {
-    HtmlOut& out;
-    void append(const char* p, std::size_t n) { out.put(p, n); }
-    void append(std::string_view s) { out.put(s.data(), s.size()); }
-};
+#if defined(__SSE2__)
+// A bit per byte of the sixteen, set where the byte needs an entity.
+unsigned special16(__m128i bytes) {
+    __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('&')),
+                                             _mm_cmpeq_epi8(bytes, _mm_set1_epi8('<'))),
+                                _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('>')),
+                                             _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'))));
+    return static_cast<unsigned>(_mm_movemask_epi8(hits));
+}
+#endif
+
+// The bytes up to the next one that needs an entity (or the end) copied to `to`:
+// sixteen at a time, each piece stored whole while it is scanned (the room holds 16
+// bytes past the text); returns where that byte is.
+const char* copy_plain(const char* p, const char* e, char*& to) {
+#if defined(__SSE2__)
+    for (; e - p >= 16; p += 16, to += 16) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), bytes);
+        if (unsigned hits = special16(bytes)) {
+            auto k = static_cast<std::size_t>(std::countr_zero(hits));
+            to += k;
+            return p + k;
+        }
+    }
+#endif
+    while (p < e && !kEntityIndex[static_cast<unsigned char>(*p)]) *to++ = *p++;
+    return p;
+}
 
 }  // namespace
 
 void append_escaped_html(std::string& out, std::string_view text) { escape_into(out, text); }
 
 void append_escaped_html(HtmlOut& out, std::string_view text) {
-    AppendTo to{out};
-    escape_into(to, text);
+    const char* p = text.data();
+    const char* e = p + text.size();
+    constexpr std::size_t kSlack = 16 + 6;  // a whole piece past the end, or an entity
+    char* to = out.room(text.size() + kSlack);
+    while ((p = copy_plain(p, e, to)) < e) {
+        std::string_view entity = kEntities[kEntityIndex[static_cast<unsigned char>(*p++)]];
+        kwo_core::json_detail::copy_bytes(to, entity.data(), entity.size());
+        to += entity.size();
+        out.commit(to);
+        to = out.room(static_cast<std::size_t>(e - p) + kSlack);
+    }
+    out.commit(to);
 }
 
 }  // namespace kwo_html

@@ -32,6 +32,13 @@ public:
         put(c);
         return *this;
     }
+    // Room for `n` bytes at the end: the caller writes at most n bytes from the pointer
+    // returned, then calls commit() with the end of what it wrote.
+    char* room(std::size_t n) {
+        if (static_cast<std::size_t>(end_ - at_) < n) [[unlikely]] make_room(n);
+        return at_;
+    }
+    void commit(char* to) { at_ = to; }
     // Bytes written since the buffer began (or was last drained).
     std::size_t size() const { return static_cast<std::size_t>(at_ - base_); }
     std::string_view text() const { return {base_, size()}; }

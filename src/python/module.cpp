@@ -444,10 +444,10 @@ struct CallStr {
     PyThreadState* thread;
     std::optional<StrTarget> target;
 
-    // `first`: the str's first size in units.
+    // `first`: the str's first size in units; `max_char`: the argument's range.
     template <class Write>
-    kwo_api::Result<kwo_core::StreamedJson> write(std::string_view source, std::size_t first, Write write_to) {
-        kwo_core::TextForm form = kwo_core::text_form(source);
+    kwo_api::Result<kwo_core::StreamedJson> write(std::uint32_t max_char, std::size_t first, Write write_to) {
+        kwo_core::TextForm form = kwo_core::text_form_of(max_char);
         for (;;) {
             if (target) target->discard();
             target.emplace(form, thread, first);
@@ -463,7 +463,7 @@ struct CallStr {
 // document into the str in one pass.
 Outcome run_call(const FunctionDef& F, const Args& a, CallStr& str) {
     if (Stream stream = F.streamed ? F.streamed(a) : nullptr) {
-        auto written = str.write(a.str[0], stream->first_size(a.str[0].size()),
+        auto written = str.write(a.max_char[0], stream->first_size(a.str[0].size()),
                                  [&](StrTarget& target) { return stream->write(a.str[0], target); });
         if (!written.is_ok()) return failure(Outcome::Kind::ValueError, std::move(written.error().message));
         Outcome done;
@@ -473,7 +473,7 @@ Outcome run_call(const FunctionDef& F, const Args& a, CallStr& str) {
     }
     Outcome out = F.impl(a);
     if (out.kind != Outcome::Kind::Json) return out;
-    out.streamed = str.write(a.str[0], kwo_api::json_first_size(a.str[0].size()), [&](StrTarget& target) {
+    out.streamed = str.write(a.max_char[0], kwo_api::json_first_size(a.str[0].size()), [&](StrTarget& target) {
         return kwo_api::Result<kwo_core::StreamedJson>::ok(kwo_core::write_document_json(out.json->document(), target));
     }).value();
     // The tree is taken apart here, without the lock, unless the text must be measured
