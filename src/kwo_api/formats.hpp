@@ -30,8 +30,9 @@ struct Format {
     std::string_view name;
     Renderer render;
     std::string_view extension;  // ".html", ".md", ".lml", ".json", ".kwo"
-    SourceCompiler compile = nullptr;  // where the renderer needs no whole document
-    const SourceStream* stream = nullptr;  // the same, into a target
+    // Where the text can be written as the source is parsed (no whole document):
+    SourceCompiler compile = nullptr;      // into a string
+    const SourceStream* stream = nullptr;  // into a target
 };
 
 std::span<const Format> all_formats();
