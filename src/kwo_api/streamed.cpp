@@ -35,6 +35,11 @@ public:
 std::uint64_t high_bits(const char* p, std::size_t n) {
     std::uint64_t all = 0;
     std::size_t i = 0;
+#if defined(__SSE2__)
+    __m128i wide = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) wide = _mm_or_si128(wide, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+    if (_mm_movemask_epi8(wide)) all = kwo_core::json_detail::kHighs;
+#endif
     for (; i + 8 <= n; i += 8) {
         std::uint64_t w;
         std::memcpy(&w, p + i, 8);
