@@ -94,3 +94,15 @@ def test_other_formats_and_errors_are_unchanged():
     assert vantrel.compile(source, "html-standalone").startswith("<!DOCTYPE html>")
     with pytest.raises(ValueError, match="Unknown format: HTML"):
         vantrel.compile(source, "HTML")
+
+
+# The widest character only in the head (the title and the description come first),
+# or only in the last of many lines of one paragraph.
+@pytest.mark.parametrize("source", [
+    "#title: \u00e9t\u00e9\n\nplain\n",
+    "#title: x\n#summary: \U0001F600 <b>\n\nplain & more\n",
+    "\n".join(["line & <more>"] * 5000) + " \u20ac\n",
+    "",
+])
+def test_widest_character_first_or_last(source):
+    same_page(source)
