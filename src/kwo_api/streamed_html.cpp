@@ -53,12 +53,13 @@ std::uint64_t high_bits(const char* p, std::size_t n) {
 // where the first other byte is (or `e`). The caller has room for e - s units.
 template <class Unit>
 const unsigned char* widen_ascii_run(const unsigned char* s, const unsigned char* e, Unit*& at) {
+    Unit* out = at;  // a local: the vector stores below could otherwise alias `at`
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
-    for (; e - s >= 16; s += 16, at += 16) {
+    for (; e - s >= 16; s += 16, out += 16) {
         __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
         if (_mm_movemask_epi8(bytes)) break;
-        auto* to = reinterpret_cast<__m128i*>(at);
+        auto* to = reinterpret_cast<__m128i*>(out);
         __m128i low = _mm_unpacklo_epi8(bytes, zero), high = _mm_unpackhi_epi8(bytes, zero);
         if constexpr (sizeof(Unit) == 2) {
             _mm_storeu_si128(to, low);
@@ -71,7 +72,8 @@ const unsigned char* widen_ascii_run(const unsigned char* s, const unsigned char
         }
     }
 #endif
-    while (s < e && *s < 0x80) *at++ = static_cast<Unit>(*s++);
+    while (s < e && *s < 0x80) *out++ = static_cast<Unit>(*s++);
+    at = out;
     return s;
 }
 
