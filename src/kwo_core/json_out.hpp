@@ -156,13 +156,51 @@ inline void copy_bytes(char* to, const char* from, std::size_t n) {
 // and '\\' (a byte above 0x7F starts a character to decode).
 inline bool clean_string_byte(unsigned char b) { return b >= 0x20 && b < 0x80 && b != '"' && b != '\\'; }
 
-// Widens the 16 bytes at `s` into 16 units at `at` (the caller has room for them) and
-// returns the mask of the bytes that are not clean (bit k for byte k), 0 when all are;
-// the units from the first such byte on are to be overwritten.
-template <class Unit>
-inline unsigned widen_clean16(const unsigned char* s, Unit* at) {
+// The bytes [p, p + n) for n up to 8 in the low end of a word, zeros above; whole
+// loads that may overlap, never a byte outside.
+inline std::uint64_t load_short(const unsigned char* p, std::size_t n) {
+    if (n >= 4) {
+        std::uint32_t a, b;
+        std::memcpy(&a, p, 4);
+        std::memcpy(&b, p + n - 4, 4);
+        return a | (std::uint64_t{b} << ((n - 4) * 8));
+    }
+    if (n == 0) return 0;
+    return p[0] | (std::uint64_t{p[n / 2]} << (n / 2 * 8)) | (std::uint64_t{p[n - 1]} << ((n - 1) * 8));
+}
+
+// Sixteen bytes of string content, as loaded for widen_clean16.
 #if defined(__SSE2__)
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+using Piece = __m128i;
+inline Piece load_piece(const unsigned char* s) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s)); }
+// The last `n` (< 16) bytes of a text, zeros past them, built in registers (a piece
+// copied through memory in smaller stores would stall the load that reads it whole).
+inline Piece load_last_piece(const unsigned char* s, std::size_t n) {
+    std::uint64_t lo, hi = 0;
+    if (n >= 8) {
+        std::memcpy(&lo, s, 8);
+        hi = load_short(s + 8, n - 8);
+    } else {
+        lo = load_short(s, n);
+    }
+    return _mm_set_epi64x(static_cast<long long>(hi), static_cast<long long>(lo));
+}
+#else
+struct Piece { unsigned char b[16]; };
+inline Piece load_piece(const unsigned char* s) { Piece v; std::memcpy(v.b, s, 16); return v; }
+inline Piece load_last_piece(const unsigned char* s, std::size_t n) {
+    Piece v{};
+    std::memcpy(v.b, s, n);
+    return v;
+}
+#endif
+
+// Widens the 16 bytes of `v` into 16 units at `at` (the caller has room for them) and
+// returns the mask of the bytes that are not clean (bit k for byte k), 0 when all are;
+// the units from the first such byte on are to be overwritten. A zero byte stops.
+template <class Unit>
+inline unsigned widen_clean16(Piece v, Unit* at) {
+#if defined(__SSE2__)
     // Signed: bytes above 0x7F are negative, so "below 0x20" takes them too.
     __m128i stops = _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)),
                                  _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
@@ -188,8 +226,8 @@ inline unsigned widen_clean16(const unsigned char* s, Unit* at) {
 #else
     unsigned stops = 0;
     for (unsigned k = 0; k < 16; ++k) {
-        at[k] = static_cast<Unit>(s[k]);
-        stops |= static_cast<unsigned>(!clean_string_byte(s[k])) << k;
+        at[k] = static_cast<Unit>(v.b[k]);
+        stops |= static_cast<unsigned>(!clean_string_byte(v.b[k])) << k;
     }
     return stops;
 #endif
@@ -380,12 +418,10 @@ struct GrowSink {
             auto left = static_cast<std::size_t>(e - s);
             unsigned stops;
             if (left >= kUnitPiece) {
-                stops = json_detail::widen_clean16(s, at);
+                stops = json_detail::widen_clean16(json_detail::load_piece(s), at);
             } else {
                 // The zeros past the end stop the piece there.
-                unsigned char tail[kUnitPiece] = {};
-                json_detail::copy_bytes(reinterpret_cast<char*>(tail), reinterpret_cast<const char*>(s), left);
-                stops = json_detail::widen_clean16(tail, at);
+                stops = json_detail::widen_clean16(json_detail::load_last_piece(s, left), at);
             }
             if (stops == 0) {
                 s += kUnitPiece;

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "../kwo_core/byte_scan.hpp"
+
 namespace kwo_markdown::importer {
 
 namespace {
@@ -98,8 +100,7 @@ std::string_view cap_container_markers(std::string_view source, std::string& cap
     std::size_t copied = 0;  // source bytes already in `capped`
     std::size_t line_start = 0;
     while (line_start < source.size()) {
-        std::size_t line_end = source.find('\n', line_start);
-        if (line_end == std::string_view::npos) line_end = source.size();
+        std::size_t line_end = kwo_core::find_any_byte<'\n'>(source, line_start, source.size());
         std::string_view line = source.substr(line_start, line_end - line_start);
         std::size_t at = may_reach_cap(line) ? excess_marker(line) : std::string_view::npos;
         if (at != std::string_view::npos) {
