@@ -385,6 +385,25 @@ struct GrowSink {
         at[N + 2] = ' ';
         at += N + 3;
     }
+    // A name of the program (ASCII letters, digits, '_', '-') between quotes, without
+    // the escape scan.
+    void put_name(std::string_view name) {
+        std::size_t n = name.size();
+        reserve(n + 2 + kUnitPiece);
+        *at++ = '"';
+        auto* s = reinterpret_cast<const unsigned char*>(name.data());
+        if constexpr (std::is_same_v<Unit, char>) {
+            json_detail::copy_bytes(at, name.data(), n);
+        } else {
+            for (std::size_t i = 0; i < n; i += kUnitPiece) {
+                json_detail::widen_clean16(i + kUnitPiece <= n ? json_detail::load_piece(s + i)
+                                                               : json_detail::load_last_piece(s + i, n - i),
+                                           at + i);
+            }
+        }
+        at += n;
+        *at++ = '"';
+    }
     // A line feed and `spaces` spaces (at most kIndentChunk), copied in whole pieces:
     // the units past the indentation are overwritten next.
     void newline(std::size_t spaces) {
@@ -610,6 +629,13 @@ public:
     void string(std::string_view text) {
         before_value();
         put_json_string(sink_, text);
+    }
+    // A value that is a name of the program (the kind of a node: ASCII letters, digits,
+    // '_', '-'), which needs no escape.
+    void name(std::string_view text) {
+        before_value();
+        if constexpr (requires { sink_.put_name(text); }) sink_.put_name(text);
+        else put_json_string(sink_, text);
     }
     void number(std::uint64_t value) {
         before_value();

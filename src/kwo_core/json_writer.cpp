@@ -2,6 +2,7 @@
 
 #include "cursor.hpp"
 #include "json_out.hpp"
+#include "type_table.hpp"
 
 #include <limits>
 #include <type_traits>
@@ -10,6 +11,21 @@
 namespace kwo_core {
 
 namespace {
+
+// The kinds of nodes are written as names, without the escape scan: none needs one.
+template <class Names>
+constexpr bool plain_names(const Names& names) {
+    for (std::string_view name : names) {
+        for (char c : name) {
+            bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                         c == '_' || c == '-';
+            if (!plain) return false;
+        }
+    }
+    return true;
+}
+static_assert(plain_names(kBlockKindNames) && plain_names(kInlineNames) && plain_names(kCalloutTypeNames) &&
+              plain_names(kSemanticBlockTypeNames) && plain_names(kSkillBlockTypeNames));
 
 // The writer follows the cursors: a leaf is written whole when it is entered; a
 // container is opened up to its list of children when entered (the children are always
@@ -166,7 +182,7 @@ private:
     void write_kind(const BlockKind& kind) {
         json_.begin_object();
         json_.key("type");
-        json_.string(block_kind_name(kind));
+        json_.name(block_kind_name(kind));
         std::visit([&](const auto& k) { write_kind_fields(k); }, static_cast<const BlockKindVariant&>(kind));
     }
 
@@ -183,7 +199,7 @@ private:
     }
     void write_kind_fields(const SemanticBlock& s) {
         json_.key("block_type");
-        json_.string(semantic_block_type_name(s.block_type));
+        json_.name(semantic_block_type_name(s.block_type));
         write_attrs(s.attrs);
         optional_inlines("title", s.title);
         json_.key("content");
@@ -192,7 +208,7 @@ private:
     }
     void write_kind_fields(const Callout& c) {
         json_.key("callout_type");
-        json_.string(callout_type_name(c.callout_type));
+        json_.name(callout_type_name(c.callout_type));
         write_attrs(c.attrs);
         json_.key("content");
         inlines(c.content);
@@ -229,7 +245,7 @@ private:
     }
     void write_kind_fields(const SkillBlock& s) {
         json_.key("skill_type");
-        json_.string(skill_block_type_name(s.skill_type));
+        json_.name(skill_block_type_name(s.skill_type));
         write_attrs(s.attrs);
         optional_inlines("title", s.title);
         json_.key("content");
@@ -242,7 +258,7 @@ private:
     void write_inline(const Inline& node) {
         json_.begin_object();
         json_.key("type");
-        json_.string(inline_name(node));
+        json_.name(inline_name(node));
         std::visit([&](const auto& n) { write_inline_fields(n); }, static_cast<const InlineVariant&>(node));
     }
 
