@@ -1,5 +1,6 @@
 #include "import_nesting.hpp"
 
+#include <bit>
 #include <cstddef>
 
 #include "../kwo_core/byte_scan.hpp"
@@ -98,20 +99,28 @@ bool may_reach_cap(std::string_view line) {
 std::string_view cap_container_markers(std::string_view source, std::string& capped) {
     bool escaped = false;
     std::size_t copied = 0;  // source bytes already in `capped`
-    std::size_t line_start = 0;
-    while (line_start < source.size()) {
+    // Most lines fail at their first byte; only the others are read to their end.
+    auto check_line = [&](std::size_t line_start) {
+        if (source.size() - line_start < kShortestCappedRun || !is_marker_run_char(source[line_start])) return;
         std::size_t line_end = kwo_core::find_any_byte<'\n'>(source, line_start, source.size());
         std::string_view line = source.substr(line_start, line_end - line_start);
         std::size_t at = may_reach_cap(line) ? excess_marker(line) : std::string_view::npos;
-        if (at != std::string_view::npos) {
-            if (capped.empty()) capped.reserve(source.size() + 64);
-            capped.append(source, copied, line_start + at - copied);
-            capped += '\\';
-            escaped = true;
-            copied = line_start + at;
-        }
-        line_start = line_end + 1;
+        if (at == std::string_view::npos) return;
+        if (capped.empty()) capped.reserve(source.size() + 64);
+        capped.append(source, copied, line_start + at - copied);
+        capped += '\\';
+        escaped = true;
+        copied = line_start + at;
+    };
+    if (!source.empty()) check_line(0);
+    // The line feeds found sixteen bytes at a time; each starts a line.
+    std::size_t i = 0;
+    for (; i + 16 <= source.size(); i += 16) {
+        for (unsigned feeds = kwo_core::detail::hits16<'\n'>(source.data() + i); feeds != 0; feeds &= feeds - 1)
+            check_line(i + static_cast<std::size_t>(std::countr_zero(feeds)) + 1);
     }
+    for (; i < source.size(); ++i)
+        if (source[i] == '\n') check_line(i + 1);
     if (!escaped) return source;
     capped.append(source, copied, std::string_view::npos);
     return capped;
