@@ -137,9 +137,19 @@ private:
         json_.end_object();
     }
 
+    // Leaves (most inlines) are written in a plain loop; a container takes a cursor
+    // for its subtree.
     void inlines(const Inlines& list) {
         json_.begin_array();
-        for (InlineCursor cursor(list); cursor.next();) {
+        for (const Inline& node : list) {
+            if (child_inlines(node)) nested_inline(node);
+            else write_inline(node);
+        }
+        json_.end_array();
+    }
+
+    void nested_inline(const Inline& top) {
+        for (InlineCursor cursor(InlineTree::Run{&top, 1}); cursor.next();) {
             const Inline& node = *cursor.node();
             if (cursor.entering()) {
                 write_inline(node);
@@ -152,7 +162,6 @@ private:
                 json_.end_object();
             }
         }
-        json_.end_array();
     }
 
     template <std::size_t N>
