@@ -75,6 +75,19 @@ public:
         }
     }
 
+    // One block of the document's list: a leaf (most blocks) is written without a cursor.
+    void top_block(const Block& block) {
+        BlockTree::Run children;
+        if (BlockTree::children(BlockTree::Node{&block, nullptr}, children)) {
+            blocks(BlockTree::Run{&block, nullptr, 1});
+            return;
+        }
+        json_.begin_object();
+        json_.key("kind");
+        write_kind(block.kind);
+        close_block(block);
+    }
+
 private:
     void open_item(const ListItem& item) {
         json_.begin_object();
@@ -386,7 +399,7 @@ bool JsonDocumentWriter::too_wide() const {
 
 void JsonDocumentWriter::block(const Block& block) {
     std::visit([&](auto& w) {
-        if (!w.sink().too_wide) w.blocks(BlockTree::Run{&block, nullptr, 1});
+        if (!w.sink().too_wide) w.top_block(block);
     }, impl_->writer);
 }
 

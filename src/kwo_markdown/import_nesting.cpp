@@ -87,10 +87,11 @@ bool is_marker_run_char(char c) {
            c == '*' || c == '.' || c == ')';
 }
 
-bool may_reach_cap(std::string_view line) {
-    if (line.size() < kShortestCappedRun) return false;
+// Read from the line's start without its end: a line feed is no marker character.
+bool may_reach_cap(std::string_view source, std::size_t line_start) {
+    if (source.size() - line_start < kShortestCappedRun) return false;
     for (std::size_t i = 0; i < kShortestCappedRun; ++i)
-        if (!is_marker_run_char(line[i])) return false;
+        if (!is_marker_run_char(source[line_start + i])) return false;
     return true;
 }
 
@@ -99,12 +100,11 @@ bool may_reach_cap(std::string_view line) {
 std::string_view cap_container_markers(std::string_view source, std::string& capped) {
     bool escaped = false;
     std::size_t copied = 0;  // source bytes already in `capped`
-    // Most lines fail at their first byte; only the others are read to their end.
+    // Most lines fail within their first bytes; only the others are read to their end.
     auto check_line = [&](std::size_t line_start) {
-        if (source.size() - line_start < kShortestCappedRun || !is_marker_run_char(source[line_start])) return;
+        if (!may_reach_cap(source, line_start)) return;
         std::size_t line_end = kwo_core::find_any_byte<'\n'>(source, line_start, source.size());
-        std::string_view line = source.substr(line_start, line_end - line_start);
-        std::size_t at = may_reach_cap(line) ? excess_marker(line) : std::string_view::npos;
+        std::size_t at = excess_marker(source.substr(line_start, line_end - line_start));
         if (at == std::string_view::npos) return;
         if (capped.empty()) capped.reserve(source.size() + 64);
         capped.append(source, copied, line_start + at - copied);
