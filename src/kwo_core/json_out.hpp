@@ -639,6 +639,10 @@ public:
     }
     void number(std::uint64_t value) {
         before_value();
+        if (value < 10) {  // one digit (every span of an import is 0 to 0)
+            sink_.put(static_cast<char>('0' + value));
+            return;
+        }
         char buf[24];
         auto res = std::to_chars(buf, buf + sizeof buf, value);
         sink_.put(buf, static_cast<std::size_t>(res.ptr - buf));
