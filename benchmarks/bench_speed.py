@@ -13,7 +13,8 @@ Prints ratios (ours / peer as throughput, or time ratios where said):
 - eight threads vs one calling compile, import_html and scan on different documents
   (cores and speed-up);
 - peak memory of parse on 10 MB against input + output, in a fresh process.
-Each timing is the best of --repeat runs (the machine is shared).
+Each timing is the best of --repeat runs (the machine is shared); in the Markdown and
+JSON sections the runners take turns and the CPU time of the calling thread counts.
 
 Usage: python benchmarks/bench_speed.py [--mb 10] [--repeat 5] [--writer-bench PATH]
 """
@@ -46,6 +47,19 @@ def best(fn, repeat):
     return min(times)
 
 
+def best_interleaved(runners, repeat):
+    """Best CPU time of the calling thread per runner, the runners taking turns in each
+    round: a neighbour's burst on a shared machine then hits all of them alike (every
+    call here runs on the calling thread)."""
+    times = {name: float("inf") for name in runners}
+    for _ in range(repeat):
+        for name, fn in runners.items():
+            start = time.thread_time()
+            fn()
+            times[name] = min(times[name], time.thread_time() - start)
+    return times
+
+
 def with_non_ascii(text, share=0.01, seed=3):
     rng = random.Random(seed)
     words = text.split(" ")
@@ -65,36 +79,39 @@ def markdown_ratios(mb, repeat):
     base = document(mb * 1024 * 1024)
     for name, source in (("ascii", base), ("1% non-ascii", with_non_ascii(base))):
         markdown = vantrel.compile(source, "markdown")
-        peer = best(lambda: cmarkgfm.github_flavored_markdown_to_html(markdown), repeat)
-        comp = best(lambda: vantrel.compile(source, "html"), repeat)
-        parse = best(lambda: vantrel.parse(source), repeat)
-        print(f"{name:>14}: compile html {peer / comp:5.2f}x   parse {peer / parse:5.2f}x")
-        # The page's str is built from UTF-8 by the interpreter, for us and for the peer
-        # alike; with non-ASCII text that decoding is several times slower.
         page = vantrel.compile(source, "html").encode()
-        decode = best(lambda: page.decode("utf-8"), repeat)
-        print(f"{'':>14}  (decoding the page into a str: {decode / comp:4.0%} of compile)")
+        t = best_interleaved({
+            "peer": lambda: cmarkgfm.github_flavored_markdown_to_html(markdown),
+            "compile": lambda: vantrel.compile(source, "html"),
+            "parse": lambda: vantrel.parse(source),
+            # What making a str from the page's UTF-8 costs (the peer's page is made so).
+            "decode": lambda: page.decode("utf-8"),
+        }, max(repeat, 7))
+        print(f"{name:>14}: compile html {t['peer'] / t['compile']:5.2f}x   parse {t['peer'] / t['parse']:5.2f}x")
+        print(f"{'':>14}  (decoding the page's UTF-8 into a str would take {t['decode'] / t['compile']:4.0%} of compile)")
 
 
 def json_ratio(mb, repeat):
     ir = vantrel.parse(document(mb * 1024 * 1024))
-    ours = best(lambda: vantrel.render(ir, "json"), repeat)
+    runners = {"ours": lambda: vantrel.render(ir, "json")}
     try:
         import orjson
-        peer = best(lambda: orjson.dumps(orjson.loads(ir), option=orjson.OPT_INDENT_2), repeat)
-        print(f"\n== render(ir, 'json') vs orjson loads+dumps(indent 2), {mb} MB: "
-              f"{peer / ours:5.2f}x faster (goal 2x)")
+        runners["orjson"] = lambda: orjson.dumps(orjson.loads(ir), option=orjson.OPT_INDENT_2)
     except ImportError:
         print("orjson not installed: skipped")
     try:
         import yyjson
+        flags = yyjson.WriterFlags.PRETTY_TWO_SPACES
+        runners["yyjson"] = lambda: yyjson.Document(ir).dumps(flags=flags)
     except ImportError:
         print("yyjson not installed: skipped")
-        return
-    flags = yyjson.WriterFlags.PRETTY_TWO_SPACES
-    peer = best(lambda: yyjson.Document(ir).dumps(flags=flags), repeat)
-    print(f"== render(ir, 'json') vs yyjson read + pretty write, {mb} MB: time ratio "
-          f"ours/peer {ours / peer:5.2f}x")
+    t = best_interleaved(runners, max(repeat, 7))
+    if "orjson" in t:
+        print(f"\n== render(ir, 'json') vs orjson loads+dumps(indent 2), {mb} MB: "
+              f"{t['orjson'] / t['ours']:5.2f}x faster (goal 2x)")
+    if "yyjson" in t:
+        print(f"== render(ir, 'json') vs yyjson read + pretty write, {mb} MB: time ratio "
+              f"ours/peer {t['ours'] / t['yyjson']:5.2f}x")
 
 
 def writer_ratio(mb, repeat, program):
