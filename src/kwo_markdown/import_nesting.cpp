@@ -100,7 +100,7 @@ bool may_reach_cap(std::string_view source, std::size_t line_start) {
 std::string_view cap_container_markers(std::string_view source, std::string& capped) {
     bool escaped = false;
     std::size_t copied = 0;  // source bytes already in `capped`
-    // Most lines fail within their first bytes; only the others are read to their end.
+    // A line opening with a marker character: its first bytes, then (seldom) its end.
     auto check_line = [&](std::size_t line_start) {
         if (!may_reach_cap(source, line_start)) return;
         std::size_t line_end = kwo_core::find_any_byte<'\n'>(source, line_start, source.size());
@@ -112,15 +112,19 @@ std::string_view cap_container_markers(std::string_view source, std::string& cap
         escaped = true;
         copied = line_start + at;
     };
-    if (!source.empty()) check_line(0);
+    // The first byte is tested here, the rest of a line only when it is a marker character.
+    auto first_byte = [&](std::size_t line_start) {
+        if (line_start < source.size() && is_marker_run_char(source[line_start])) check_line(line_start);
+    };
+    first_byte(0);
     // The line feeds found sixteen bytes at a time; each starts a line.
     std::size_t i = 0;
     for (; i + 16 <= source.size(); i += 16) {
         for (unsigned feeds = kwo_core::detail::hits16<'\n'>(source.data() + i); feeds != 0; feeds &= feeds - 1)
-            check_line(i + static_cast<std::size_t>(std::countr_zero(feeds)) + 1);
+            first_byte(i + static_cast<std::size_t>(std::countr_zero(feeds)) + 1);
     }
     for (; i < source.size(); ++i)
-        if (source[i] == '\n') check_line(i + 1);
+        if (source[i] == '\n') first_byte(i + 1);
     if (!escaped) return source;
     capped.append(source, copied, std::string_view::npos);
     return capped;
