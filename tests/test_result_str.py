@@ -101,7 +101,8 @@ def test_parse_result_has_the_narrowest_kind(source):
     ir = vantrel.parse(source)
     assert ir == canonical(ir) and same_layout_elsewhere(ir)
     assert ir.isascii() == all(ord(c) < 128 for c in ir)  # the flag of an ASCII str
-    assert ir == vantrel.compile(source, "json")  # the whole-tree writer
+    assert ir == vantrel.infer(source, 2.0)  # the whole-tree writer
+    assert ir == vantrel.compile(source, "json")  # streamed as parse is
 
 
 # The widest character comes in the last block, after the str has grown many times;
@@ -111,7 +112,7 @@ def test_parse_result_whose_widest_character_comes_last(kind):
     source = document('plain "words" \\ here', 30000) + f"\nLast {WORDS[kind]}\n"
     ir = vantrel.parse(source)
     assert len(ir) > 8 * len(source) // 2  # far past the first size the str was given
-    assert ir == canonical(ir) and ir == vantrel.compile(source, "json")
+    assert ir == canonical(ir) and ir == vantrel.infer(source, 2.0) == vantrel.compile(source, "json")
     assert same_layout_elsewhere(ir)
 
 
@@ -122,8 +123,11 @@ def test_parse_error_after_many_blocks():
     with pytest.raises(ValueError) as streamed:
         vantrel.parse(source)
     with pytest.raises(ValueError) as whole:
+        vantrel.infer(source)
+    with pytest.raises(ValueError) as compiled:
         vantrel.compile(source, "json")
-    assert str(streamed.value) == str(whole.value) and "legacy v1 syntax" in str(streamed.value)
+    assert str(streamed.value) == str(whole.value) == str(compiled.value)
+    assert "legacy v1 syntax" in str(streamed.value)
 
 
 # The other JSON results go from their document into a str of the kind of the

@@ -44,6 +44,8 @@ def calls():
     large = ["\n\n".join(f"Paragraph {i} with {w}." for i in range(3000))
              for w in ("plain", "caf\u00e9", "\u65e5\u672c", "\U0001F600")]
     jobs += [(vantrel.parse, (text,)) for text in large]
+    jobs += [(vantrel.compile, (text, "html")) for text in large]
+    jobs += [(vantrel.compile, ("Words.\n\n" * 4000 + "@skill a\n@end\n", "html"))]
     return jobs
 
 

@@ -1,5 +1,6 @@
 #include "formats.hpp"
 
+#include "api.hpp"
 #include "streamed.hpp"
 #include "kwo_core/json_writer.hpp"
 #include "kwo_html/emitter.hpp"
@@ -15,7 +16,7 @@ namespace kwo_api {
 namespace {
 
 const Format kFormats[] = {
-    {"html", &kwo_html::render_html, ".html", &compile_html},
+    {"html", &kwo_html::render_html, ".html", &compile_html, &kCompileHtml},
     {"html-standalone", &kwo_html::render_html_standalone, ".html"},
     {"markdown", &kwo_markdown::render_markdown, ".md"},
     {"md", &kwo_markdown::render_markdown, ".md"},
@@ -24,7 +25,7 @@ const Format kFormats[] = {
     {"lml-conservative", &kwo_lml::render_lml_conservative, ".lml"},
     {"lml-moderate", &kwo_lml::render_lml_moderate, ".lml"},
     {"lml-aggressive", &kwo_lml::render_lml_aggressive, ".lml"},
-    {"json", &kwo_core::write_document_json, ".json"},
+    {"json", &kwo_core::write_document_json, ".json", &parse, &kParseJson},
     {"skill-md", &kwo_skill::render_skill_md, ".md"},
     {"commonmark", &kwo_markdown::render_commonmark, ".md"},
     {"kwo", &kwo_writer::render_kwo, ".kwo"},

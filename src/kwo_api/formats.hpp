@@ -7,6 +7,7 @@
 
 #include "error.hpp"
 #include "kwo_core/ast.hpp"
+#include "kwo_core/json_writer.hpp"
 
 namespace kwo_api {
 
@@ -14,12 +15,24 @@ using Renderer = std::string (*)(const kwo_core::Document&);
 // Writes the format straight from KWO source, taking each top-level block as the
 // parser completes it: the bytes of parsing and then `render`, or the parse error.
 using SourceCompiler = Result<std::string> (*)(std::string_view source);
+// The same text written into a target that grows (a Python str in the units of its
+// kind) as it is produced.
+using SourceStreamer = Result<kwo_core::StreamedJson> (*)(std::string_view source, kwo_core::JsonTarget& target);
+
+struct SourceStream {
+    SourceStreamer write;
+    // Room for the text of a source of this many bytes in most cases, in units: a
+    // target that starts with it seldom grows (pages never written are never touched).
+    std::size_t (*first_size)(std::size_t source_bytes);
+};
 
 struct Format {
     std::string_view name;
     Renderer render;
     std::string_view extension;  // ".html", ".md", ".lml", ".json", ".kwo"
-    SourceCompiler compile = nullptr;  // where the renderer needs no whole document
+    // Where the text can be written as the source is parsed (no whole document):
+    SourceCompiler compile = nullptr;      // into a string
+    const SourceStream* stream = nullptr;  // into a target
 };
 
 std::span<const Format> all_formats();

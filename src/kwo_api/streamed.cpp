@@ -9,26 +9,6 @@
 
 namespace kwo_api {
 
-namespace {
-
-class HtmlSink final : public kwo_parser::DocumentSink {
-public:
-    explicit HtmlSink(std::size_t source_size) : page(source_size) {}
-    void header(const kwo_core::StringMap& metadata) override { page.head(metadata); }
-    void block(const kwo_core::Block& block) override { page.block(block); }
-
-    kwo_html::HtmlPageWriter page;
-};
-
-}  // namespace
-
-Result<std::string> compile_html(std::string_view source) {
-    HtmlSink sink(source.size());
-    auto errors = kwo_parser::parse_to(source, sink);
-    if (!errors.empty()) return Result<std::string>::err(parse_error(errors));
-    return Result<std::string>::ok(std::move(sink.page).finish());
-}
-
 Result<kwo_core::StreamedJson> parse_json_to(std::string_view source, kwo_core::JsonTarget& target) {
     JsonBlockSink sink(target);
     auto errors = kwo_parser::parse_to(source, sink);
@@ -48,5 +28,13 @@ void* StringTarget::grow(std::size_t used, std::size_t more, std::size_t& capaci
     capacity = out_.size();
     return out_.data();
 }
+
+// Eight units per source byte hold the JSON of a whole tree (an import's or a parse's
+// is three to seven times the source).
+std::size_t json_first_size(std::size_t source_bytes) { return 8 * source_bytes + 4096; }
+
+const SourceStream kParseJson{&parse_json_to, &json_first_size};
+const SourceStream kCompileHtml{&compile_html_to, &kwo_html::HtmlPageWriter::page_reserve};
+const SourceStream kImportMarkdownJson{&import_markdown_json_to, &json_first_size};
 
 }  // namespace kwo_api

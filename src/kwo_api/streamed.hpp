@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "error.hpp"
+#include "formats.hpp"
 #include "kwo_core/json_writer.hpp"
 #include "kwo_parser/parse.hpp"
 
@@ -12,6 +13,9 @@ namespace kwo_api {
 
 // The "html" page for the source, or the parse error.
 Result<std::string> compile_html(std::string_view source);
+// The same page written into `target` block by block (the counts of what was written),
+// or the parse error (then what was written is void).
+Result<kwo_core::StreamedJson> compile_html_to(std::string_view source, kwo_core::JsonTarget& target);
 
 // The JSON IR of a document written as its producer hands the pieces over (the
 // parser, an importer): header(), each block(), then finish().
@@ -32,6 +36,14 @@ Result<kwo_core::StreamedJson> parse_json_to(std::string_view source, kwo_core::
 
 // import_markdown's JSON IR for the source written into `target` block by block.
 Result<kwo_core::StreamedJson> import_markdown_json_to(std::string_view source, kwo_core::JsonTarget& target);
+
+// The streams of parse, compile(..., "html") and import_markdown's JSON.
+extern const SourceStream kParseJson;
+extern const SourceStream kCompileHtml;
+extern const SourceStream kImportMarkdownJson;
+
+// Room for the JSON IR of a source of this many bytes in most cases, in units.
+std::size_t json_first_size(std::size_t source_bytes);
 
 // A target that is a std::string of UTF-8 (resized to the text by finish_string).
 class StringTarget final : public kwo_core::JsonTarget {

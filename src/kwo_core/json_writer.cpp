@@ -343,8 +343,6 @@ std::string write_document_json(const Document& doc) {
 
 // ---- streamed ---------------------------------------------------------------------
 
-namespace {
-
 template <class Unit>
 StreamedJson streamed_result(const GrowSink<Unit>& sink) {
     StreamedJson out;
@@ -368,7 +366,10 @@ StreamedJson streamed_result(const GrowSink<Unit>& sink) {
     return out;
 }
 
-}  // namespace
+template StreamedJson streamed_result(const GrowSink<char>&);
+template StreamedJson streamed_result(const GrowSink<std::uint8_t>&);
+template StreamedJson streamed_result(const GrowSink<std::uint16_t>&);
+template StreamedJson streamed_result(const GrowSink<std::uint32_t>&);
 
 struct JsonDocumentWriter::Impl {
     std::variant<IrWriter<GrowSink<char>>, IrWriter<GrowSink<std::uint8_t>>,

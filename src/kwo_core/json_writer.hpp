@@ -42,6 +42,10 @@ struct StreamedJson {
     bool well_formed = true;      // the UTF-8 decoded into characters was valid and fit the unit
     bool too_wide = false;        // a character did not fit the target's form: nothing usable was written
 };
+// What a sink wrote, once the text is complete (for any text streamed through a GrowSink).
+template <class Unit>
+StreamedJson streamed_result(const GrowSink<Unit>& sink);
+
 class JsonDocumentWriter {
 public:
     explicit JsonDocumentWriter(JsonTarget& target);

@@ -22,6 +22,10 @@ void InlineWriter::write(const Inlines& inlines) {
     // Leaves, most of the nodes, are written as they come, and so are containers that
     // hold leaves only (most of the rest); a cursor walks any deeper container.
     for (const Inline& node : inlines) {
+        if (const Text* text = std::get_if<Text>(&node)) {  // the most common, without a call
+            append_escaped_html(out_, text->text);
+            continue;
+        }
         const Inlines* children = child_inlines(node);
         if (!children) {
             open(node);

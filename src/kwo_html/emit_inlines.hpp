@@ -3,13 +3,14 @@
 #include <string>
 
 #include "../kwo_core/ast.hpp"
+#include "emit_out.hpp"
 
 namespace kwo_html {
 
 // Writes inline lists into one output, following the inline cursor.
 class InlineWriter {
 public:
-    explicit InlineWriter(std::string& out) : out_(out) {}
+    explicit InlineWriter(HtmlOut& out) : out_(out) {}
     void write(const kwo_core::Inlines& inlines);
 
 private:
@@ -18,7 +19,7 @@ private:
     // Writes the closing of a container.
     void close(const kwo_core::Inline& node);
 
-    std::string& out_;
+    HtmlOut& out_;
 };
 
 }  // namespace kwo_html

@@ -28,7 +28,7 @@ constexpr std::uint8_t kLevelLimit = 255;
 // it is entered, its closing text when it is left.
 class BlockWriter {
 public:
-    explicit BlockWriter(std::string& out, std::vector<TocEntry>* toc = nullptr)
+    explicit BlockWriter(HtmlOut& out, std::vector<TocEntry>* toc = nullptr)
         : out_(out), inlines_(out), toc_(toc) {}
 
     void write(BlockTree::Run blocks, std::uint8_t level);
@@ -71,7 +71,7 @@ private:
     void label(std::string_view type_name);
     bool themed() const { return toc_ != nullptr; }
 
-    std::string& out_;
+    HtmlOut& out_;
     InlineWriter inlines_;
     std::vector<TocEntry>* toc_;  // set on the themed page, which labels blocks and lists sections
     std::size_t sections_ = 0;
@@ -328,7 +328,7 @@ void BlockWriter::classed_div(std::string_view class_name, const Attrs& attrs) {
     out_ += '>';
 }
 
-void write_head(std::string& out, const StringMap& metadata) {
+void write_head(HtmlOut& out, const StringMap& metadata) {
     out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n  <meta charset=\"utf-8\">\n  <title>";
     if (auto title = metadata.find("title"); title != metadata.end())
         append_escaped_html(out, title->second);
@@ -355,23 +355,17 @@ std::size_t source_size_hint(const Document& doc) {
 }  // namespace
 
 std::string render_themed_body(const Document& doc, std::vector<TocEntry>& toc) {
-    std::string out;
-    out.reserve(4096);
+    StringOut out(4096);
     BlockWriter(out, &toc).write(BlockTree::run(doc.blocks), kTopLevel);
-    return out;
+    return std::move(out).take();
 }
 
 struct HtmlPageWriter::Blocks {
-    explicit Blocks(std::string& out) : writer(out) {}
+    explicit Blocks(HtmlOut& out) : writer(out) {}
     BlockWriter writer;
 };
 
-// The page takes the source and half again for tags and entities, so that it is
-// written without copying as it grows.
-HtmlPageWriter::HtmlPageWriter(std::size_t source_size) {
-    out_.reserve(4096 + source_size + source_size / 2);
-    blocks_ = std::make_unique<Blocks>(out_);
-}
+HtmlPageWriter::HtmlPageWriter(HtmlOut& out) : out_(out), blocks_(std::make_unique<Blocks>(out)) {}
 
 HtmlPageWriter::~HtmlPageWriter() = default;
 
@@ -385,16 +379,15 @@ void HtmlPageWriter::block(const Block& block) {
     blocks_->writer.write_one(block, kTopLevel);
 }
 
-std::string HtmlPageWriter::finish() && {
-    out_ += "</body>\n</html>\n";
-    return std::move(out_);
-}
+void HtmlPageWriter::end() { out_ += "</body>\n</html>\n"; }
 
 std::string render_html(const Document& doc) {
-    HtmlPageWriter page(source_size_hint(doc));
+    StringOut out(HtmlPageWriter::page_reserve(source_size_hint(doc)));
+    HtmlPageWriter page(out);
     page.head(doc.metadata);
     for (const Block& block : doc.blocks) page.block(block);
-    return std::move(page).finish();
+    page.end();
+    return std::move(out).take();
 }
 
 }  // namespace kwo_html

@@ -60,7 +60,18 @@ bool is_numpy_bool(PyObject* obj) {
     return name == "numpy.bool_" || name == "numpy.bool";
 }
 
-bool convert_str(const Param& p, PyObject* obj, std::string_view& out) {
+// The range of the str's characters its kind tells: a str is made in the narrowest
+// kind that holds its widest character.
+std::uint32_t max_char_of(PyObject* str) {
+    if (PyUnicode_IS_ASCII(str)) return 0x7F;
+    switch (PyUnicode_KIND(str)) {
+        case PyUnicode_1BYTE_KIND: return 0xFF;
+        case PyUnicode_2BYTE_KIND: return 0xFFFF;
+        default: return 0x10FFFF;
+    }
+}
+
+bool convert_str(const Param& p, PyObject* obj, std::string_view& out, std::uint32_t& max_char) {
     if (!PyUnicode_Check(obj)) {
         raise_conversion(p.name, obj, "PyString");
         return false;
@@ -69,6 +80,7 @@ bool convert_str(const Param& p, PyObject* obj, std::string_view& out) {
     const char* data = PyUnicode_AsUTF8AndSize(obj, &size);
     if (!data) return false;  // the interpreter's UnicodeEncodeError stands
     out = std::string_view(data, static_cast<std::size_t>(size));
+    max_char = max_char_of(obj);
     return true;
 }
 
@@ -110,7 +122,7 @@ bool convert_float(const Param& p, PyObject* obj, double& out) {
 
 bool convert(const Param& p, std::size_t index, PyObject* obj, Args& out) {
     switch (p.type) {
-        case ParamType::Str: return convert_str(p, obj, out.str[index]);
+        case ParamType::Str: return convert_str(p, obj, out.str[index], out.max_char[index]);
         case ParamType::Bool: return convert_bool(p, obj, out.flag[index]);
         case ParamType::Float: return convert_float(p, obj, out.number[index]);
     }
@@ -173,6 +185,7 @@ bool bind_arguments(const FunctionSignature& sig, PyObject* const* args, Py_ssiz
             out.flag[i] = p.default_bool;
             out.number[i] = p.default_float;
             out.str[i] = p.default_str ? std::string_view(p.default_str) : std::string_view();
+            out.max_char[i] = 0x7F;  // the defaults are ASCII
             continue;
         }
         if (!convert(p, i, slots[i], out)) return false;

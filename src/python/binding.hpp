@@ -6,6 +6,7 @@
 #include <Python.h>
 
 #include <array>
+#include <cstdint>
 #include <string_view>
 
 namespace vantrel_module {
@@ -26,6 +27,7 @@ inline constexpr std::size_t kMaxParams = 3;
 // Converted argument values, in parameter order.
 struct Args {
     std::array<std::string_view, kMaxParams> str{};
+    std::array<std::uint32_t, kMaxParams> max_char{};  // of each str: 0x7F, 0xFF, 0xFFFF or 0x10FFFF
     std::array<bool, kMaxParams> flag{};
     std::array<double, kMaxParams> number{};
 };

@@ -53,11 +53,9 @@ Py_UCS4 StrTarget::max_char() const {
 void* StrTarget::grow(std::size_t used, std::size_t more, std::size_t& capacity) {
     std::size_t now = str_ ? static_cast<std::size_t>(PyUnicode_GET_LENGTH(str_)) : 0;
     if (used + more <= now) return hand_out(used + more, capacity);
-    // Doubling; the first size follows the source: eight units per source byte holds the
-    // JSON of a whole tree (an import's or a parse's is three to seven times the source),
-    // so the str is seldom copied to grow. Pages never written are never touched, and
-    // the end is cut off at the finish.
-    std::size_t first = std::min(8 * hint_ + 4096, kFirstMost);
+    // Doubling from the first size the caller gave, so the str is seldom copied to grow.
+    // Pages never written are never touched, and the end is cut off at the finish.
+    std::size_t first = std::min(first_, kFirstMost);
     std::size_t want = std::max({used + more, now * 2, first});
     if (want > static_cast<std::size_t>(PY_SSIZE_T_MAX) / 4) throw std::bad_alloc();
     PyEval_RestoreThread(thread_);

@@ -14,9 +14,9 @@ namespace vantrel_module {
 class StrTarget final : public kwo_core::JsonTarget {
 public:
     // `thread`: the calling thread's state, whose lock is released while the text is
-    // written; `hint`: the source's size in bytes (the first size tried follows it).
-    StrTarget(kwo_core::TextForm form, PyThreadState* thread, std::size_t hint)
-        : JsonTarget(form), thread_(thread), hint_(hint) {}
+    // written; `first`: the size in units tried first (room for most texts of the call).
+    StrTarget(kwo_core::TextForm form, PyThreadState* thread, std::size_t first)
+        : JsonTarget(form), thread_(thread), first_(first) {}
     ~StrTarget() override;  // needs the interpreter lock
     StrTarget(const StrTarget&) = delete;
     StrTarget& operator=(const StrTarget&) = delete;
@@ -40,7 +40,7 @@ private:
 
     PyObject* str_ = nullptr;
     PyThreadState* thread_;
-    std::size_t hint_;
+    std::size_t first_;
     std::size_t given_ = 0;  // units handed out so far
 };
 

@@ -315,14 +315,25 @@ constexpr Param kVerify[] = {{"source", ParamType::Str, false, false, 0.0},
                              {"signature_b64", ParamType::Str, false, false, 0.0},
                              {"public_key_b64", ParamType::Str, false, false, 0.0}};
 
-// An operation whose JSON is written into the str as it is produced.
-using Streamer = kwo_api::Result<kwo_core::StreamedJson> (*)(std::string_view, kwo_core::JsonTarget&);
+// How a call's text is written into the str as it is produced, or null (the call's
+// impl makes its text).
+using Stream = const kwo_api::SourceStream*;
+using StreamFor = Stream (*)(const Args&);
+
+template <const kwo_api::SourceStream& S>
+Stream always(const Args&) { return &S; }
+
+// The formats that are written as the source is parsed.
+Stream compile_stream(const Args& a) {
+    const kwo_api::Format* format = kwo_api::find_format(a.str[1]);
+    return format ? format->stream : nullptr;
+}
 
 struct FunctionDef {
     FunctionSignature sig;
     const char* doc;  // text signature line, "--", an empty line, then the text
     Outcome (*impl)(const Args&);
-    Streamer streamed = nullptr;  // when set, used first; impl when its text cannot be a str as written
+    StreamFor streamed = nullptr;  // when it gives one, used first; impl when its text cannot be a str as written
 };
 
 template <std::size_t N>
@@ -332,14 +343,14 @@ constexpr FunctionSignature sig(const char* name, const Param (&params)[N]) {
 
 const FunctionDef kFunctions[] = {
     {sig("parse", kSource), "parse(source)\n--\n\nParse an KWO document and return JSON IR.",
-     do_parse, &kwo_api::parse_json_to},
+     do_parse, &always<kwo_api::kParseJson>},
     {sig("migrate_syntax", kSource),
      "migrate_syntax(source)\n--\n\nMigrate legacy KWO v1 syntax (`@end`) to v2 (`@/name`).\n"
      "Idempotent on v2 input.",
      do_migrate_syntax},
     {sig("import_markdown", kSource),
      "import_markdown(source)\n--\n\nImport a Markdown string into KWO JSON IR.",
-     do_import_markdown, &kwo_api::import_markdown_json_to},
+     do_import_markdown, &always<kwo_api::kImportMarkdownJson>},
     {sig("import_html", kImportHtml),
      "import_html(source, strip_chrome=False)\n--\n\nImport HTML into KWO JSON IR.",
      do_import_html},
@@ -353,7 +364,7 @@ const FunctionDef kFunctions[] = {
      "compile(source, format)\n--\n\nCompile an KWO document to a target format.\n"
      "Formats: \"html\", \"markdown\", \"lml\", \"lml-aggressive\", \"lml-compact\",\n"
      "         \"lml-conservative\", \"lml-moderate\", \"json\"",
-     do_compile},
+     do_compile, &compile_stream},
     {sig("render", kJsonFormat),
      "render(json_ir, format)\n--\n\nRender an KWO JSON IR string to a target output format.\n"
      "Use this when you have JSON IR from `import_html`/`import_markdown`/etc.",
@@ -425,7 +436,7 @@ const FunctionDef kFunctions[] = {
      do_document_symbols},
 };
 
-// The str a call's JSON goes into as it is written: first in the kind the widest
+// The str a call's text goes into as it is written: first in the kind the widest
 // character of the call's first argument needs; when a wider one comes (a decoded
 // reference: `&euro;` in ASCII Markdown), again in the kind that one needs (so at
 // most three times over).
@@ -433,12 +444,13 @@ struct CallStr {
     PyThreadState* thread;
     std::optional<StrTarget> target;
 
+    // `first`: the str's first size in units; `max_char`: the argument's range.
     template <class Write>
-    kwo_api::Result<kwo_core::StreamedJson> write(std::string_view source, Write write_to) {
-        kwo_core::TextForm form = kwo_core::text_form(source);
+    kwo_api::Result<kwo_core::StreamedJson> write(std::uint32_t max_char, std::size_t first, Write write_to) {
+        kwo_core::TextForm form = kwo_core::text_form_of(max_char);
         for (;;) {
             if (target) target->discard();
-            target.emplace(form, thread, source.size());
+            target.emplace(form, thread, first);
             auto written = write_to(*target);
             if (!written.is_ok() || !written.value().too_wide) return written;
             form = kwo_core::text_form_of(written.value().max_char);
@@ -446,12 +458,13 @@ struct CallStr {
     }
 };
 
-// The call's work, without the interpreter lock: a streamed operation writes its JSON
+// The call's work, without the interpreter lock: a streamed operation writes its text
 // into the str as the blocks come (no whole tree); the others' JSON goes from their
 // document into the str in one pass.
 Outcome run_call(const FunctionDef& F, const Args& a, CallStr& str) {
-    if (F.streamed) {
-        auto written = str.write(a.str[0], [&](StrTarget& target) { return F.streamed(a.str[0], target); });
+    if (Stream stream = F.streamed ? F.streamed(a) : nullptr) {
+        auto written = str.write(a.max_char[0], stream->first_size(a.str[0].size()),
+                                 [&](StrTarget& target) { return stream->write(a.str[0], target); });
         if (!written.is_ok()) return failure(Outcome::Kind::ValueError, std::move(written.error().message));
         Outcome done;
         done.kind = Outcome::Kind::Streamed;
@@ -460,7 +473,7 @@ Outcome run_call(const FunctionDef& F, const Args& a, CallStr& str) {
     }
     Outcome out = F.impl(a);
     if (out.kind != Outcome::Kind::Json) return out;
-    out.streamed = str.write(a.str[0], [&](StrTarget& target) {
+    out.streamed = str.write(a.max_char[0], kwo_api::json_first_size(a.str[0].size()), [&](StrTarget& target) {
         return kwo_api::Result<kwo_core::StreamedJson>::ok(kwo_core::write_document_json(out.json->document(), target));
     }).value();
     // The tree is taken apart here, without the lock, unless the text must be measured
@@ -469,7 +482,7 @@ Outcome run_call(const FunctionDef& F, const Args& a, CallStr& str) {
     return out;
 }
 
-// With the lock again: the str the JSON went into, or the text written another way
+// With the lock again: the str the text went into, or the text written another way
 // when it could not be that str as written.
 PyObject* finish_call(const FunctionDef& F, const Args& a, Outcome& out, CallStr& str) {
     if (out.kind != Outcome::Kind::Streamed && out.kind != Outcome::Kind::Json) return to_python(out);

@@ -489,6 +489,7 @@ void run_cursor_tests();    // test_cursor.cpp
 void run_depth_bound_tests();  // test_depth_bound.cpp
 void run_byte_scan_tests();    // test_byte_scan.cpp
 void run_inline_list_tests();  // test_inline_list.cpp
+void run_html_stream_tests();  // test_html_stream.cpp
 
 int main() {
     test_demo_layout();
@@ -518,6 +519,7 @@ int main() {
     run_depth_bound_tests();
     run_byte_scan_tests();
     run_inline_list_tests();
+    run_html_stream_tests();
     if (int failures = kwo_test::failure_count()) {
         std::fprintf(stderr, "%d failure(s)\n", failures);
         return 1;
