@@ -281,6 +281,15 @@ def test_nested_quotes_past_the_cap_are_flattened(depth, text):
     assert innermost(kind) == (MAX_NESTING, quote(para(text)))
 
 
+@pytest.mark.parametrize("end", ["\n", ""])
+@pytest.mark.parametrize("lead", range(34))
+def test_the_marker_cap_holds_wherever_its_line_starts(lead, end):
+    # the capped line starts at every offset of the 16-byte pieces lines are found in
+    before = "x" * lead + "\n\n" if lead else ""
+    *_, kind = kinds(before + "> " * 40 + "deep" + end)
+    assert innermost(kind) == (MAX_NESTING, quote(para("> > > > > > > > deep")))
+
+
 def test_nested_lists_past_the_cap_keep_their_items_as_paragraphs():
     [kind] = kinds("".join("  " * level + f"- L{level}\n" for level in range(20)))
     assert innermost(kind) == (MAX_NESTING, item(["L15"], *(para(f"L{n}") for n in range(16, 20))))

@@ -237,6 +237,9 @@ FOUND = [
     # each "---" is broken by an escape; the escape added a "-" and broke nothing.
     (doc(table([[], "---"], [])), None),
     (doc(table(["h"], [[[], "a-----b"], [[], "--"]])), None),
+    # A paragraph of ">" and a carriage return read back as an empty quote: the writer's
+    # quote test did not take the carriage return as a line end, as the parser does.
+    (doc(para(">\r")), "same"),
 ]
 
 

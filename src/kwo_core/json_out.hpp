@@ -20,12 +20,27 @@
 
 #include "json_scan.hpp"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kwo_core {
 
 // A line feed and enough spaces for the common depths, copied in one piece.
 inline constexpr std::size_t kIndentChunk = 256;
 inline constexpr std::array<char, 1 + kIndentChunk> kNewlineSpaces = [] {
     std::array<char, 1 + kIndentChunk> text{};
+    text[0] = '\n';
+    for (std::size_t i = 1; i < text.size(); ++i) text[i] = ' ';
+    return text;
+}();
+
+// The same in code units of each width, with room for whole pieces past the longest
+// indentation (a writer copies whole pieces and overwrites what lies past its text).
+inline constexpr std::size_t kUnitPiece = 16;
+template <class Unit>
+inline constexpr std::array<Unit, 1 + kIndentChunk + kUnitPiece> kNewlineUnits = [] {
+    std::array<Unit, 1 + kIndentChunk + kUnitPiece> text{};
     text[0] = '\n';
     for (std::size_t i = 1; i < text.size(); ++i) text[i] = ' ';
     return text;
@@ -135,6 +150,87 @@ inline void copy_bytes(char* to, const char* from, std::size_t n) {
     } else {
         std::memcpy(to, from, n);
     }
+}
+
+// Whether a byte of string content is written as it is: printable ASCII other than '"'
+// and '\\' (a byte above 0x7F starts a character to decode).
+inline bool clean_string_byte(unsigned char b) { return b >= 0x20 && b < 0x80 && b != '"' && b != '\\'; }
+
+// The bytes [p, p + n) for n up to 8 in the low end of a word, zeros above; whole
+// loads that may overlap, never a byte outside.
+inline std::uint64_t load_short(const unsigned char* p, std::size_t n) {
+    if (n >= 4) {
+        std::uint32_t a, b;
+        std::memcpy(&a, p, 4);
+        std::memcpy(&b, p + n - 4, 4);
+        return a | (std::uint64_t{b} << ((n - 4) * 8));
+    }
+    if (n == 0) return 0;
+    return p[0] | (std::uint64_t{p[n / 2]} << (n / 2 * 8)) | (std::uint64_t{p[n - 1]} << ((n - 1) * 8));
+}
+
+// Sixteen bytes of string content, as loaded for widen_clean16.
+#if defined(__SSE2__)
+using Piece = __m128i;
+inline Piece load_piece(const unsigned char* s) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s)); }
+// The last `n` (< 16) bytes of a text, zeros past them, built in registers (a piece
+// copied through memory in smaller stores would stall the load that reads it whole).
+inline Piece load_last_piece(const unsigned char* s, std::size_t n) {
+    std::uint64_t lo, hi = 0;
+    if (n >= 8) {
+        std::memcpy(&lo, s, 8);
+        hi = load_short(s + 8, n - 8);
+    } else {
+        lo = load_short(s, n);
+    }
+    return _mm_set_epi64x(static_cast<long long>(hi), static_cast<long long>(lo));
+}
+#else
+struct Piece { unsigned char b[16]; };
+inline Piece load_piece(const unsigned char* s) { Piece v; std::memcpy(v.b, s, 16); return v; }
+inline Piece load_last_piece(const unsigned char* s, std::size_t n) {
+    Piece v{};
+    std::memcpy(v.b, s, n);
+    return v;
+}
+#endif
+
+// Widens the 16 bytes of `v` into 16 units at `at` (the caller has room for them) and
+// returns the mask of the bytes that are not clean (bit k for byte k), 0 when all are;
+// the units from the first such byte on are to be overwritten. A zero byte stops.
+template <class Unit>
+inline unsigned widen_clean16(Piece v, Unit* at) {
+#if defined(__SSE2__)
+    // Signed: bytes above 0x7F are negative, so "below 0x20" takes them too.
+    __m128i stops = _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)),
+                                 _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
+                                              _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))));
+    auto* out = reinterpret_cast<__m128i*>(at);
+    if constexpr (sizeof(Unit) == 1) {
+        _mm_storeu_si128(out, v);
+    } else {
+        __m128i zero = _mm_setzero_si128();
+        __m128i lo = _mm_unpacklo_epi8(v, zero);
+        __m128i hi = _mm_unpackhi_epi8(v, zero);
+        if constexpr (sizeof(Unit) == 2) {
+            _mm_storeu_si128(out, lo);
+            _mm_storeu_si128(out + 1, hi);
+        } else {
+            _mm_storeu_si128(out, _mm_unpacklo_epi16(lo, zero));
+            _mm_storeu_si128(out + 1, _mm_unpackhi_epi16(lo, zero));
+            _mm_storeu_si128(out + 2, _mm_unpacklo_epi16(hi, zero));
+            _mm_storeu_si128(out + 3, _mm_unpackhi_epi16(hi, zero));
+        }
+    }
+    return static_cast<unsigned>(_mm_movemask_epi8(stops));
+#else
+    unsigned stops = 0;
+    for (unsigned k = 0; k < 16; ++k) {
+        at[k] = static_cast<Unit>(v.b[k]);
+        stops |= static_cast<unsigned>(!clean_string_byte(v.b[k])) << k;
+    }
+    return stops;
+#endif
 }
 
 }  // namespace json_detail
@@ -271,21 +367,102 @@ struct GrowSink {
             while (json_detail::widen_ascii(s, e, at) < e) put_wide(s, e);
         }
     }
+    // Text of the layout whose length is known when compiled: no loop, one room check.
+    template <std::size_t N>
+    void put_fixed(const char* p) {
+        reserve(N);
+        for (std::size_t k = 0; k < N; ++k) at[k] = static_cast<unsigned char>(p[k]);
+        at += N;
+    }
+    // A member name written in the program, between quotes, and the colon after it.
+    template <std::size_t N>
+    void put_key(const char (&name)[N]) {
+        reserve(N + 3);
+        at[0] = '"';
+        for (std::size_t k = 0; k + 1 < N; ++k) at[1 + k] = static_cast<unsigned char>(name[k]);
+        at[N] = '"';
+        at[N + 1] = ':';
+        at[N + 2] = ' ';
+        at += N + 3;
+    }
+    // A name of the program (ASCII letters, digits, '_', '-') between quotes, without
+    // the escape scan.
+    void put_name(std::string_view name) {
+        std::size_t n = name.size();
+        reserve(n + 2 + kUnitPiece);
+        *at++ = '"';
+        auto* s = reinterpret_cast<const unsigned char*>(name.data());
+        if constexpr (std::is_same_v<Unit, char>) {
+            json_detail::copy_bytes(at, name.data(), n);
+        } else {
+            for (std::size_t i = 0; i < n; i += kUnitPiece) {
+                json_detail::widen_clean16(i + kUnitPiece <= n ? json_detail::load_piece(s + i)
+                                                               : json_detail::load_last_piece(s + i, n - i),
+                                           at + i);
+            }
+        }
+        at += n;
+        *at++ = '"';
+    }
+    // A line feed and `spaces` spaces (at most kIndentChunk), copied in whole pieces:
+    // the units past the indentation are overwritten next.
     void newline(std::size_t spaces) {
         std::size_t n = 1 + spaces;
-        reserve(n + 32);
         if constexpr (std::is_same_v<Unit, char>) {
-            // Whole 32-byte pieces: the bytes past the indentation are overwritten next.
+            reserve(n + 32);
             std::memcpy(at, kNewlineSpaces.data(), 32);
             for (std::size_t k = 32; k < n; k += 32) std::memcpy(at + k, kNewlineSpaces.data() + 1, 32);
         } else {
-            at[0] = '\n';
-            for (std::size_t k = 1; k < n; ++k) at[k] = ' ';
+            reserve(n + kUnitPiece);
+            const Unit* from = kNewlineUnits<Unit>.data();
+            std::memcpy(at, from, sizeof(Unit) * kUnitPiece);
+            for (std::size_t k = kUnitPiece; k < n; k += kUnitPiece)
+                std::memcpy(at + k, from + 1, sizeof(Unit) * kUnitPiece);
         }
         at += n;
     }
+    // A JSON string in one pass: quotes, escapes, and its UTF-8 decoded into characters;
+    // clean runs are widened 16 bytes at a time. Room is kept for what is left of the
+    // text, the closing quote and one whole piece (a character never takes more units
+    // than its bytes; an escape makes room for itself).
+    void put_string(std::string_view text)
+        requires(!std::is_same_v<Unit, char>)
+    {
+        auto* s = reinterpret_cast<const unsigned char*>(text.data());
+        const unsigned char* e = s + text.size();
+        constexpr std::size_t kSlack = 1 + kUnitPiece;
+        reserve(text.size() + 1 + kSlack);
+        *at++ = '"';
+        for (;;) {
+            auto left = static_cast<std::size_t>(e - s);
+            unsigned stops;
+            if (left >= kUnitPiece) {
+                stops = json_detail::widen_clean16(json_detail::load_piece(s), at);
+            } else {
+                // The zeros past the end stop the piece there.
+                stops = json_detail::widen_clean16(json_detail::load_last_piece(s, left), at);
+            }
+            if (stops == 0) {
+                s += kUnitPiece;
+                at += kUnitPiece;
+                continue;
+            }
+            auto k = static_cast<std::size_t>(std::countr_zero(stops));
+            s += k;
+            at += k;
+            if (s == e) break;
+            if (*s >= 0x80) {
+                put_wide(s, e);
+            } else {
+                reserve(static_cast<std::size_t>(e - s) + 6 + kSlack);
+                put_escape_unit(*s++);
+            }
+        }
+        *at++ = '"';
+    }
 
 private:
+    void put_escape_unit(unsigned char b);
     // A run handed over as holding a byte above 0x7F may be ASCII after all (the
     // byte was beside it): only a real one is too wide. The widest lead byte met
     // tells the form needed (kept in `wide`).
@@ -359,9 +536,31 @@ void put_escape(Sink& sink, unsigned char b) {
 
 }  // namespace json_detail
 
+// An escape into room the caller made (six units at most).
+template <class Unit>
+void GrowSink<Unit>::put_escape_unit(unsigned char b) {
+    char e = json_detail::kEscape[b];
+    at[0] = '\\';
+    if (e != 'u') {
+        at[1] = static_cast<unsigned char>(e);
+        at += 2;
+        return;
+    }
+    at[1] = 'u';
+    at[2] = '0';
+    at[3] = '0';
+    at[4] = static_cast<unsigned char>(json_detail::kHex[b >> 4]);
+    at[5] = static_cast<unsigned char>(json_detail::kHex[b & 15]);
+    at += 6;
+}
+
 // `text` between quotes, escaped; clean runs are copied whole.
 template <class Sink>
 void put_json_string(Sink& sink, std::string_view text) {
+    if constexpr (requires { sink.put_string(text); }) {
+        sink.put_string(text);
+        return;
+    }
     std::uint64_t high = 0;
     sink.put('"');
     const char* p = text.data();
@@ -419,7 +618,7 @@ public:
         before_value();
         put_json_string(sink_, name);
         if (compact_) sink_.put(':');
-        else sink_.put(": ", 2);
+        else put_literal(": ");
         after_key_ = true;
     }
     // A name written in the program (ASCII letters, digits, '_', '-', '$'): copied
@@ -431,8 +630,19 @@ public:
         before_value();
         put_json_string(sink_, text);
     }
+    // A value that is a name of the program (the kind of a node: ASCII letters, digits,
+    // '_', '-'), which needs no escape.
+    void name(std::string_view text) {
+        before_value();
+        if constexpr (requires { sink_.put_name(text); }) sink_.put_name(text);
+        else put_json_string(sink_, text);
+    }
     void number(std::uint64_t value) {
         before_value();
+        if (value < 10) {  // one digit (every span of an import is 0 to 0)
+            sink_.put(static_cast<char>('0' + value));
+            return;
+        }
         char buf[24];
         auto res = std::to_chars(buf, buf + sizeof buf, value);
         sink_.put(buf, static_cast<std::size_t>(res.ptr - buf));
@@ -445,23 +655,32 @@ public:
     }
     void boolean(bool value) {
         before_value();
-        if (value) sink_.put("true", 4);
-        else sink_.put("false", 5);
+        if (value) put_literal("true");
+        else put_literal("false");
     }
     void null() {
         before_value();
-        sink_.put("null", 4);
+        put_literal("null");
     }
 
     Sink& sink() { return sink_; }
 
 private:
     template <std::size_t N>
-    void plain_key(const char (&name)[N]) {
+    void put_literal(const char (&text)[N]) {
+        if constexpr (requires { sink_.template put_fixed<N - 1>(text); }) sink_.template put_fixed<N - 1>(text);
+        else sink_.put(text, N - 1);
+    }
+    template <std::size_t N>
+    [[gnu::always_inline]] void plain_key(const char (&name)[N]) {
         before_value();
-        sink_.put('"');
-        sink_.put(name, N - 1);
-        sink_.put("\": ", 3);
+        if constexpr (requires { sink_.put_key(name); }) {
+            sink_.put_key(name);
+        } else {
+            sink_.put('"');
+            sink_.put(name, N - 1);
+            sink_.put("\": ", 3);
+        }
         after_key_ = true;
     }
     void before_value() {
@@ -477,9 +696,12 @@ private:
     void newline_indent() {
         if (compact_) return;
         std::size_t spaces = level_ * 2;
-        std::size_t first = std::min(spaces, kIndentChunk);
-        sink_.newline(first);
-        for (spaces -= first; spaces > 0;) {
+        if (spaces <= kIndentChunk) [[likely]] sink_.newline(spaces);
+        else deep_newline_indent(spaces);
+    }
+    [[gnu::noinline]] void deep_newline_indent(std::size_t spaces) {
+        sink_.newline(kIndentChunk);
+        for (spaces -= kIndentChunk; spaces > 0;) {
             std::size_t n = std::min(spaces, kIndentChunk);
             sink_.put(kNewlineSpaces.data() + 1, n);
             spaces -= n;

@@ -2,6 +2,7 @@
 
 #include "cursor.hpp"
 #include "json_out.hpp"
+#include "type_table.hpp"
 
 #include <limits>
 #include <type_traits>
@@ -10,6 +11,21 @@
 namespace kwo_core {
 
 namespace {
+
+// The kinds of nodes are written as names, without the escape scan: none needs one.
+template <class Names>
+constexpr bool plain_names(const Names& names) {
+    for (std::string_view name : names) {
+        for (char c : name) {
+            bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                         c == '_' || c == '-';
+            if (!plain) return false;
+        }
+    }
+    return true;
+}
+static_assert(plain_names(kBlockKindNames) && plain_names(kInlineNames) && plain_names(kCalloutTypeNames) &&
+              plain_names(kSemanticBlockTypeNames) && plain_names(kSkillBlockTypeNames));
 
 // The writer follows the cursors: a leaf is written whole when it is entered; a
 // container is opened up to its list of children when entered (the children are always
@@ -57,6 +73,19 @@ public:
                 close_block(*node.block);
             }
         }
+    }
+
+    // One block of the document's list: a leaf (most blocks) is written without a cursor.
+    void top_block(const Block& block) {
+        BlockTree::Run children;
+        if (BlockTree::children(BlockTree::Node{&block, nullptr}, children)) {
+            blocks(BlockTree::Run{&block, nullptr, 1});
+            return;
+        }
+        json_.begin_object();
+        json_.key("kind");
+        write_kind(block.kind);
+        close_block(block);
     }
 
 private:
@@ -121,9 +150,19 @@ private:
         json_.end_object();
     }
 
+    // Leaves (most inlines) are written in a plain loop; a container takes a cursor
+    // for its subtree.
     void inlines(const Inlines& list) {
         json_.begin_array();
-        for (InlineCursor cursor(list); cursor.next();) {
+        for (const Inline& node : list) {
+            if (child_inlines(node)) nested_inline(node);
+            else write_inline(node);
+        }
+        json_.end_array();
+    }
+
+    void nested_inline(const Inline& top) {
+        for (InlineCursor cursor(InlineTree::Run{&top, 1}); cursor.next();) {
             const Inline& node = *cursor.node();
             if (cursor.entering()) {
                 write_inline(node);
@@ -136,7 +175,6 @@ private:
                 json_.end_object();
             }
         }
-        json_.end_array();
     }
 
     template <std::size_t N>
@@ -166,7 +204,7 @@ private:
     void write_kind(const BlockKind& kind) {
         json_.begin_object();
         json_.key("type");
-        json_.string(block_kind_name(kind));
+        json_.name(block_kind_name(kind));
         std::visit([&](const auto& k) { write_kind_fields(k); }, static_cast<const BlockKindVariant&>(kind));
     }
 
@@ -183,7 +221,7 @@ private:
     }
     void write_kind_fields(const SemanticBlock& s) {
         json_.key("block_type");
-        json_.string(semantic_block_type_name(s.block_type));
+        json_.name(semantic_block_type_name(s.block_type));
         write_attrs(s.attrs);
         optional_inlines("title", s.title);
         json_.key("content");
@@ -192,7 +230,7 @@ private:
     }
     void write_kind_fields(const Callout& c) {
         json_.key("callout_type");
-        json_.string(callout_type_name(c.callout_type));
+        json_.name(callout_type_name(c.callout_type));
         write_attrs(c.attrs);
         json_.key("content");
         inlines(c.content);
@@ -229,7 +267,7 @@ private:
     }
     void write_kind_fields(const SkillBlock& s) {
         json_.key("skill_type");
-        json_.string(skill_block_type_name(s.skill_type));
+        json_.name(skill_block_type_name(s.skill_type));
         write_attrs(s.attrs);
         optional_inlines("title", s.title);
         json_.key("content");
@@ -242,7 +280,7 @@ private:
     void write_inline(const Inline& node) {
         json_.begin_object();
         json_.key("type");
-        json_.string(inline_name(node));
+        json_.name(inline_name(node));
         std::visit([&](const auto& n) { write_inline_fields(n); }, static_cast<const InlineVariant&>(node));
     }
 
@@ -362,7 +400,7 @@ bool JsonDocumentWriter::too_wide() const {
 
 void JsonDocumentWriter::block(const Block& block) {
     std::visit([&](auto& w) {
-        if (!w.sink().too_wide) w.blocks(BlockTree::Run{&block, nullptr, 1});
+        if (!w.sink().too_wide) w.top_block(block);
     }, impl_->writer);
 }
 

@@ -1,6 +1,9 @@
 #include "import_nesting.hpp"
 
+#include <bit>
 #include <cstddef>
+
+#include "../kwo_core/byte_scan.hpp"
 
 namespace kwo_markdown::importer {
 
@@ -84,10 +87,11 @@ bool is_marker_run_char(char c) {
            c == '*' || c == '.' || c == ')';
 }
 
-bool may_reach_cap(std::string_view line) {
-    if (line.size() < kShortestCappedRun) return false;
+// Read from the line's start without its end: a line feed is no marker character.
+bool may_reach_cap(std::string_view source, std::size_t line_start) {
+    if (source.size() - line_start < kShortestCappedRun) return false;
     for (std::size_t i = 0; i < kShortestCappedRun; ++i)
-        if (!is_marker_run_char(line[i])) return false;
+        if (!is_marker_run_char(source[line_start + i])) return false;
     return true;
 }
 
@@ -96,21 +100,31 @@ bool may_reach_cap(std::string_view line) {
 std::string_view cap_container_markers(std::string_view source, std::string& capped) {
     bool escaped = false;
     std::size_t copied = 0;  // source bytes already in `capped`
-    std::size_t line_start = 0;
-    while (line_start < source.size()) {
-        std::size_t line_end = source.find('\n', line_start);
-        if (line_end == std::string_view::npos) line_end = source.size();
-        std::string_view line = source.substr(line_start, line_end - line_start);
-        std::size_t at = may_reach_cap(line) ? excess_marker(line) : std::string_view::npos;
-        if (at != std::string_view::npos) {
-            if (capped.empty()) capped.reserve(source.size() + 64);
-            capped.append(source, copied, line_start + at - copied);
-            capped += '\\';
-            escaped = true;
-            copied = line_start + at;
-        }
-        line_start = line_end + 1;
+    // A line opening with a marker character: its first bytes, then (seldom) its end.
+    auto check_line = [&](std::size_t line_start) {
+        if (!may_reach_cap(source, line_start)) return;
+        std::size_t line_end = kwo_core::find_any_byte<'\n'>(source, line_start, source.size());
+        std::size_t at = excess_marker(source.substr(line_start, line_end - line_start));
+        if (at == std::string_view::npos) return;
+        if (capped.empty()) capped.reserve(source.size() + 64);
+        capped.append(source, copied, line_start + at - copied);
+        capped += '\\';
+        escaped = true;
+        copied = line_start + at;
+    };
+    // The first byte is tested here, the rest of a line only when it is a marker character.
+    auto first_byte = [&](std::size_t line_start) {
+        if (line_start < source.size() && is_marker_run_char(source[line_start])) check_line(line_start);
+    };
+    first_byte(0);
+    // The line feeds found sixteen bytes at a time; each starts a line.
+    std::size_t i = 0;
+    for (; i + 16 <= source.size(); i += 16) {
+        for (unsigned feeds = kwo_core::detail::hits16<'\n'>(source.data() + i); feeds != 0; feeds &= feeds - 1)
+            first_byte(i + static_cast<std::size_t>(std::countr_zero(feeds)) + 1);
     }
+    for (; i < source.size(); ++i)
+        if (source[i] == '\n') first_byte(i + 1);
     if (!escaped) return source;
     capped.append(source, copied, std::string_view::npos);
     return capped;

@@ -131,12 +131,10 @@ std::string one_line(const Inlines& inlines) {
     return keep_leading_space(std::move(text));
 }
 
-bool is_quote_line(std::string_view line) { return line == ">" || begins_with(line, "> "); }
-
 // The first line of a paragraph must not open another block; `line` is not empty.
 // A line such as «>x» opens a paragraph of its own.
 bool opens_other_block(std::string_view line) {
-    return is_blank(line) || is_quote_line(line) || line[0] == '@' || kwo_parser::is_bullet_item_line(line) ||
+    return is_blank(line) || kwo_parser::is_quote_line(line) || line[0] == '@' || kwo_parser::is_bullet_item_line(line) ||
            kwo_parser::opens_fence(line) || kwo_parser::is_thematic_break_line(line) ||
            kwo_parser::is_ordered_list_line(line) || kwo_parser::is_metadata_line(line);
 }

@@ -1,6 +1,7 @@
 // Unit tests of the document tree and its JSON IR writer, for what Python cannot
 // reach directly: exact layouts of hand-built trees, number forms, error-list text,
 // and trees nested far deeper than any parser produces.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -412,6 +413,53 @@ void test_streamed_document() {
           "the form of a source follows its largest lead byte");
 }
 
+// A string written into wide units on its own (the one-pass writer, 16 bytes a piece),
+// on a target that grows by exactly what is asked: every piece boundary and growth.
+template <class Unit>
+std::vector<std::uint32_t> wide_string(const std::string& text, TextForm form, unsigned& bad) {
+    TightTarget<Unit> target(form);
+    GrowSink<Unit> sink(target);
+    put_json_string(sink, text);
+    bad = sink.bad;
+    return std::vector<std::uint32_t>(sink.base, sink.at);
+}
+
+// An escape, a character of each length, or a quote at every offset of clean runs
+// around the 16-byte pieces, in each unit it fits; a character cut short, at the end
+// or before an escape, is told.
+void test_wide_string_at_every_offset() {
+    const char* specials[] = {"\x01", "\n", "\"", "\\", "\x1f", "\xc3\xa9", "\xe2\x82\xac",
+                              "\xf0\x9f\x98\x80", "\x7f", "\xc2\x80\t"};
+    for (const char* special : specials) {
+        std::uint32_t widest = 0;
+        for (std::uint32_t c : code_points(special)) widest = std::max(widest, c);
+        for (std::size_t length = 0; length <= 40; ++length) {
+            for (std::size_t at = 0; at <= length; ++at) {
+                std::string text = std::string(at, 'a') + special + std::string(length - at, 'z');
+                std::string utf8;
+                append_json_string(utf8, text);
+                std::vector<std::uint32_t> want = code_points(utf8);
+                unsigned bad = 0;
+                check(wide_string<std::uint32_t>(text, TextForm::Ucs4, bad) == want && !bad, "UCS-4 string");
+                if (widest <= 0xFFFF)
+                    check(wide_string<std::uint16_t>(text, TextForm::Ucs2, bad) == want && !bad, "UCS-2 string");
+                if (widest <= 0xFF)
+                    check(wide_string<std::uint8_t>(text, TextForm::Latin1, bad) == want && !bad, "Latin-1 string");
+            }
+        }
+    }
+    std::string escapes(100, '\x01');
+    std::string utf8;
+    append_json_string(utf8, escapes);
+    unsigned bad = 0;
+    check(wide_string<std::uint16_t>(escapes, TextForm::Ucs2, bad) == code_points(utf8), "a run of escapes");
+    for (const char* cut : {"\xe2\x82", "x\xf0\x9f\x98", "\xe2\x82\"", "0123456789abcdef\xc3"}) {
+        bad = 0;
+        wide_string<std::uint32_t>(cut, TextForm::Ucs4, bad);
+        check(bad != 0, "a character cut short is told");
+    }
+}
+
 void test_trim_and_lower() {
     check(trim("\xe2\x80\x83 x \xc2\xa0\r") == "x", "unicode trim");
     // One end printable ASCII, the other white space of either kind.
@@ -457,6 +505,7 @@ int main() {
     test_measured_write();
     test_measured_characters();
     test_streamed_document();
+    test_wide_string_at_every_offset();
     test_trim_and_lower();
     run_markdown_tests();
     run_analysis_tests();
