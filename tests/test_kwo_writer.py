@@ -240,6 +240,20 @@ FOUND = [
     # A paragraph of ">" and a carriage return read back as an empty quote: the writer's
     # quote test did not take the carriage return as a line end, as the parser does.
     (doc(para(">\r")), "same"),
+    # Deeper list levels read back in the text of the first item, where a leaf goes on
+    # past its own item: the next item, a fence holding a line "@" and the outer item's
+    # last paragraph were cut off at that line.
+    (doc(lst(item([], lst(item([], skill("Step")), item([], codeblock("@"))), para("1")))), None),
+    (doc(lst(item([], lst(item([], skill("Example", title="T"))), codeblock("a\n@", lang="a b"), para("1")))),
+     None),
+    (doc(lst(item([], lst(item([], lst(item([], skill("Step")))), item([], codeblock("@"), para("1")))))), None),
+    # ... and a backslash ending its text was taken as an escape by the next item line.
+    (doc(lst(item([], lst(item([], skill("Step", ["a\\"])), item([]))))), None),
+    (doc(lst(item([], lst(item([], skill("Step", ["a\\"]))), para("1")))), None),
+    # A paragraph opening with "@" ended a leaf only where it is written so: in list
+    # item children one is escaped unless nothing but such lines follow it.
+    (doc(lst(item([], skill("Step"), para(ref("x")), codeblock("@"), para("1")))), None),
+    (doc(lst(item([], skill("Step"), para(" @x"), codeblock("@"), para("1")))), None),
 ]
 
 

@@ -205,9 +205,11 @@ bool opens_with_directive(const Block& b) {
            !std::holds_alternative<ThematicBreak>(b.kind);
 }
 
-// A leaf ends at a line that begins with "@" after its indentation.
-bool ends_leaf(const Block& b) {
-    if (const auto* p = std::get_if<Paragraph>(&b.kind)) return begins_with(trim_start(write_inlines(p->content)), "@");
+// A leaf ends at a line that begins with "@" after its indentation. `raw_at`: a
+// paragraph may begin with "@" as written (in compact text one is escaped otherwise).
+bool ends_leaf(const Block& b, bool raw_at) {
+    if (const auto* p = std::get_if<Paragraph>(&b.kind))
+        return raw_at && begins_with(trim_start(write_inlines(p->content)), "@");
     return opens_with_directive(b);
 }
 
@@ -369,7 +371,7 @@ private:
         std::vector<char> raw_at = layout == Layout::Compact ? directive_lines(list) : std::vector<char>();
         for (std::size_t i = 0; i < list.size(); ++i) {
             const Block& b = list[i];
-            if (in_leaf_ && !ends_leaf(b)) {
+            if (in_leaf_ && !ends_leaf(b, layout == Layout::Loose || raw_at[i])) {
                 as_skill_text(b, false, depth);
                 continue;
             }
@@ -383,9 +385,10 @@ private:
             raw_at_ = layout == Layout::Loose || raw_at[i];
             block(b, layout, depth);
             // A section may end with its children written after it, and a numbered list
-            // with the blocks of its items, a leaf among them.
-            const auto* numbered = std::get_if<List>(&b.kind);
-            if (!std::holds_alternative<Section>(b.kind) && !(numbered && numbered->ordered)) {
+            // with the blocks of its items, a leaf among them; in list item children a
+            // bulleted list ends with the blocks of its items too, which read back in
+            // the text of the first item.
+            if (!std::holds_alternative<Section>(b.kind) && !std::holds_alternative<List>(b.kind)) {
                 const auto* skill = std::get_if<SkillBlock>(&b.kind);
                 in_leaf_ = skill && !is_container(skill->skill_type);
             }
@@ -457,19 +460,21 @@ private:
     }
 
     // Writes `children` under a new prefix (or under none past the depth cap).
+    // A body or a leaf ends with the nested text, except in list item children under
+    // list item children: deeper list levels read back in the text of the first, where
+    // a leaf goes on taking the lines after it up to one that begins with "@".
     void nested(std::string_view prefix, const Blocks& children, Layout layout, int depth) {
         std::size_t kept = prefix_.size();
         Host outer = host_;
-        in_leaf_ = false;
+        bool flat = outer == Host::ItemChildren && prefix == "  ";
+        in_leaf_ = in_leaf_ && flat;
         if (depth < kMaxBlockDepth) prefix_.append(prefix);
         host_ = prefix == "  " ? Host::ItemChildren : prefix.empty() ? Host::SectionBody : Host::Plain;
         blocks(children, layout, depth + 1);
         prefix_.resize(kept);
         host_ = outer;
-        in_leaf_ = false;  // the nested text ends with the block that holds it
-        // A body ends with the nested text, except in list item children under list item
-        // children: deeper list levels read back in the text of the first.
-        body_open_ = body_open_ && host_ == Host::ItemChildren && prefix == "  ";
+        in_leaf_ = in_leaf_ && flat;
+        body_open_ = body_open_ && flat;
     }
 
     void paragraph(const Paragraph& p) {
@@ -726,7 +731,9 @@ private:
             std::string marker = l.ordered ? std::to_string(i + 1) + ". " : "- ";
             if (!l.ordered && text.empty() && children->empty()) marker = "-";
             end_body_first_ = body_open_;  // numbered children end in a body
-            line(marker + text);
+            // After a leaf in the items' children the item line is text of that leaf.
+            if (in_leaf_) text_line(marker + text, true);
+            else line(marker + text);
             if (children->empty()) continue;
             if (!l.ordered) {
                 nested("  ", *children, Layout::Compact, depth);
