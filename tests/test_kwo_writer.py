@@ -250,6 +250,11 @@ FOUND = [
     # ... and a backslash ending its text was taken as an escape by the next item line.
     (doc(lst(item([], lst(item([], skill("Step", ["a\\"])), item([]))))), None),
     (doc(lst(item([], lst(item([], skill("Step", ["a\\"]))), para("1")))), None),
+    (doc(lst(item([], skill("Step", ["a\\"])), item([]), ordered=True)), None),
+    # In compact text the next paragraph joins the one before it, whose ending backslash
+    # then escaped the line feed between them.
+    (doc(lst(item([], para("a\\"), para("1")))), None),
+    (doc(lst(item([], lst(item([], para("a\\"))), para("1")))), None),
     # A paragraph opening with "@" ended a leaf only where it is written so: in list
     # item children one is escaped unless nothing but such lines follow it.
     (doc(lst(item([], skill("Step"), para(ref("x")), codeblock("@"), para("1")))), None),

@@ -347,7 +347,8 @@ private:
     // One line: the prefix of the enclosing quotes and items, then `text`. An empty
     // line keeps only the visible part of the prefix (">" for a quote).
     void line(std::string_view text) {
-        open_backslash_ = std::string::npos;
+        // Skill text drops empty lines: one between two lines of it keeps the backslash open.
+        if (!text.empty()) open_backslash_ = std::string::npos;
         if (end_body_first_) {
             end_body_first_ = false;
             line(kEndOfBody);
@@ -488,7 +489,11 @@ private:
         if (breaks_mark && !keeps_text(join(lines, "\n"), *content)) {
             lines = paragraph_lines(write_literal(*content), breaks_mark);
         }
+        // In compact text the next paragraph joins this one: a backslash ending it would
+        // escape the line feed between them, and is doubled then.
+        if (host_ != Host::Plain && !lines.empty()) close_open_backslash();
         for (const std::string& text : lines) line(text);
+        if (host_ != Host::Plain && !lines.empty()) open_backslash_at_end(lines.back());
         // Read as an unknown directive, it takes the lines after it up to one beginning
         // with "@" as its body, and deeper list levels read back in the text of the first
         // item: what follows must end that body.
@@ -775,10 +780,20 @@ private:
     // it; once another line of the same text follows, it would escape the line feed: it
     // is doubled then.
     void text_line(std::string_view piece, bool last) {
-        if (open_backslash_ != std::string::npos) out_.insert(open_backslash_, 1, '\\');
+        close_open_backslash();
         line(piece);
-        std::size_t run = piece.size() - std::min(piece.size(), piece.find_last_not_of('\\') + 1);
-        if (last && run % 2 == 1) open_backslash_ = out_.size() - 1;
+        if (last) open_backslash_at_end(piece);
+    }
+
+    void close_open_backslash() {
+        if (open_backslash_ != std::string::npos) out_.insert(open_backslash_, 1, '\\');
+    }
+
+    // Marks the backslash ending the line just written, when it would escape the line
+    // feed after it (an odd run).
+    void open_backslash_at_end(std::string_view written) {
+        std::size_t run = written.size() - std::min(written.size(), written.find_last_not_of('\\') + 1);
+        if (run % 2 == 1) open_backslash_ = out_.size() - 1;
     }
 
     // Text lines of a skill block are trimmed and empty ones dropped; a line that would
