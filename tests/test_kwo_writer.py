@@ -255,6 +255,12 @@ FOUND = [
     # then escaped the line feed between them.
     (doc(lst(item([], para("a\\"), para("1")))), None),
     (doc(lst(item([], lst(item([], para("a\\"))), para("1")))), None),
+    # A paragraph opening with "@", last in a deeper item's children, stood as written
+    # though the text of the first item goes on after it: read back, it was escaped and
+    # joined the paragraph before it, so formatting took two rounds to settle.
+    (doc(lst(item([], lst(item([], para("1"), para("@")), item([]))))), None),
+    # A list without items wrote nothing, and the quotes around it read back as one.
+    (doc(section([], quote(media("Figure", "s")), lst(), quote(para("1")))), None),
     # A paragraph opening with "@" ended a leaf only where it is written so: in list
     # item children one is escaped unless nothing but such lines follow it.
     (doc(lst(item([], skill("Step"), para(ref("x")), codeblock("@"), para("1")))), None),

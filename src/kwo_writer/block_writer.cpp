@@ -266,7 +266,9 @@ bool fits_section_body(const Blocks& children) {
 // A paragraph that writes no line (nothing but line feeds and the white space around
 // them) reads back as nothing: it is left out before writing, so that nothing written
 // stands for it (an empty line, an item's trailing space, a line ending a body).
+// A list without items writes nothing either.
 bool is_silent(const Block& b) {
+    if (const auto* l = std::get_if<List>(&b.kind)) return l->items.empty();
     const auto* p = std::get_if<Paragraph>(&b.kind);
     if (!p) return false;
     for (auto it = p->content.rbegin(); it != p->content.rend(); ++it) {
@@ -291,21 +293,21 @@ void for_each_block_list(B& b, F&& f) {
         static_cast<std::conditional_t<std::is_const_v<B>, const BlockKindVariant&, BlockKindVariant&>>(b.kind));
 }
 
-bool has_silent_paragraph(const Blocks& list, int depth) {
+bool has_silent_block(const Blocks& list, int depth) {
     if (depth >= kMaxBlockDepth) return false;
     for (const Block& b : list) {
         if (is_silent(b)) return true;
         bool found = false;
-        for_each_block_list(b, [&](const Blocks& inner) { found = found || has_silent_paragraph(inner, depth + 1); });
+        for_each_block_list(b, [&](const Blocks& inner) { found = found || has_silent_block(inner, depth + 1); });
         if (found) return true;
     }
     return false;
 }
 
-void drop_silent_paragraphs(Blocks& list, int depth) {
+void drop_silent_blocks(Blocks& list, int depth) {
     if (depth >= kMaxBlockDepth) return;
     std::erase_if(list, is_silent);
-    for (Block& b : list) for_each_block_list(b, [&](Blocks& inner) { drop_silent_paragraphs(inner, depth + 1); });
+    for (Block& b : list) for_each_block_list(b, [&](Blocks& inner) { drop_silent_blocks(inner, depth + 1); });
 }
 
 void append_number(std::string& out, double value) {
@@ -369,7 +371,7 @@ private:
     // A skill leaf runs to the next line that begins with "@": blocks after it that
     // begin otherwise become its text, and are written as such.
     void blocks(const Blocks& list, Layout layout, int depth) {
-        std::vector<char> raw_at = layout == Layout::Compact ? directive_lines(list) : std::vector<char>();
+        std::vector<char> raw_at = layout == Layout::Compact ? directive_lines(list, !flat_) : std::vector<char>();
         for (std::size_t i = 0; i < list.size(); ++i) {
             const Block& b = list[i];
             if (in_leaf_ && !ends_leaf(b, layout == Layout::Loose || raw_at[i])) {
@@ -409,10 +411,12 @@ private:
 
     // In compact text a paragraph that reads as an unknown directive takes the lines
     // after it up to the next line beginning with "@": it may stand as written only
-    // when it is last, or when what follows begins with "@" too.
-    static std::vector<char> directive_lines(const Blocks& list) {
+    // when it is last, or when what follows begins with "@" too. `last`: whether it may
+    // stand as written when last (not in deeper list levels, whose text goes on in the
+    // text of the first item).
+    static std::vector<char> directive_lines(const Blocks& list, bool last) {
         std::vector<char> raw(list.size(), 0);
-        bool next_at = true;  // after the last block nothing follows
+        bool next_at = last;
         for (std::size_t i = list.size(); i > 0; --i) {
             const Block& b = list[i - 1];
             if (const auto* p = std::get_if<Paragraph>(&b.kind)) {
@@ -468,12 +472,15 @@ private:
         std::size_t kept = prefix_.size();
         Host outer = host_;
         bool flat = outer == Host::ItemChildren && prefix == "  ";
+        bool outer_flat = flat_;
+        flat_ = flat;
         in_leaf_ = in_leaf_ && flat;
         if (depth < kMaxBlockDepth) prefix_.append(prefix);
         host_ = prefix == "  " ? Host::ItemChildren : prefix.empty() ? Host::SectionBody : Host::Plain;
         blocks(children, layout, depth + 1);
         prefix_.resize(kept);
         host_ = outer;
+        flat_ = outer_flat;
         in_leaf_ = in_leaf_ && flat;
         body_open_ = body_open_ && flat;
     }
@@ -857,15 +864,16 @@ private:
     std::size_t open_backslash_ = std::string::npos;
     bool end_body_first_ = false;  // the next line written must end that body first
     bool in_leaf_ = false;  // the last line written belongs to a skill leaf
+    bool flat_ = false;     // the nested text reads back in the text that holds it
 };
 
 }  // namespace
 
 std::string render_kwo(const Document& doc) {
     BlockWriter writer;
-    if (has_silent_paragraph(doc.blocks, 0)) {
+    if (has_silent_block(doc.blocks, 0)) {
         Document pruned = doc;
-        drop_silent_paragraphs(pruned.blocks, 0);
+        drop_silent_blocks(pruned.blocks, 0);
         writer.document(pruned);
     } else {
         writer.document(doc);
