@@ -49,53 +49,6 @@ std::uint64_t high_bits(const char* p, std::size_t n) {
     return all;
 }
 
-// Widens the ASCII bytes at the front of [s, e) into `at`, sixteen at a time; returns
-// where the first other byte is (or `e`). The caller has room for e - s units.
-template <class Unit>
-const unsigned char* widen_ascii_run(const unsigned char* s, const unsigned char* e, Unit*& at) {
-    Unit* out = at;  // a local: the vector stores below could otherwise alias `at`
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    for (; e - s >= 16; s += 16, out += 16) {
-        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-        if (_mm_movemask_epi8(bytes)) break;
-        auto* to = reinterpret_cast<__m128i*>(out);
-        __m128i low = _mm_unpacklo_epi8(bytes, zero), high = _mm_unpackhi_epi8(bytes, zero);
-        if constexpr (sizeof(Unit) == 2) {
-            _mm_storeu_si128(to, low);
-            _mm_storeu_si128(to + 1, high);
-        } else {
-            _mm_storeu_si128(to, _mm_unpacklo_epi16(low, zero));
-            _mm_storeu_si128(to + 1, _mm_unpackhi_epi16(low, zero));
-            _mm_storeu_si128(to + 2, _mm_unpacklo_epi16(high, zero));
-            _mm_storeu_si128(to + 3, _mm_unpackhi_epi16(high, zero));
-        }
-    }
-#endif
-    while (s < e && *s < 0x80) *out++ = static_cast<Unit>(*s++);
-    at = out;
-    return s;
-}
-
-// The UTF-8 of [p, p + n) into the sink as characters: ASCII runs widened in bulk,
-// the characters between them decoded.
-template <class Unit>
-void put_decoded(GrowSink<Unit>& out, const char* p, std::size_t n) {
-    if constexpr (sizeof(Unit) == 1) {
-        out.put_text(p, n);
-    } else {
-        auto* s = reinterpret_cast<const unsigned char*>(p);
-        const unsigned char* e = s + n;
-        out.reserve(n);  // never more characters than bytes
-        while ((s = widen_ascii_run(s, e, out.at)) < e) {
-            const unsigned char* t = s;
-            while (t < e && *t >= 0x80) ++t;
-            out.put_text(reinterpret_cast<const char*>(s), static_cast<std::size_t>(t - s));
-            s = t;
-        }
-    }
-}
-
 // The page's bytes written straight into a target of bytes (an ASCII str, UTF-8).
 class TargetOut final : public kwo_html::HtmlOut {
 public:
@@ -180,7 +133,7 @@ private:
             bytes.put_text(copy.data(), copy.size());
         } else {
             if (text.size() < least) return;
-            put_decoded(decoded_, text.data(), text.size());
+            decoded_.put_text(text.data(), text.size());  // ASCII runs widened in bulk
             out_.clear();
         }
     }

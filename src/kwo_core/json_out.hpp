@@ -102,17 +102,41 @@ struct BufferSink {
 
 namespace json_detail {
 
-// Widens the ASCII bytes at the front of [s, e) into `at`, eight at a time: returns
+// Widens the ASCII bytes at the front of [s, e) into `at`, sixteen at a time: returns
 // where the first other byte is (or `e`). The caller has room for e - s units.
 template <class Unit>
 inline const unsigned char* widen_ascii(const unsigned char*& s, const unsigned char* e, Unit*& at) {
-    for (; s + 8 <= e; s += 8, at += 8) {
+    Unit* out = at;  // a local: the vector stores below could otherwise alias `at`
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; e - s >= 16; s += 16, out += 16) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+        if (_mm_movemask_epi8(bytes)) break;
+        auto* to = reinterpret_cast<__m128i*>(out);
+        if constexpr (sizeof(Unit) == 1) {
+            _mm_storeu_si128(to, bytes);
+        } else {
+            __m128i low = _mm_unpacklo_epi8(bytes, zero), high = _mm_unpackhi_epi8(bytes, zero);
+            if constexpr (sizeof(Unit) == 2) {
+                _mm_storeu_si128(to, low);
+                _mm_storeu_si128(to + 1, high);
+            } else {
+                _mm_storeu_si128(to, _mm_unpacklo_epi16(low, zero));
+                _mm_storeu_si128(to + 1, _mm_unpackhi_epi16(low, zero));
+                _mm_storeu_si128(to + 2, _mm_unpacklo_epi16(high, zero));
+                _mm_storeu_si128(to + 3, _mm_unpackhi_epi16(high, zero));
+            }
+        }
+    }
+#endif
+    for (; e - s >= 8; s += 8, out += 8) {
         std::uint64_t w;
         std::memcpy(&w, s, 8);
         if (w & 0x8080808080808080ull) break;
-        for (int k = 0; k < 8; ++k) at[k] = static_cast<Unit>(s[k]);
+        for (int k = 0; k < 8; ++k) out[k] = static_cast<Unit>(s[k]);
     }
-    while (s < e && *s < 0x80) *at++ = static_cast<Unit>(*s++);
+    while (s < e && *s < 0x80) *out++ = static_cast<Unit>(*s++);
+    at = out;
     return s;
 }
 

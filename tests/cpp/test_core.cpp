@@ -17,6 +17,7 @@
 
 using namespace kwo_core;
 using kwo_test::check;
+using kwo_test::code_points;
 using kwo_test::check_eq;
 using kwo_test::on_small_stack;
 
@@ -285,20 +286,6 @@ void test_measured_write() {
         check(!write_document_json(doc, large.data(), size.bytes + 1), "a larger buffer is refused");
         check(measure_document_json(Document{}).ascii, "an ASCII document");
     });
-}
-
-// The characters of UTF-8 text, for comparing with what the writer wrote in units.
-std::vector<std::uint32_t> code_points(const std::string& text) {
-    std::vector<std::uint32_t> out;
-    for (std::size_t i = 0; i < text.size();) {
-        auto b = static_cast<unsigned char>(text[i]);
-        std::size_t length = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
-        std::uint32_t c = length == 1 ? b : b & (0x7F >> length);
-        for (std::size_t k = 1; k < length; ++k) c = (c << 6) | (text[i + k] & 0x3F);
-        out.push_back(c);
-        i += length;
-    }
-    return out;
 }
 
 template <class Unit>

@@ -15,6 +15,7 @@ using kwo_core::JsonTarget;
 using kwo_core::StreamedJson;
 using kwo_core::TextForm;
 using kwo_test::check;
+using kwo_test::code_points;
 using kwo_test::check_eq;
 
 namespace {
@@ -31,19 +32,6 @@ struct TightTarget final : JsonTarget {
         return units.data();
     }
 };
-
-std::vector<std::uint32_t> code_points(const std::string& text) {
-    std::vector<std::uint32_t> out;
-    for (std::size_t i = 0; i < text.size();) {
-        auto b = static_cast<unsigned char>(text[i]);
-        std::size_t length = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
-        std::uint32_t c = length == 1 ? b : b & (0x7F >> length);
-        for (std::size_t k = 1; k < length; ++k) c = (c << 6) | (text[i + k] & 0x3F);
-        out.push_back(c);
-        i += length;
-    }
-    return out;
-}
 
 template <class Unit>
 StreamedJson stream(std::string_view source, TextForm form, std::vector<std::uint32_t>& out) {
