@@ -102,31 +102,40 @@ struct BufferSink {
 
 namespace json_detail {
 
+#if defined(__SSE2__)
+// The 16 bytes of `v` stored at `at` as 16 units (zero-extended).
+template <class Unit>
+inline void store_widened16(__m128i v, Unit* at) {
+    auto* out = reinterpret_cast<__m128i*>(at);
+    if constexpr (sizeof(Unit) == 1) {
+        _mm_storeu_si128(out, v);
+    } else {
+        const __m128i zero = _mm_setzero_si128();
+        __m128i lo = _mm_unpacklo_epi8(v, zero);
+        __m128i hi = _mm_unpackhi_epi8(v, zero);
+        if constexpr (sizeof(Unit) == 2) {
+            _mm_storeu_si128(out, lo);
+            _mm_storeu_si128(out + 1, hi);
+        } else {
+            _mm_storeu_si128(out, _mm_unpacklo_epi16(lo, zero));
+            _mm_storeu_si128(out + 1, _mm_unpackhi_epi16(lo, zero));
+            _mm_storeu_si128(out + 2, _mm_unpacklo_epi16(hi, zero));
+            _mm_storeu_si128(out + 3, _mm_unpackhi_epi16(hi, zero));
+        }
+    }
+}
+#endif
+
 // Widens the ASCII bytes at the front of [s, e) into `at`, sixteen at a time: returns
 // where the first other byte is (or `e`). The caller has room for e - s units.
 template <class Unit>
 inline const unsigned char* widen_ascii(const unsigned char*& s, const unsigned char* e, Unit*& at) {
     Unit* out = at;  // a local: the vector stores below could otherwise alias `at`
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
     for (; e - s >= 16; s += 16, out += 16) {
         __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
         if (_mm_movemask_epi8(bytes)) break;
-        auto* to = reinterpret_cast<__m128i*>(out);
-        if constexpr (sizeof(Unit) == 1) {
-            _mm_storeu_si128(to, bytes);
-        } else {
-            __m128i low = _mm_unpacklo_epi8(bytes, zero), high = _mm_unpackhi_epi8(bytes, zero);
-            if constexpr (sizeof(Unit) == 2) {
-                _mm_storeu_si128(to, low);
-                _mm_storeu_si128(to + 1, high);
-            } else {
-                _mm_storeu_si128(to, _mm_unpacklo_epi16(low, zero));
-                _mm_storeu_si128(to + 1, _mm_unpackhi_epi16(low, zero));
-                _mm_storeu_si128(to + 2, _mm_unpacklo_epi16(high, zero));
-                _mm_storeu_si128(to + 3, _mm_unpackhi_epi16(high, zero));
-            }
-        }
+        store_widened16(bytes, out);
     }
 #endif
     for (; e - s >= 8; s += 8, out += 8) {
@@ -229,23 +238,7 @@ inline unsigned widen_clean16(Piece v, Unit* at) {
     __m128i stops = _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)),
                                  _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
                                               _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))));
-    auto* out = reinterpret_cast<__m128i*>(at);
-    if constexpr (sizeof(Unit) == 1) {
-        _mm_storeu_si128(out, v);
-    } else {
-        __m128i zero = _mm_setzero_si128();
-        __m128i lo = _mm_unpacklo_epi8(v, zero);
-        __m128i hi = _mm_unpackhi_epi8(v, zero);
-        if constexpr (sizeof(Unit) == 2) {
-            _mm_storeu_si128(out, lo);
-            _mm_storeu_si128(out + 1, hi);
-        } else {
-            _mm_storeu_si128(out, _mm_unpacklo_epi16(lo, zero));
-            _mm_storeu_si128(out + 1, _mm_unpackhi_epi16(lo, zero));
-            _mm_storeu_si128(out + 2, _mm_unpacklo_epi16(hi, zero));
-            _mm_storeu_si128(out + 3, _mm_unpackhi_epi16(hi, zero));
-        }
-    }
+    store_widened16(v, at);
     return static_cast<unsigned>(_mm_movemask_epi8(stops));
 #else
     unsigned stops = 0;
