@@ -17,9 +17,7 @@ Result<kwo_core::StreamedJson> parse_json_to(std::string_view source, kwo_core::
 }
 
 Result<kwo_core::StreamedJson> import_markdown_json_to(std::string_view source, kwo_core::JsonTarget& target) {
-    JsonBlockSink sink(target);
-    kwo_markdown::import_markdown_to(source, sink);
-    return Result<kwo_core::StreamedJson>::ok(sink.finish());
+    return Result<kwo_core::StreamedJson>::ok(kwo_markdown::import_markdown_json(source, target));
 }
 
 void* StringTarget::grow(std::size_t used, std::size_t more, std::size_t& capacity) {

@@ -98,6 +98,8 @@ std::size_t count_children(cmark_node* node) {
     return n;
 }
 
+}  // namespace
+
 bool in_tight_item(cmark_node* paragraph) {
     cmark_node* item = cmark_node_parent(paragraph);
     if (!item || cmark_node_get_type(item) != CMARK_NODE_ITEM) return false;
@@ -105,49 +107,62 @@ bool in_tight_item(cmark_node* paragraph) {
     return list && cmark_node_get_list_tight(list);
 }
 
-}  // namespace
+std::string_view node_literal(cmark_node* node) { return view_of(cmark_node_get_literal(node)); }
+std::string_view node_url(cmark_node* node) { return view_of(cmark_node_get_url(node)); }
+std::string_view node_fence_info(cmark_node* node) { return view_of(cmark_node_get_fence_info(node)); }
+
+EventTag NodeKinds::container(cmark_node* node, cmark_node_type type) {
+    EventTag core = container_tag(type);
+    if (core != EventTag::Other) return core;
+    EventTag tag = cached_extension_tag(node, type);
+    // Header and body rows share one node type; the header row is marked.
+    if (tag == EventTag::TableHead || tag == EventTag::TableRow) {
+        return cmark_gfm_extensions_get_table_row_is_header(node) ? EventTag::TableHead : EventTag::TableRow;
+    }
+    return tag;
+}
+
+EventTag NodeKinds::cached_extension_tag(cmark_node* node, cmark_node_type type) {
+    for (const auto& [known, tag] : extension_tags_) {
+        if (known == static_cast<int>(type)) return tag;
+    }
+    EventTag tag = extension_tag(node);
+    extension_tags_.emplace_back(static_cast<int>(type), tag);
+    return tag;
+}
+
+EventTag NodeKinds::of(cmark_node* node) {
+    cmark_node_type type = cmark_node_get_type(node);
+    switch (type) {
+        case CMARK_NODE_TEXT: return EventTag::Text;
+        case CMARK_NODE_CODE: return EventTag::InlineCode;
+        case CMARK_NODE_HTML_INLINE: return EventTag::HtmlInline;
+        case CMARK_NODE_HTML_BLOCK: return EventTag::Html;
+        case CMARK_NODE_SOFTBREAK: return EventTag::SoftBreak;
+        case CMARK_NODE_LINEBREAK: return EventTag::HardBreak;
+        case CMARK_NODE_THEMATIC_BREAK: return EventTag::ThematicBreak;
+        case CMARK_NODE_CODE_BLOCK: return EventTag::CodeBlock;
+        default: return container(node, type);
+    }
+}
 
 // The parser asks for about this many bytes per byte of text.
 constexpr std::size_t kArenaBytesPerTextByte = 4;
 
 struct MarkdownEventStream::Impl {
-    explicit Impl(std::size_t text_size) : arena(text_size * kArenaBytesPerTextByte), scope(arena) {}
+    explicit Impl(std::string_view source) : tree(source), document(tree.root()) {}
 
-    ParserArena arena;
-    // Open for the stream's whole life: streams live on the stack, one inside another.
-    ArenaScope scope;
-    cmark_node* document = nullptr;  // in the arena
+    MarkdownTree tree;
+    cmark_node* document;
     // The walk: the node of the last event, whether that event entered it, and whether it
     // is a container (whose children come next). Null before the first event.
     cmark_node* current = nullptr;
     bool entering = false;
     bool in_container = false;
-    // Node types of the table extension seen so far, with their tags.
-    std::vector<std::pair<int, EventTag>> extension_tags;
+    NodeKinds kinds;
     // A code block still owes its text and end events.
     cmark_node* open_code_block = nullptr;
     bool code_block_text_sent = false;
-
-    EventTag tag_of(cmark_node* node, cmark_node_type type) {
-        EventTag core = container_tag(type);
-        if (core != EventTag::Other) return core;
-        EventTag tag = cached_extension_tag(node, type);
-        // Header and body rows share one node type; the header row is marked.
-        if (tag == EventTag::TableHead || tag == EventTag::TableRow) {
-            return cmark_gfm_extensions_get_table_row_is_header(node) ? EventTag::TableHead
-                                                                      : EventTag::TableRow;
-        }
-        return tag;
-    }
-
-    EventTag cached_extension_tag(cmark_node* node, cmark_node_type type) {
-        for (const auto& [known, tag] : extension_tags) {
-            if (known == static_cast<int>(type)) return tag;
-        }
-        EventTag tag = extension_tag(node);
-        extension_tags.emplace_back(static_cast<int>(type), tag);
-        return tag;
-    }
 
     bool leaf(cmark_node* node, cmark_node_type type, MarkdownEvent& event) {
         event.phase = EventPhase::Leaf;
@@ -187,7 +202,7 @@ struct MarkdownEventStream::Impl {
 
     void container(cmark_node* node, cmark_node_type type, bool entering, MarkdownEvent& event) {
         event.phase = entering ? EventPhase::Start : EventPhase::End;
-        event.tag = tag_of(node, type);
+        event.tag = kinds.container(node, type);
         switch (event.tag) {
             case EventTag::Heading: event.heading_level = cmark_node_get_heading_level(node); break;
             case EventTag::List: event.ordered = cmark_node_get_list_type(node) == CMARK_ORDERED_LIST; break;
@@ -249,10 +264,10 @@ struct MarkdownEventStream::Impl {
     }
 };
 
-MarkdownEventStream::MarkdownEventStream(std::string_view source)
-    : impl_(std::make_unique<Impl>(source.size())) {
-    impl_->document = parse_whole_text(source);
-}
+MarkdownTree::MarkdownTree(std::string_view source)
+    : arena_(source.size() * kArenaBytesPerTextByte), scope_(arena_), document_(parse_whole_text(source)) {}
+
+MarkdownEventStream::MarkdownEventStream(std::string_view source) : impl_(std::make_unique<Impl>(source)) {}
 
 MarkdownEventStream::~MarkdownEventStream() = default;
 

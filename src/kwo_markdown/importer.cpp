@@ -178,11 +178,14 @@ void TreeBuilder::inline_html(std::string_view html) {
     }
 }
 
-// Containers opened by inline HTML tags end with the container around them.
+// Containers opened by inline HTML tags end with the container around them. One that
+// holds a flattened container stays open: the container ending is the flattened one.
 void TreeBuilder::close_html_containers() {
     MarkdownEvent close;
     close.tag = EventTag::Link;
-    while (stack_.size() > 1 && !stack_.back().html_tag.empty()) close_top(close);
+    while (stack_.size() > 1 && !stack_.back().html_tag.empty() && stack_.back().flattened_inside == 0) {
+        close_top(close);
+    }
 }
 
 void TreeBuilder::start(const MarkdownEvent& event) {
