@@ -341,6 +341,7 @@ constexpr TextForm text_form_of(std::uint32_t max_char) {
 // written another way (no exception: the writer's callers check between blocks).
 template <class Unit>
 struct GrowSink {
+    using unit_type = Unit;
     JsonTarget* target;
     Unit* base = nullptr;
     Unit* at = nullptr;
@@ -371,6 +372,12 @@ struct GrowSink {
         } else {
             json_detail::widen(p, n, at);
         }
+    }
+    // Units of the target's form, built ahead (pieces of the layout).
+    void put_units(const Unit* p, std::size_t n) {
+        reserve(n);
+        std::memcpy(at, p, n * sizeof(Unit));
+        at += n;
     }
     // String content: UTF-8 bytes copied, or decoded into characters.
     void put_text(const char* p, std::size_t n) {
@@ -681,6 +688,20 @@ public:
     }
 
     Sink& sink() { return sink_; }
+
+    // For writers that write pieces of a layout known ahead straight into the sink: the
+    // depth, the place of the next value (its comma and line, as every value call writes),
+    // and the state after a piece that left `n` containers open (empty) or closed `n`.
+    std::size_t depth() const { return level_; }
+    void place() { before_value(); }
+    void opened(std::size_t n) {
+        level_ += n;
+        first_ = true;
+    }
+    void closed(std::size_t n) {
+        level_ -= n;
+        first_ = false;
+    }
 
 private:
     template <std::size_t N>

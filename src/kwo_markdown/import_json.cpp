@@ -73,6 +73,91 @@ constexpr std::string_view kBlockName = kBlockKinds[IndexIn<Kind, BlockKindVaria
 template <class Kind>
 constexpr std::string_view kInlineName = kInlineNames[IndexIn<Kind, InlineVariant>::value];
 
+// Pieces of the layout the import writes for most nodes, each as laid out at depth
+// `base` (at a greater depth each line is indented two spaces more per level). A piece
+// that opens a value starts where the value is placed.
+enum class Piece {
+    TextOpen, CodeOpen, SoftBreak, HardBreak, EmphasisOpen, StrongOpen, LinkOpen, LinkUrl,
+    ImageOpen, ImageSrc, ObjectEnd, ParagraphOpen, BlockQuoteOpen, ListOpen, OrderedListOpen,
+    ItemOpen, ItemChildren, SectionOpen, SectionClose, CodeBlockOpen, CodeBlockCode,
+    ThematicBreak, BlockClose,
+};
+
+struct PieceText {
+    Piece piece;
+    std::string_view text;
+    std::size_t base;
+};
+
+#define KWO_SPAN "\n  \"span\": {\n    \"start\": 0,\n    \"end\": 0\n  }\n}"
+#define KWO_ATTRS "\n    \"attrs\": {\n      \"id\": null,\n      \"pairs\": {}\n    },"
+constexpr PieceText kPieces[] = {
+    {Piece::TextOpen, "{\n  \"type\": \"Text\",\n  \"text\": ", 0},
+    {Piece::CodeOpen, "{\n  \"type\": \"InlineCode\",\n  \"code\": ", 0},
+    {Piece::SoftBreak, "{\n  \"type\": \"SoftBreak\"\n}", 0},
+    {Piece::HardBreak, "{\n  \"type\": \"HardBreak\"\n}", 0},
+    {Piece::EmphasisOpen, "{\n  \"type\": \"Emphasis\",\n  \"content\": [", 0},
+    {Piece::StrongOpen, "{\n  \"type\": \"Strong\",\n  \"content\": [", 0},
+    {Piece::LinkOpen, "{\n  \"type\": \"Link\",\n  \"text\": [", 0},
+    {Piece::LinkUrl, ",\n  \"url\": ", 1},
+    {Piece::ImageOpen, "{\n  \"type\": \"Image\",\n  \"alt\": ", 0},
+    {Piece::ImageSrc, ",\n  \"src\": ", 0},
+    {Piece::ObjectEnd, "\n}", 0},
+    {Piece::ParagraphOpen, "{\n  \"kind\": {\n    \"type\": \"Paragraph\",\n    \"content\": [", 0},
+    {Piece::BlockQuoteOpen, "{\n  \"kind\": {\n    \"type\": \"BlockQuote\",\n    \"content\": [", 0},
+    {Piece::ListOpen, "{\n  \"kind\": {\n    \"type\": \"List\",\n    \"ordered\": false,\n    \"items\": [", 0},
+    {Piece::OrderedListOpen, "{\n  \"kind\": {\n    \"type\": \"List\",\n    \"ordered\": true,\n    \"items\": [", 0},
+    {Piece::ItemOpen, "{\n  \"content\": [", 0},
+    {Piece::ItemChildren, ",\n  \"children\": [", 1},
+    {Piece::SectionOpen, "{\n  \"kind\": {\n    \"type\": \"Section\"," KWO_ATTRS "\n    \"title\": [", 0},
+    {Piece::SectionClose, ",\n    \"children\": []\n  }," KWO_SPAN, 2},
+    {Piece::CodeBlockOpen, "{\n  \"kind\": {\n    \"type\": \"CodeBlock\",\n    \"lang\": ", 0},
+    {Piece::CodeBlockCode, "," KWO_ATTRS "\n    \"code\": ", 0},
+    {Piece::ThematicBreak, "{\n  \"kind\": {\n    \"type\": \"ThematicBreak\"\n  }," KWO_SPAN, 0},
+    {Piece::BlockClose, "\n  }," KWO_SPAN, 2},
+};
+#undef KWO_SPAN
+#undef KWO_ATTRS
+
+constexpr bool pieces_in_order() {
+    for (std::size_t i = 0; i < std::size(kPieces); ++i)
+        if (static_cast<std::size_t>(kPieces[i].piece) != i) return false;
+    return static_cast<std::size_t>(kPieces[std::size(kPieces) - 1].piece) == std::size(kPieces) - 1;
+}
+static_assert(pieces_in_order());
+// The pieces spell the names of the type table.
+static_assert(kInlineName<Text> == "Text" && kInlineName<InlineCode> == "InlineCode" &&
+              kInlineName<SoftBreak> == "SoftBreak" && kInlineName<HardBreak> == "HardBreak" &&
+              kInlineName<Emphasis> == "Emphasis" && kInlineName<Strong> == "Strong" &&
+              kInlineName<Link> == "Link" && kInlineName<Image> == "Image");
+static_assert(kBlockName<Paragraph> == "Paragraph" && kBlockName<BlockQuote> == "BlockQuote" &&
+              kBlockName<List> == "List" && kBlockName<Section> == "Section" &&
+              kBlockName<CodeBlock> == "CodeBlock" && kBlockName<ThematicBreak> == "ThematicBreak");
+
+// The pieces in the target's code units, built for each depth the first time it is met.
+template <class Unit>
+class LayoutPieces {
+public:
+    const std::basic_string<Unit>& at(Piece piece, std::size_t depth) {
+        auto& by_depth = built_[static_cast<std::size_t>(piece)];
+        if (depth >= by_depth.size()) by_depth.resize(depth + 1);
+        std::basic_string<Unit>& text = by_depth[depth];
+        if (text.empty()) build(text, kPieces[static_cast<std::size_t>(piece)], depth);
+        return text;
+    }
+
+private:
+    static void build(std::basic_string<Unit>& out, const PieceText& piece, std::size_t depth) {
+        std::size_t extra = 2 * (depth - piece.base);
+        for (char c : piece.text) {
+            out.push_back(static_cast<Unit>(c));
+            if (c == '\n') out.append(extra, static_cast<Unit>(' '));
+        }
+    }
+
+    std::array<std::vector<std::basic_string<Unit>>, std::size(kPieces)> built_;
+};
+
 enum class FrameKind : unsigned char {
     Root, Section, Paragraph, BlockQuote, List, Item, Table, TableHead, TableRow, TableCell,
     Emphasis, Strong, Link,
@@ -213,25 +298,21 @@ private:
                 // A paragraph directly in an item of a tight list is written with its item's content.
                 if (top_is(FrameKind::Item) && in_tight_item(node)) return false;
                 push(FrameKind::Paragraph);
-                open_block(kBlockName<Paragraph>, "content");
+                open_value(Piece::ParagraphOpen, 3);
                 return true;
             case EventTag::Heading:
                 push(FrameKind::Section);
-                open_block(kBlockName<Section>);
-                empty_attrs();
-                open_list("title");
+                open_value(Piece::SectionOpen, 3);
                 return true;
             case EventTag::CodeBlock: code_block(node); return false;
             case EventTag::BlockQuote:
-                if (!push_block_container(FrameKind::BlockQuote)) return true;
-                open_block(kBlockName<BlockQuote>, "content");
+                if (push_block_container(FrameKind::BlockQuote)) open_value(Piece::BlockQuoteOpen, 3);
                 return true;
             case EventTag::List:
-                if (!push_block_container(FrameKind::List)) return true;
-                open_block(kBlockName<List>);
-                json_.key("ordered");
-                json_.boolean(cmark_node_get_list_type(node) == CMARK_ORDERED_LIST);
-                open_list("items");
+                if (push_block_container(FrameKind::List)) {
+                    bool ordered = cmark_node_get_list_type(node) == CMARK_ORDERED_LIST;
+                    open_value(ordered ? Piece::OrderedListOpen : Piece::ListOpen, 3);
+                }
                 return true;
             case EventTag::Item:
                 // The items of a flattened list are flattened with it.
@@ -267,15 +348,11 @@ private:
                 for (const Block& block : state_.html_blocks(node)) w_.top_block(block);
                 return false;
             case EventTag::HtmlInline: inline_html(node_literal(node)); return false;
-            case EventTag::Text: text_inline<Text>("text", node_literal(node)); return false;
-            case EventTag::InlineCode: text_inline<InlineCode>("code", node_literal(node)); return false;
-            case EventTag::SoftBreak: break_inline(kInlineName<SoftBreak>); return false;
-            case EventTag::HardBreak: break_inline(kInlineName<HardBreak>); return false;
-            case EventTag::ThematicBreak:
-                open_block(kBlockName<ThematicBreak>);
-                json_.end_object();
-                close_block();
-                return false;
+            case EventTag::Text: text_inline(Piece::TextOpen, node_literal(node)); return false;
+            case EventTag::InlineCode: text_inline(Piece::CodeOpen, node_literal(node)); return false;
+            case EventTag::SoftBreak: whole_value(Piece::SoftBreak); return false;
+            case EventTag::HardBreak: whole_value(Piece::HardBreak); return false;
+            case EventTag::ThematicBreak: whole_value(Piece::ThematicBreak); return false;
             case EventTag::Other: flatten(); return true;
         }
         return false;
@@ -308,20 +385,16 @@ private:
         Frame& f = push(kind);
         f.url = url;
         f.html_tag = html_tag;
-        json_.begin_object();
-        json_.key("type");
-        switch (kind) {
-            case FrameKind::Emphasis: json_.name(kInlineName<Emphasis>); open_list("content"); break;
-            case FrameKind::Strong: json_.name(kInlineName<Strong>); open_list("content"); break;
-            default: json_.name(kInlineName<Link>); open_list("text"); break;
-        }
+        open_value(kind == FrameKind::Emphasis ? Piece::EmphasisOpen
+                   : kind == FrameKind::Strong ? Piece::StrongOpen
+                                               : Piece::LinkOpen,
+                   2);
     }
 
     // The item's content first: the inlines of its paragraphs when its list is tight.
     void open_item(cmark_node* item) {
         push(FrameKind::Item);
-        json_.begin_object();
-        open_list("content");
+        open_value(Piece::ItemOpen, 2);
         cmark_node* list = cmark_node_parent(item);
         if (list && cmark_node_get_list_tight(list)) {
             for (cmark_node* child = cmark_node_first_child(item); child; child = cmark_node_next(child)) {
@@ -333,7 +406,8 @@ private:
             }
         }
         json_.end_array();
-        open_list("children");
+        put(Piece::ItemChildren);
+        json_.opened(1);
     }
 
     // The header row's list is written before the first body row (empty when there is none).
@@ -363,9 +437,8 @@ private:
             case FrameKind::Root: break;
             case FrameKind::Section:
                 json_.end_array();
-                json_.key("children");
-                json_.begin_array();
-                close_container_block();
+                put(Piece::SectionClose);
+                json_.closed(2);
                 break;
             case FrameKind::BlockQuote:
             case FrameKind::List:
@@ -412,8 +485,8 @@ private:
             case FrameKind::Link:
                 --open_inline_containers_;
                 json_.end_array();
-                json_.key("url");
-                json_.string(f.url);
+                put(Piece::LinkUrl);
+                put_json_string(json_.sink(), f.url);
                 json_.end_object();
                 break;
         }
@@ -455,11 +528,6 @@ private:
         json_.key("type");
         json_.name(type);
     }
-    template <std::size_t N>
-    void open_block(std::string_view type, const char (&list)[N]) {
-        open_block(type);
-        open_list(list);
-    }
     void empty_attrs() {
         json_.key("attrs");
         json_.begin_object();
@@ -481,53 +549,62 @@ private:
         json_.end_object();
         json_.end_object();
     }
+    // The end of a block whose kind ends with a list (its content).
     void close_container_block() {
         json_.end_array();
-        json_.end_object();
-        close_block();
+        put(Piece::BlockClose);
+        json_.closed(2);
     }
+
+    void put(Piece piece) {
+        const auto& text = pieces_.at(piece, json_.depth());
+        json_.sink().put_units(text.data(), text.size());
+    }
+    // A value placed in the open list, whose piece leaves `opens` containers open.
+    void open_value(Piece piece, std::size_t opens) {
+        json_.place();
+        put(piece);
+        json_.opened(opens);
+    }
+    void whole_value(Piece piece) {
+        json_.place();
+        put(piece);
+    }
+    void string_value(std::string_view text) { put_json_string(json_.sink(), text); }
 
     void code_block(cmark_node* node) {
-        open_block(kBlockName<CodeBlock>);
-        json_.key("lang");
+        json_.place();
+        put(Piece::CodeBlockOpen);
         std::string_view lang = node_fence_info(node);
-        if (lang.empty()) json_.null();
-        else json_.string(lang);
-        empty_attrs();
-        json_.key("code");
-        json_.string(node_literal(node));
-        json_.end_object();
-        close_block();
+        if (lang.empty()) json_.sink().put("null", 4);
+        else string_value(lang);
+        put(Piece::CodeBlockCode);
+        string_value(node_literal(node));
+        json_.opened(2);
+        put(Piece::BlockClose);
+        json_.closed(2);
     }
 
-    template <class Kind, std::size_t N>
-    void text_inline(const char (&key)[N], std::string_view text) {
-        json_.begin_object();
-        json_.key("type");
-        json_.name(kInlineName<Kind>);
-        json_.key(key);
-        json_.string(text);
-        json_.end_object();
-    }
-    void break_inline(std::string_view type) {
-        json_.begin_object();
-        json_.key("type");
-        json_.name(type);
-        json_.end_object();
+    void text_inline(Piece open, std::string_view text) {
+        json_.place();
+        put(open);
+        string_value(text);
+        put(Piece::ObjectEnd);
     }
     void image(cmark_node* node) {
-        json_.begin_object();
-        json_.key("type");
-        json_.name(kInlineName<Image>);
-        json_.key("alt");
-        json_.string(state_.plain_text(node));
-        json_.key("src");
-        json_.string(node_url(node));
-        json_.end_object();
+        json_.place();
+        put(Piece::ImageOpen);
+        string_value(state_.plain_text(node));
+        put(Piece::ImageSrc);
+        string_value(node_url(node));
+        put(Piece::ObjectEnd);
     }
+
+    using Unit = typename std::remove_reference_t<decltype(std::declval<Writer&>().sink())>::unit_type;
 
     Writer& w_;
     decltype(std::declval<Writer&>().json()) json_;
+    LayoutPieces<Unit> pieces_;
     ImportState& state_;
     std::vector<Frame> stack_;
     int open_block_containers_ = 0;
