@@ -100,17 +100,6 @@ std::size_t count_children(cmark_node* node) {
 
 }  // namespace
 
-bool in_tight_item(cmark_node* paragraph) {
-    cmark_node* item = cmark_node_parent(paragraph);
-    if (!item || cmark_node_get_type(item) != CMARK_NODE_ITEM) return false;
-    cmark_node* list = cmark_node_parent(item);
-    return list && cmark_node_get_list_tight(list);
-}
-
-std::string_view node_literal(cmark_node* node) { return view_of(cmark_node_get_literal(node)); }
-std::string_view node_url(cmark_node* node) { return view_of(cmark_node_get_url(node)); }
-std::string_view node_fence_info(cmark_node* node) { return view_of(cmark_node_get_fence_info(node)); }
-
 EventTag NodeKinds::container(cmark_node* node, cmark_node_type type) {
     EventTag core = container_tag(type);
     if (core != EventTag::Other) return core;
@@ -129,21 +118,6 @@ EventTag NodeKinds::cached_extension_tag(cmark_node* node, cmark_node_type type)
     EventTag tag = extension_tag(node);
     extension_tags_.emplace_back(static_cast<int>(type), tag);
     return tag;
-}
-
-EventTag NodeKinds::of(cmark_node* node) {
-    cmark_node_type type = cmark_node_get_type(node);
-    switch (type) {
-        case CMARK_NODE_TEXT: return EventTag::Text;
-        case CMARK_NODE_CODE: return EventTag::InlineCode;
-        case CMARK_NODE_HTML_INLINE: return EventTag::HtmlInline;
-        case CMARK_NODE_HTML_BLOCK: return EventTag::Html;
-        case CMARK_NODE_SOFTBREAK: return EventTag::SoftBreak;
-        case CMARK_NODE_LINEBREAK: return EventTag::HardBreak;
-        case CMARK_NODE_THEMATIC_BREAK: return EventTag::ThematicBreak;
-        case CMARK_NODE_CODE_BLOCK: return EventTag::CodeBlock;
-        default: return container(node, type);
-    }
 }
 
 // The parser asks for about this many bytes per byte of text.

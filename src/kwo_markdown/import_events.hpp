@@ -6,20 +6,10 @@
 #include <utility>
 #include <vector>
 
+#include "cmark_nodes.hpp"
 #include "parser_arena.hpp"
 
 namespace kwo_markdown::importer {
-
-enum class EventPhase { Start, End, Leaf };
-
-// Containers (start/end) and leaves, in the parser's words.
-enum class EventTag {
-    // containers
-    Paragraph, Heading, BlockQuote, CodeBlock, List, Item, Table, TableHead, TableRow,
-    TableCell, Emphasis, Strong, Link, Image, Other,
-    // leaves
-    Text, InlineCode, Html, HtmlInline, SoftBreak, HardBreak, ThematicBreak,
-};
 
 struct MarkdownEvent {
     EventPhase phase = EventPhase::Leaf;
@@ -34,28 +24,6 @@ struct MarkdownEvent {
     // list of inlines usually comes to, so it is allocated once).
     std::size_t children = 0;
 };
-
-// What a node of the parser's tree is, in the words of the events (containers and
-// leaves alike; a code block is a leaf of the tree but CodeBlock here). The table
-// extension's node types are learnt as they are met.
-class NodeKinds {
-public:
-    EventTag of(cmark_node* node);
-    // A container node's tag (Other for a leaf).
-    EventTag container(cmark_node* node, cmark_node_type type);
-
-private:
-    EventTag cached_extension_tag(cmark_node* node, cmark_node_type type);
-    std::vector<std::pair<int, EventTag>> extension_tags_;
-};
-
-// Whether a paragraph node sits directly in an item of a tight list.
-bool in_tight_item(cmark_node* paragraph);
-// A node's literal (text, code, HTML); empty when it has none. Reading it may allocate
-// (the parser copies it out to end it with a NUL), from the arena of the tree's scope.
-std::string_view node_literal(cmark_node* node);
-std::string_view node_url(cmark_node* node);
-std::string_view node_fence_info(cmark_node* node);
 
 // The parser's tree of the whole text. Every parser object lives in the tree's arena and
 // is released with it; the parser's allocations go to that arena while the tree lives,

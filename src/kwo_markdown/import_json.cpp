@@ -38,7 +38,7 @@ void walk(cmark_node* top, Enter&& enter, Leave&& leave) {
     cmark_node* node = top;
     for (;;) {
         if (enter(node)) {
-            if (cmark_node* child = cmark_node_first_child(node)) {
+            if (cmark_node* child = first_child(node)) {
                 node = child;
                 continue;
             }
@@ -46,11 +46,11 @@ void walk(cmark_node* top, Enter&& enter, Leave&& leave) {
         }
         for (;;) {
             if (node == top) return;
-            if (cmark_node* next = cmark_node_next(node)) {
+            if (cmark_node* next = next_sibling(node)) {
                 node = next;
                 break;
             }
-            node = cmark_node_parent(node);
+            node = parent_of(node);
             leave(node);
         }
     }
@@ -236,7 +236,7 @@ std::string ImportState::plain_text(cmark_node* top) {
 // blocks that give no block (comments) do not count.
 StringMap ImportState::metadata() {
     StringMap map;
-    for (cmark_node* node = cmark_node_first_child(document_); node; node = cmark_node_next(node)) {
+    for (cmark_node* node = first_child(document_); node; node = next_sibling(node)) {
         EventTag tag = kinds.of(node);
         if (tag == EventTag::Html) {
             Blocks blocks = html_block_content(node_literal(node));
@@ -245,7 +245,7 @@ StringMap ImportState::metadata() {
             if (gives_blocks) break;
             continue;
         }
-        if (tag == EventTag::Heading && cmark_node_get_heading_level(node) == 1) {
+        if (tag == EventTag::Heading && heading_level(node) == 1) {
             std::string title = plain_text(node);
             if (!title.empty()) {
                 map["title"] = std::move(title);
@@ -268,7 +268,7 @@ public:
     void run() {
         w_.open_document(state_.metadata());
         stack_.emplace_back();
-        for (cmark_node* node = cmark_node_first_child(state_.document()); node; node = cmark_node_next(node)) {
+        for (cmark_node* node = first_child(state_.document()); node; node = next_sibling(node)) {
             if (node != state_.title_node()) walk_node(node);
             // A character too wide for the target voids the text: it is written again.
             if (w_.sink().too_wide) break;
@@ -310,7 +310,7 @@ private:
                 return true;
             case EventTag::List:
                 if (push_block_container(FrameKind::List)) {
-                    bool ordered = cmark_node_get_list_type(node) == CMARK_ORDERED_LIST;
+                    bool ordered = ordered_list(node);
                     open_value(ordered ? Piece::OrderedListOpen : Piece::ListOpen, 3);
                 }
                 return true;
@@ -395,11 +395,11 @@ private:
     void open_item(cmark_node* item) {
         push(FrameKind::Item);
         open_value(Piece::ItemOpen, 2);
-        cmark_node* list = cmark_node_parent(item);
-        if (list && cmark_node_get_list_tight(list)) {
-            for (cmark_node* child = cmark_node_first_child(item); child; child = cmark_node_next(child)) {
+        cmark_node* list = parent_of(item);
+        if (list && tight_list(list)) {
+            for (cmark_node* child = first_child(item); child; child = next_sibling(child)) {
                 if (state_.kinds.of(child) != EventTag::Paragraph) continue;
-                for (cmark_node* node = cmark_node_first_child(child); node; node = cmark_node_next(node)) {
+                for (cmark_node* node = first_child(child); node; node = next_sibling(node)) {
                     walk_node(node);
                 }
                 close_html_containers();
@@ -461,8 +461,8 @@ private:
                     json_.begin_array();
                     json_.end_array();
                 }
-                json_.end_object();
-                close_block();
+                put(Piece::BlockClose);
+                json_.closed(2);
                 break;
             case FrameKind::TableHead: {
                 json_.end_array();
@@ -535,17 +535,6 @@ private:
         json_.null();
         json_.key("pairs");
         json_.begin_object();
-        json_.end_object();
-        json_.end_object();
-    }
-    // After the kind's object: an imported block has no source span.
-    void close_block() {
-        json_.key("span");
-        json_.begin_object();
-        json_.key("start");
-        json_.number(std::uint64_t{0});
-        json_.key("end");
-        json_.number(std::uint64_t{0});
         json_.end_object();
         json_.end_object();
     }
