@@ -667,7 +667,7 @@ public:
             sink_.put(static_cast<char>('0' + value));
             return;
         }
-        char buf[24];
+        char buf[24] = {};  // zeroed: spares a false "uninitialized" warning where widened
         auto res = std::to_chars(buf, buf + sizeof buf, value);
         sink_.put(buf, static_cast<std::size_t>(res.ptr - buf));
     }
