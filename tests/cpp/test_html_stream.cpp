@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "check.hpp"
+#include "tight_target.hpp"
 #include "kwo_api/api.hpp"
 #include "kwo_api/streamed.hpp"
 #include "kwo_html/emit_escape.hpp"
@@ -17,21 +18,9 @@ using kwo_core::TextForm;
 using kwo_test::check;
 using kwo_test::code_points;
 using kwo_test::check_eq;
+using kwo_test::TightTarget;
 
 namespace {
-
-// A target that grows by exactly what is asked: every growth boundary is crossed.
-template <class Unit>
-struct TightTarget final : JsonTarget {
-    std::vector<Unit> units;
-    explicit TightTarget(TextForm form) : JsonTarget(form) {}
-    void* grow(std::size_t used, std::size_t more, std::size_t& capacity) override {
-        check(used <= units.size(), "the written part is kept");
-        units.resize(used + more);
-        capacity = units.size();
-        return units.data();
-    }
-};
 
 template <class Unit>
 StreamedJson stream(std::string_view source, TextForm form, std::vector<std::uint32_t>& out) {
@@ -39,9 +28,7 @@ StreamedJson stream(std::string_view source, TextForm form, std::vector<std::uin
     auto written = kwo_api::compile_html_to(source, target);
     check(written.is_ok(), "the page is written");
     if (!written.is_ok()) return {};
-    out.clear();
-    for (std::size_t i = 0; i < written.value().units; ++i)
-        out.push_back(static_cast<std::make_unsigned_t<Unit>>(target.units[i]));
+    out = target.characters(written.value());
     return written.value();
 }
 

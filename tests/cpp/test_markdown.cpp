@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "check.hpp"
+#include "kwo_api/streamed.hpp"
 #include "kwo_core/ast.hpp"
 #include "kwo_core/chunk_arena.hpp"
 #include "kwo_markdown/emitter.hpp"
@@ -18,11 +19,14 @@
 #include "kwo_markdown/importer.hpp"
 #include "kwo_core/json_writer.hpp"
 #include "kwo_markdown/parser_arena.hpp"
+#include "tight_target.hpp"
 
 using namespace kwo_core;
 using kwo_test::check;
 using kwo_test::check_eq;
 using kwo_test::on_small_stack;
+using kwo_core::StreamedJson;
+using kwo_core::TextForm;
 
 namespace {
 
@@ -76,6 +80,13 @@ void deep_trees() {
     }));
     check(count(lists, "- \n") == 2000 && lists.ends_with("\n" + std::string(4000, ' ') + "x\n"),
           "every list item kept, each indented under the one before");
+}
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
 }
 
 std::string repeat(const std::string& unit, int n) {
@@ -238,16 +249,174 @@ void streamed_import_matches_the_tree() {
     }
     for (const auto& entry : fs::directory_iterator(corpus)) {
         if (!entry.is_regular_file()) continue;
-        std::ifstream file(entry.path(), std::ios::binary);
-        std::stringstream text;
-        text << file.rdbuf();
-        streams_as_it_imports(text.str(), entry.path().string());
+        streams_as_it_imports(read_file(entry.path()), entry.path().string());
     }
+}
+
+// A form too narrow for the widest character stops the writer at the first character
+// too wide, telling a wider range; otherwise the units are the characters of the UTF-8 text.
+template <class Unit>
+void units_match(const std::string& text, TextForm form, const std::vector<std::uint32_t>& want,
+                 std::uint32_t widest, const std::string& label) {
+    kwo_test::TightTarget<Unit> target(form);
+    StreamedJson written = kwo_markdown::import_markdown_json(text, target);
+    const std::uint32_t room = form == TextForm::Ascii ? 0x7F : form == TextForm::Latin1 ? 0xFF
+                             : form == TextForm::Ucs2  ? 0xFFFF : 0x10FFFF;
+    bool ok = widest > room ? written.too_wide && written.max_char > room
+                            : !written.too_wide && target.characters(written) == want;
+    if (!ok) std::fprintf(stderr, "JSON in units of form %d: %s\n", static_cast<int>(form), label.c_str());
+    check(ok, "the JSON in units is the document's, or stops at a character too wide");
+}
+
+// The JSON written straight from the parser's tree is the imported document's, in UTF-8
+// and in units of every width.
+void json_matches_the_tree(const std::string& text, const std::string& label) {
+    const std::string want = write_document_json(kwo_markdown::import_markdown(text));
+    std::string got;
+    kwo_api::StringTarget target(got);
+    StreamedJson written = kwo_markdown::import_markdown_json(text, target);
+    target.finish_string(written);
+    if (got != want) std::fprintf(stderr, "JSON from the parser's tree differs: %s\n", label.c_str());
+    check(got == want, "the JSON from the parser's tree is the imported document's");
+    const std::vector<std::uint32_t> chars = kwo_test::code_points(want);
+    std::uint32_t widest = 0;
+    for (std::uint32_t c : chars) widest = std::max(widest, c);
+    units_match<char>(text, TextForm::Ascii, chars, widest, label);
+    units_match<std::uint8_t>(text, TextForm::Latin1, chars, widest, label);
+    units_match<std::uint16_t>(text, TextForm::Ucs2, chars, widest, label);
+    units_match<std::uint32_t>(text, TextForm::Ucs4, chars, widest, label);
+}
+
+// The examples of a Markdown spec file: the text between each example fence and its ".",
+// with "\u2192" standing for a tab.
+std::vector<std::string> spec_examples(const std::string& spec) {
+    const std::string fence = std::string(32, '`') + " example";
+    std::vector<std::string> found;
+    std::istringstream lines(spec);
+    std::string line, body;
+    bool in_example = false;
+    while (std::getline(lines, line)) {
+        if (!in_example) {
+            in_example = line.starts_with(fence);
+            body.clear();
+        } else if (line == ".") {
+            for (std::size_t at; (at = body.find("\u2192")) != std::string::npos;) body.replace(at, 3, "\t");
+            found.push_back(body);
+            in_example = false;
+        } else {
+            body += line + "\n";
+        }
+    }
+    return found;
+}
+
+std::string nested_strong(int depth) {
+    return repeat("**a ", depth) + "x" + repeat(" a**", depth);
+}
+
+// Every rule of the importer, each where it meets the others.
+void json_from_the_tree_keeps_every_rule() {
+    const std::string cases[] = {
+        "",
+        "# Title\n\ntext\n",
+        "#\n\n# Later\n",
+        "<!-- c -->\n\n<!-- d -->\n# After comments\n\npara\n",
+        "<div>x</div>\n\n# After html\n",
+        "<script>x</script>\n\n# After a script\n",
+        "para\n\n# Not a title\n",
+        "---\n\n# After a break\n",
+        "## Level two\n\n# Not a title either\n",
+        "# \n\n# Empty first\n",
+        "Setext\n===\n\n# b\n",
+        "# ![alt *em* `code`](u) and <br> text\n",
+        "# <img src=\"i.png\" alt=\"only an image\">\n",
+        "> # Quoted\n\n# Top\n",
+        // lists: tight and loose, several paragraphs, nested lists, HTML blocks in items
+        "- a\n- b\n\n  c\n",
+        "- a\n  - b\n    c\n  - d\n- e\n",
+        "1. a\n2. b\n\n   c\n\n   d\n3. e\n",
+        "- a\n\n  ```\n  code\n  ```\n- b\n  <div>html</div>\n- c\n  ***\n",
+        "- # heading\n  text\n- > quote\n  > more\n",
+        "- a *b\n- c* d\n",
+        "- a <em>b\n- c</em> d\n",
+        "* x\n\n  para <b>bold</b>\n\n  * y\n\n    z\n",
+        // tables
+        "| a | b |\n|---|---|\n| c | d |\n| e |\n",
+        "| *a* | <b>b</b> |\n|:--|--:|\n| `c` | [d](u) ![e](f) |\n",
+        "- | a |\n  |---|\n  | b |\n",
+        "| a |\n|---|\n",
+        // inline HTML: open, close, insert, unbalanced, across containers
+        "a <em>b <strong>c</strong> d</em> e\n",
+        "a </b> b <b> c\n",
+        "*a <b>b* c</b> d\n",
+        "a <a href=\"https://x.org/?q=1&r=2\">b</a> c <a href=\"javascript:x\">d</a>\n",
+        "<i>a\n\nb</i>\n",
+        "a <br> b <img src=\"x.png\" alt=\"y\"> c <span>d</span> e <sup>1</sup>\n",
+        "[a <b>b</b>](u) ![a <b>b</b> <br>](s)\n",
+        // images with nested markup
+        "![a *b* **c** ![d](e) `f` [g](h)\nnext](u \"title\")\n",
+        "[![img](s)](u)\n",
+        // HTML blocks
+        "<div>\n\n**x**\n\n</div>\n",
+        "<table><tr><td>cell</td></tr></table>\n\ntext\n",
+        "<details><summary>s</summary>\nbody text\n</details>\n",
+        "<!-- only a comment -->\n",
+        // code
+        "```py\ncode <b>\n```\n\n    indented\n\n```\n```\n",
+        "``` caf\u00e9 \"x\"\n\u00e9\n```\n",
+        // characters of every width, as text and as references
+        "caf\u00e9 \u0101 \U0001F600 &#x1F600; &#233; &#x100; &amp; \"q\" \\ \t tab\n",
+        "&#x1F600;\n",
+        "&#xE9;\n",
+        "a\\\nb  \nc\n",
+        // the mend: a container opened by a tag holds a flattened one
+        repeat("<em>", 15) + "a <b>c *x* d</b> e\n",
+        "- " + repeat("<em>", 15) + "a <b>c *x* d</b> e\n- two\n\nthree\n",
+    };
+    for (const std::string& text : cases) json_matches_the_tree(text, text);
+
+    // Nesting past both caps, and far past them.
+    for (int depth : {15, 16, 17, 40}) {
+        const std::string label = "depth " + std::to_string(depth);
+        json_matches_the_tree(repeat("> ", depth) + "x\n\n# T\n", label + " quotes");
+        json_matches_the_tree(repeat("- ", depth) + "x\n", label + " lists");
+        json_matches_the_tree(repeat("> - ", depth) + "x\n  y\n", label + " quotes and lists");
+        json_matches_the_tree(nested_strong(depth) + "\n", label + " strong");
+        json_matches_the_tree(repeat("<b>", depth) + "x" + repeat("</b>", depth) + " y\n", label + " tags");
+        json_matches_the_tree(repeat("<em>", depth) + "*a [b](u) <b>c</b>* d\n", label + " tags and emphasis");
+        json_matches_the_tree("![" + nested_strong(depth) + "](u)\n", label + " strong in an image");
+        json_matches_the_tree("- " + nested_strong(depth) + "\n\n  " + nested_strong(depth) + "\n- b\n",
+                              label + " strong in a loose item");
+    }
+    json_matches_the_tree(repeat("> - ", 300) + "x\n\n# T\n", "deep nesting");
+
+    namespace fs = std::filesystem;
+    const fs::path corpus = fs::path("..") / "shared" / "corpus";
+    if (!fs::is_directory(corpus)) {
+        std::fprintf(stderr, "note: no corpus at %s; its Markdown was not imported\n", corpus.c_str());
+        return;
+    }
+    std::size_t files = 0, examples = 0;
+    for (const char* folder : {"markdown", "skill-md"}) {
+        for (const auto& entry : fs::recursive_directory_iterator(corpus / folder)) {
+            if (!entry.is_regular_file()) continue;
+            const std::string text = read_file(entry.path());
+            json_matches_the_tree(text, entry.path().string());
+            ++files;
+            if (entry.path().extension() != ".txt") continue;
+            for (const std::string& example : spec_examples(text)) {
+                json_matches_the_tree(example, entry.path().filename().string() + " example: " + example);
+                ++examples;
+            }
+        }
+    }
+    check(files >= 10 && examples >= 600, "the corpus Markdown and the spec examples were imported");
 }
 
 }  // namespace
 
 void run_markdown_tests() {
+    json_from_the_tree_keeps_every_rule();
     streamed_import_matches_the_tree();
     spare_chunks_are_reused();
     parser_arena_blocks();
