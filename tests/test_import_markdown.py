@@ -1,6 +1,7 @@
 """Markdown import: the JSON IR that import_markdown builds from Markdown text."""
 import json
 import re
+import subprocess
 
 import pytest
 from hypothesis import given, settings, strategies as st
@@ -10,6 +11,8 @@ from irdoc import (HARD, HR, SOFT, code, codeblock, em, image, item, link, lst, 
                    strong, table)
 from shared_corpus import corpus_files, needs_corpus
 from small_stack import run_on_small_stack
+from test_cli import KWO
+from test_result_str import WORDS, canonical
 
 SPAN0 = {"start": 0, "end": 0}
 NO_ATTRS = {"id": None, "pairs": {}}
@@ -317,6 +320,55 @@ def test_nested_emphasis_past_the_cap_keeps_its_text():
     assert max(inline_depth(node) for node in kind["content"]) == MAX_NESTING
     texts = "".join(node["text"] for node in nodes(kind) if node.get("type") == "Text")
     assert texts == "a " * 12 + "core" + " b" * 12
+
+
+def plain_texts(tree):
+    return "".join(node.get("text", "") for node in nodes(tree) if node.get("type") == "Text")
+
+
+# An inline tag opens its container at the last level kept: emphasis inside it is
+# flattened into it, and the end of that emphasis leaves the tag's container open.
+@pytest.mark.parametrize("source, texts", [
+    ("<em>" * 15 + "a <b>c *x* d</b> e", "a c x d e"),
+    ("- " + "<em>" * 15 + "a <b>c *x* d</b> e\n- two\n\nthree", "a c x d etwothree"),
+    ("> " + "<em>" * 14 + "a <b>c <i>*x* y</i> d</b> e\n\nafter", "a c x y d eafter"),
+])
+def test_tag_container_holding_flattened_emphasis_stays_open(source, texts):
+    doc = imp(source)
+    assert plain_texts(doc) == texts
+    [strong] = [node for node in nodes(doc) if node.get("type") == "Strong"]
+    assert plain_texts(strong).startswith("c ") and plain_texts(strong).endswith(" d")
+    assert max(inline_depth(node) for node in nodes(doc) if node.get("type") in ("Emphasis", "Strong")) \
+        <= MAX_NESTING
+
+
+# ---- the JSON in the str ----------------------------------------------------------------
+
+def tool_import(tmp_path, source):
+    path = tmp_path / "doc.md"
+    path.write_text(source, encoding="utf-8")
+    return subprocess.run([KWO, "import", "--to", "json", str(path)], capture_output=True,
+                          check=True).stdout.decode("utf-8")
+
+
+# The JSON is written into a str of the source's kind and written again in a wider kind
+# when a character reference stands for a wider character, wherever it comes: first, or
+# after the str has grown many times. The tool writes the same JSON as UTF-8.
+@pytest.mark.parametrize("lead", ["", "Some *text*, `code` and [a](link).\n\n- item\n\n" * 3000],
+                         ids=["first", "after-growth"])
+@pytest.mark.parametrize("source", [
+    *WORDS.values(),
+    "ascii &#xE9;", "ascii &#x100;", "ascii &#x1F600;", "caf\u00e9 &#x100;", "caf\u00e9 &#x1F600;",
+    "\u0101 &#x1F600;", "\u20ac then &#xE9;", "# &#x1F600; heading\n\ntext",
+    "![alt &#x1F600;](u)", "``` &#x1F600;\nx\n```", "| a |\n|---|\n| &#x100; |",
+    "- a\n- &#x1F600; <em>b</em>",
+])
+def test_str_of_every_kind_is_the_tools_json(tmp_path, lead, source):
+    text = lead + source + "\n"
+    out = vantrel.import_markdown(text)
+    assert out == canonical(out)
+    assert out == tool_import(tmp_path, text).rstrip("\n")
+    assert json.loads(out)["blocks"]
 
 
 # ---- real and large inputs -------------------------------------------------------------

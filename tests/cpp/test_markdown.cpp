@@ -397,7 +397,7 @@ void json_from_the_tree_keeps_every_rule() {
         return;
     }
     std::size_t files = 0, examples = 0;
-    for (const char* folder : {"markdown", "skill-md"}) {
+    for (const char* folder : {"markdown", "skill-md", "skill-md-adversarial"}) {
         for (const auto& entry : fs::recursive_directory_iterator(corpus / folder)) {
             if (!entry.is_regular_file()) continue;
             const std::string text = read_file(entry.path());
