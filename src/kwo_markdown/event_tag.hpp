@@ -1,11 +1,9 @@
 #pragma once
-// The words of the Markdown event stream and of the walks over the parser's tree.
+// The kinds of the Markdown parser's nodes, in the words of the importer's rules.
 
 namespace kwo_markdown::importer {
 
-enum class EventPhase { Start, End, Leaf };
-
-// Containers (start/end) and leaves, in the parser's words.
+// Containers and leaves (a code block is a leaf).
 enum class EventTag {
     // containers
     Paragraph, Heading, BlockQuote, CodeBlock, List, Item, Table, TableHead, TableRow,

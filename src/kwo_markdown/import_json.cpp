@@ -1,27 +1,14 @@
-// The JSON IR of an import written straight from the Markdown parser's tree, node by
-// node, with no document tree in between. The rules are the tree builder's (importer.cpp),
-// on a stack of frames that stand for its builders; what the builder gathers and places
-// later is found ahead on the parser's tree, which is random-access:
-// - the title (the metadata comes first): the top-level blocks are read up to the first
-//   that gives the document a block;
-// - an item of a tight list: its paragraphs' inlines are its content, written before its
-//   children (the item is walked twice);
-// - an image: its alt text is the plain text of what it holds.
-#include "importer.hpp"
-
-#include <stdexcept>
+// The JSON IR of an import written straight from the Markdown parser's tree as the walk
+// over it goes (import_walk.hpp): no document tree is built. Most nodes are written as
+// pieces of layout built once per depth in the target's units.
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
 
-#include <cmark-gfm.h>
-
 #include "../kwo_core/json_ir_writer.hpp"
-#include "../kwo_core/text.hpp"
 #include "import_events.hpp"
-#include "import_html.hpp"
+#include "import_walk.hpp"
 
 namespace kwo_markdown {
 
@@ -30,31 +17,6 @@ namespace importer {
 namespace {
 
 using namespace kwo_core;
-
-// Visits `top` and everything under it in document order, without recursion: `enter` on
-// each node; a node it returns true for is descended into, then `leave` runs for it.
-template <class Enter, class Leave>
-void walk(cmark_node* top, Enter&& enter, Leave&& leave) {
-    cmark_node* node = top;
-    for (;;) {
-        if (enter(node)) {
-            if (cmark_node* child = first_child(node)) {
-                node = child;
-                continue;
-            }
-            leave(node);
-        }
-        for (;;) {
-            if (node == top) return;
-            if (cmark_node* next = next_sibling(node)) {
-                node = next;
-                break;
-            }
-            node = parent_of(node);
-            leave(node);
-        }
-    }
-}
 
 template <class T, class Variant>
 struct IndexIn;
@@ -158,281 +120,65 @@ private:
     std::array<std::vector<std::basic_string<Unit>>, std::size(kPieces)> built_;
 };
 
-enum class FrameKind : unsigned char {
-    Root, Section, Paragraph, BlockQuote, List, Item, Table, TableHead, TableRow, TableCell,
-    Emphasis, Strong, Link,
-};
-
-// An open builder of the tree builder: what it will become, and its JSON is open up to its
-// list of inlines or blocks.
-struct Frame {
-    FrameKind kind = FrameKind::Root;
-    // Flattened containers open directly on this frame: what they hold is written here.
-    int flattened_inside = 0;
-    std::string_view html_tag;  // set when an inline HTML tag opened it
-    std::string_view url;       // Link
-    bool rows_open = false;     // Table: the header row is written, the body rows' list is open
-};
-
-// What the walk needs besides the writer: the rules' state, which is the same for every
-// code unit.
-class ImportState {
-public:
-    explicit ImportState(cmark_node* document) : document_(document) {}
-
-    // The metadata, the title found ahead.
-    StringMap metadata();
-    const InlineTag& inline_tag(std::string_view html) {
-        auto known = inline_tags_.find(html);
-        if (known == inline_tags_.end()) known = inline_tags_.emplace(html, read_inline_tag(html)).first;
-        return known->second;
-    }
-    // An HTML block's blocks (those read ahead for the title are kept).
-    Blocks html_blocks(cmark_node* node) {
-        if (next_ahead_ < html_ahead_.size() && html_ahead_[next_ahead_].first == node) {
-            return std::move(html_ahead_[next_ahead_++].second);
-        }
-        return html_block_content(node_literal(node));
-    }
-    // The plain text of what `top` holds (an image's alt, a title).
-    std::string plain_text(cmark_node* top);
-
-    cmark_node* document() const { return document_; }
-    cmark_node* title_node() const { return title_node_; }
-    NodeKinds kinds;
-
-private:
-    cmark_node* document_;
-    cmark_node* title_node_ = nullptr;
-    // Each distinct inline tag is read through the HTML importer once per document. The
-    // keys are the parser's texts, which live as long as the tree.
-    std::unordered_map<std::string_view, InlineTag> inline_tags_;
-    std::vector<std::pair<cmark_node*, Blocks>> html_ahead_;
-    std::size_t next_ahead_ = 0;
-};
-
-std::string ImportState::plain_text(cmark_node* top) {
-    std::string text;
-    auto enter = [&](cmark_node* node) {
-        if (node == top) return true;
-        switch (kinds.of(node)) {
-            case EventTag::Text:
-            case EventTag::InlineCode: text += node_literal(node); return false;
-            case EventTag::SoftBreak:
-            case EventTag::HardBreak: text += ' '; return false;
-            case EventTag::HtmlInline: {
-                const InlineTag& tag = inline_tag(node_literal(node));
-                if (tag.action == InlineTagAction::Insert) append_inlines_text(text, tag.inlines, TextStyle::Plain);
-                return false;
-            }
-            default: return true;
-        }
-    };
-    walk(top, enter, [](cmark_node*) {});
-    return text;
-}
-
-// The title rule: a non-empty level-1 heading before every other top-level block. HTML
-// blocks that give no block (comments) do not count.
-StringMap ImportState::metadata() {
-    StringMap map;
-    for (cmark_node* node = first_child(document_); node; node = next_sibling(node)) {
-        EventTag tag = kinds.of(node);
-        if (tag == EventTag::Html) {
-            Blocks blocks = html_block_content(node_literal(node));
-            bool gives_blocks = !blocks.empty();
-            html_ahead_.emplace_back(node, std::move(blocks));
-            if (gives_blocks) break;
-            continue;
-        }
-        if (tag == EventTag::Heading && heading_level(node) == 1) {
-            std::string title = plain_text(node);
-            if (!title.empty()) {
-                map["title"] = std::move(title);
-                title_node_ = node;
-            }
-        }
-        // Every other block the parser makes at the top level is a block of the document.
-        break;
-    }
-    map["_kwo_source_format"] = "markdown";
-    map["_kwo_import_mode"] = "generic";
-    return map;
-}
-
+// Writes what the walk makes into an IrWriter's target. The JSON of each container is
+// open up to its list of inlines or blocks while the container is.
 template <class Writer>
-class JsonWalker {
+class JsonConsumer {
 public:
-    JsonWalker(Writer& writer, ImportState& state) : w_(writer), json_(writer.json()), state_(state) {}
+    explicit JsonConsumer(Writer& writer) : w_(writer), json_(writer.json()) {}
 
-    void run() {
-        w_.open_document(state_.metadata());
-        stack_.emplace_back();
-        for (cmark_node* node = first_child(state_.document()); node; node = next_sibling(node)) {
-            if (node != state_.title_node()) walk_node(node);
-            // A character too wide for the target voids the text: it is written again.
-            if (w_.sink().too_wide) break;
-        }
-        w_.close_document();
-    }
+    void header(const StringMap& metadata) { w_.open_document(metadata); }
+    void end() { w_.close_document(); }
+    // A character too wide for the target voids the text: it is written again.
+    bool top_block_done() { return !w_.sink().too_wide; }
 
-private:
-    void walk_node(cmark_node* node) {
-        walk(node, [this](cmark_node* n) { return enter(n); }, [this](cmark_node* n) { leave(n); });
-    }
-
-    Frame& top() { return stack_.back(); }
-    // The open frame, when no flattened container is open on it.
-    bool top_is(FrameKind kind) { return top().kind == kind && top().flattened_inside == 0; }
-    void flatten() { ++top().flattened_inside; }
-    Frame& push(FrameKind kind) {
-        Frame& f = stack_.emplace_back();
-        f.kind = kind;
-        return f;
-    }
-
-    // Writes what the node starts; true for a container whose children come next.
-    bool enter(cmark_node* node) {
-        switch (state_.kinds.of(node)) {
-            case EventTag::Paragraph:
-                // A paragraph directly in an item of a tight list is written with its item's content.
-                if (top_is(FrameKind::Item) && in_tight_item(node)) return false;
-                push(FrameKind::Paragraph);
-                open_value(Piece::ParagraphOpen, 3);
-                return true;
-            case EventTag::Heading:
-                push(FrameKind::Section);
-                open_value(Piece::SectionOpen, 3);
-                return true;
-            case EventTag::CodeBlock: code_block(node); return false;
-            case EventTag::BlockQuote:
-                if (push_block_container(FrameKind::BlockQuote)) open_value(Piece::BlockQuoteOpen, 3);
-                return true;
-            case EventTag::List:
-                if (push_block_container(FrameKind::List)) {
-                    bool ordered = ordered_list(node);
-                    open_value(ordered ? Piece::OrderedListOpen : Piece::ListOpen, 3);
-                }
-                return true;
-            case EventTag::Item:
-                // The items of a flattened list are flattened with it.
-                if (top_is(FrameKind::List)) open_item(node);
-                else flatten();
-                return true;
-            case EventTag::Table:
-                push(FrameKind::Table);
-                open_block(kBlockName<Table>);
-                empty_attrs();
+    void open(const Frame& f) {
+        switch (f.kind) {
+            case FrameKind::Root: break;
+            case FrameKind::Paragraph: open_value(Piece::ParagraphOpen, 3); break;
+            case FrameKind::Section: open_value(Piece::SectionOpen, 3); break;
+            case FrameKind::BlockQuote: open_value(Piece::BlockQuoteOpen, 3); break;
+            case FrameKind::List: open_value(f.ordered ? Piece::OrderedListOpen : Piece::ListOpen, 3); break;
+            case FrameKind::Item: open_value(Piece::ItemOpen, 2); break;
+            case FrameKind::Table:
+                rows_open_ = false;
+                json_.begin_object();
+                json_.key("kind");
+                json_.begin_object();
+                json_.key("type");
+                json_.name(kBlockName<Table>);
+                json_.key("attrs");
+                json_.begin_object();
+                json_.key("id");
+                json_.null();
+                json_.key("pairs");
+                json_.begin_object();
+                json_.end_object();
+                json_.end_object();
                 json_.key("caption");
                 json_.null();
-                return true;
-            case EventTag::TableHead:
-                push(FrameKind::TableHead);
-                open_list("headers");
-                return true;
-            case EventTag::TableRow:
-                open_table_rows(top());
-                push(FrameKind::TableRow);
+                break;
+            case FrameKind::TableHead:
+                json_.key("headers");
                 json_.begin_array();
-                return true;
-            case EventTag::TableCell:
-                push(FrameKind::TableCell);
+                break;
+            case FrameKind::TableRow:
+                open_rows();
                 json_.begin_array();
-                return true;
-            case EventTag::Emphasis: return open_inline(FrameKind::Emphasis, {}, {}), true;
-            case EventTag::Strong: return open_inline(FrameKind::Strong, {}, {}), true;
-            case EventTag::Link: return open_inline(FrameKind::Link, node_url(node), {}), true;
-            // An image is a leaf of the tree whatever it holds, so it is never flattened.
-            case EventTag::Image: image(node); return false;
-            case EventTag::Html:
-                for (const Block& block : state_.html_blocks(node)) w_.top_block(block);
-                return false;
-            case EventTag::HtmlInline: inline_html(node_literal(node)); return false;
-            case EventTag::Text: text_inline(Piece::TextOpen, node_literal(node)); return false;
-            case EventTag::InlineCode: text_inline(Piece::CodeOpen, node_literal(node)); return false;
-            case EventTag::SoftBreak: whole_value(Piece::SoftBreak); return false;
-            case EventTag::HardBreak: whole_value(Piece::HardBreak); return false;
-            case EventTag::ThematicBreak: whole_value(Piece::ThematicBreak); return false;
-            case EventTag::Other: flatten(); return true;
+                break;
+            case FrameKind::TableCell: json_.begin_array(); break;
+            case FrameKind::Emphasis: open_value(Piece::EmphasisOpen, 2); break;
+            case FrameKind::Strong: open_value(Piece::StrongOpen, 2); break;
+            case FrameKind::Link: open_value(Piece::LinkOpen, 2); break;
         }
-        return false;
     }
-
-    void leave(cmark_node*) {
-        close_html_containers();
-        close_top();
-    }
-
-    // ---- frames ------------------------------------------------------------------------
-
-    bool push_block_container(FrameKind kind) {
-        if (open_block_containers_ >= kMaxBlockNesting) {
-            flatten();
-            return false;
-        }
-        ++open_block_containers_;
-        push(kind);
-        return true;
-    }
-
-    // Past the nesting cap an inline container keeps no frame: its content joins the one around.
-    void open_inline(FrameKind kind, std::string_view url, std::string_view html_tag) {
-        if (open_inline_containers_ >= kMaxInlineNesting) {
-            if (html_tag.empty()) flatten();  // past the cap a tag is left out; its text stays
-            return;
-        }
-        ++open_inline_containers_;
-        Frame& f = push(kind);
-        f.url = url;
-        f.html_tag = html_tag;
-        open_value(kind == FrameKind::Emphasis ? Piece::EmphasisOpen
-                   : kind == FrameKind::Strong ? Piece::StrongOpen
-                                               : Piece::LinkOpen,
-                   2);
-    }
-
-    // The item's content first: the inlines of its paragraphs when its list is tight.
-    void open_item(cmark_node* item) {
-        push(FrameKind::Item);
-        open_value(Piece::ItemOpen, 2);
-        cmark_node* list = parent_of(item);
-        if (list && tight_list(list)) {
-            for (cmark_node* child = first_child(item); child; child = next_sibling(child)) {
-                if (state_.kinds.of(child) != EventTag::Paragraph) continue;
-                for (cmark_node* node = first_child(child); node; node = next_sibling(node)) {
-                    walk_node(node);
-                }
-                close_html_containers();
-            }
-        }
+    void item_children() {
         json_.end_array();
         put(Piece::ItemChildren);
         json_.opened(1);
     }
 
-    // The header row's list is written before the first body row (empty when there is none).
-    void open_table_rows(Frame& table) {
-        if (table.rows_open) return;
-        table.rows_open = true;
-        json_.key("headers");
-        json_.begin_array();
-        json_.end_array();
-        open_list("rows");
-    }
-
-    // Containers opened by inline HTML tags end with the container around them. One that
-    // holds a flattened container stays open: the container ending is the flattened one.
-    void close_html_containers() {
-        while (stack_.size() > 1 && !top().html_tag.empty() && top().flattened_inside == 0) close_top();
-    }
-
-    void close_top() {
-        Frame& f = top();
-        if (f.flattened_inside > 0) {
-            --f.flattened_inside;
-            return;
-        }
-        if (stack_.size() < 2) throw std::logic_error("stack underflow on parent");
+    void close(const Frame& f) {
         switch (f.kind) {
             case FrameKind::Root: break;
             case FrameKind::Section:
@@ -440,111 +186,90 @@ private:
                 put(Piece::SectionClose);
                 json_.closed(2);
                 break;
+            case FrameKind::Paragraph:
             case FrameKind::BlockQuote:
-            case FrameKind::List:
-                --open_block_containers_;
+            case FrameKind::List: close_container_block(); break;
+            case FrameKind::Table:
+                open_rows();
                 close_container_block();
                 break;
-            case FrameKind::Paragraph: close_container_block(); break;
-            case FrameKind::Item:
+            case FrameKind::TableHead:
                 json_.end_array();
-                json_.end_object();
-                break;
-            case FrameKind::Table:
-                if (f.rows_open) {
-                    json_.end_array();
-                } else {
-                    json_.key("headers");
-                    json_.begin_array();
-                    json_.end_array();
+                // The parser makes one header row, first.
+                if (!rows_open_) {
+                    rows_open_ = true;
                     json_.key("rows");
                     json_.begin_array();
-                    json_.end_array();
-                }
-                put(Piece::BlockClose);
-                json_.closed(2);
-                break;
-            case FrameKind::TableHead: {
-                json_.end_array();
-                Frame& table = stack_[stack_.size() - 2];
-                // A second header row would replace the first: the parser makes one.
-                if (!table.rows_open) {
-                    table.rows_open = true;
-                    open_list("rows");
                 }
                 break;
-            }
-            case FrameKind::TableRow:
-            case FrameKind::TableCell: json_.end_array(); break;
+            case FrameKind::Item:
             case FrameKind::Emphasis:
             case FrameKind::Strong:
-                --open_inline_containers_;
                 json_.end_array();
                 json_.end_object();
                 break;
+            case FrameKind::TableRow:
+            case FrameKind::TableCell: json_.end_array(); break;
             case FrameKind::Link:
-                --open_inline_containers_;
                 json_.end_array();
                 put(Piece::LinkUrl);
-                put_json_string(json_.sink(), f.url);
+                string_value(f.url);
                 json_.end_object();
                 break;
         }
-        stack_.pop_back();
     }
 
-    // An opening tag of emphasis, strong or a link opens that container until its closing
-    // tag or the end of the container around; another tag stands for what it holds.
-    void inline_html(std::string_view html) {
-        const InlineTag& tag = state_.inline_tag(html);
-        switch (tag.action) {
-            case InlineTagAction::None: break;
-            case InlineTagAction::Insert:
-                for (const Inline& node : tag.inlines) w_.inline_node(node);
-                break;
-            case InlineTagAction::Open: {
-                constexpr FrameKind kKinds[] = {FrameKind::Emphasis, FrameKind::Strong, FrameKind::Link};
-                open_inline(kKinds[static_cast<int>(tag.kind)], tag.url, tag.name);
-                break;
-            }
-            case InlineTagAction::Close:
-                if (stack_.size() > 1 && top().html_tag == tag.name && top().flattened_inside == 0) close_top();
-                break;
-        }
+    void code_block(std::string_view lang, std::string_view code) {
+        json_.place();
+        put(Piece::CodeBlockOpen);
+        if (lang.empty()) json_.sink().put("null", 4);
+        else string_value(lang);
+        put(Piece::CodeBlockCode);
+        string_value(code);
+        json_.opened(2);
+        put(Piece::BlockClose);
+        json_.closed(2);
+    }
+    void thematic_break() { whole_value(Piece::ThematicBreak); }
+    void blocks(const Blocks& blocks) {
+        for (const Block& block : blocks) w_.top_block(block);
     }
 
-    // ---- the layout ----------------------------------------------------------------------
+    void text(std::string_view text) { text_inline(Piece::TextOpen, text); }
+    void code(std::string_view code) { text_inline(Piece::CodeOpen, code); }
+    void soft_break() { whole_value(Piece::SoftBreak); }
+    void hard_break() { whole_value(Piece::HardBreak); }
+    void image(const std::string& alt, std::string_view src) {
+        json_.place();
+        put(Piece::ImageOpen);
+        string_value(alt);
+        put(Piece::ImageSrc);
+        string_value(src);
+        put(Piece::ObjectEnd);
+    }
+    void inlines(const Inlines& inlines) {
+        for (const Inline& node : inlines) w_.inline_node(node);
+    }
 
-    template <std::size_t N>
-    void open_list(const char (&key)[N]) {
-        json_.key(key);
+private:
+    using Unit = typename std::remove_reference_t<decltype(std::declval<Writer&>().sink())>::unit_type;
+
+    // The header row's list is written before the first body row (empty when there is none).
+    void open_rows() {
+        if (rows_open_) return;
+        rows_open_ = true;
+        json_.key("headers");
+        json_.begin_array();
+        json_.end_array();
+        json_.key("rows");
         json_.begin_array();
     }
-    // A block's object up to its kind's type.
-    void open_block(std::string_view type) {
-        json_.begin_object();
-        json_.key("kind");
-        json_.begin_object();
-        json_.key("type");
-        json_.name(type);
-    }
-    void empty_attrs() {
-        json_.key("attrs");
-        json_.begin_object();
-        json_.key("id");
-        json_.null();
-        json_.key("pairs");
-        json_.begin_object();
-        json_.end_object();
-        json_.end_object();
-    }
-    // The end of a block whose kind ends with a list (its content).
+    // The end of a block whose kind ends with a list.
     void close_container_block() {
         json_.end_array();
         put(Piece::BlockClose);
         json_.closed(2);
     }
-
     void put(Piece piece) {
         const auto& text = pieces_.at(piece, json_.depth());
         json_.sink().put_units(text.data(), text.size());
@@ -560,44 +285,17 @@ private:
         put(piece);
     }
     void string_value(std::string_view text) { put_json_string(json_.sink(), text); }
-
-    void code_block(cmark_node* node) {
-        json_.place();
-        put(Piece::CodeBlockOpen);
-        std::string_view lang = node_fence_info(node);
-        if (lang.empty()) json_.sink().put("null", 4);
-        else string_value(lang);
-        put(Piece::CodeBlockCode);
-        string_value(node_literal(node));
-        json_.opened(2);
-        put(Piece::BlockClose);
-        json_.closed(2);
-    }
-
     void text_inline(Piece open, std::string_view text) {
         json_.place();
         put(open);
         string_value(text);
         put(Piece::ObjectEnd);
     }
-    void image(cmark_node* node) {
-        json_.place();
-        put(Piece::ImageOpen);
-        string_value(state_.plain_text(node));
-        put(Piece::ImageSrc);
-        string_value(node_url(node));
-        put(Piece::ObjectEnd);
-    }
-
-    using Unit = typename std::remove_reference_t<decltype(std::declval<Writer&>().sink())>::unit_type;
 
     Writer& w_;
     decltype(std::declval<Writer&>().json()) json_;
     LayoutPieces<Unit> pieces_;
-    ImportState& state_;
-    std::vector<Frame> stack_;
-    int open_block_containers_ = 0;
-    int open_inline_containers_ = 0;
+    bool rows_open_ = false;  // the table's header row is written, its body rows' list open
 };
 
 }  // namespace
@@ -605,7 +303,11 @@ private:
 StreamedJson import_json(std::string_view source, JsonTarget& target) {
     MarkdownTree tree(source);
     ImportState state(tree.root());
-    return write_ir_to(target, [&](auto& writer) { JsonWalker(writer, state).run(); });
+    return write_ir_to(target, [&](auto& writer) {
+        JsonConsumer consumer(writer);
+        ImportWalker(consumer, state).run();
+        consumer.end();
+    });
 }
 
 }  // namespace importer
