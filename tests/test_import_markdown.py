@@ -9,7 +9,8 @@ from hypothesis import given, settings, strategies as st
 import vantrel
 from irdoc import (HARD, HR, SOFT, code, codeblock, em, image, item, link, lst, para, quote, section,
                    strong, table)
-from shared_corpus import corpus_files, needs_corpus
+from markdown_reference import DIGESTS, digest, reference_inputs
+from shared_corpus import CORPUS, corpus_files, needs_corpus
 from small_stack import run_on_small_stack
 from test_cli import KWO
 from test_result_str import WORDS, canonical
@@ -383,6 +384,16 @@ def test_corpus_file_imports(path):
     doc = imp(path.read_text(encoding="utf-8", errors="replace"))
     assert BASE_META.items() <= doc["metadata"].items()
     assert doc["blocks"] or path.stat().st_size < 200
+
+
+# Every byte as the importer wrote it when it built a document tree first: the corpus, the
+# spec examples and constructs where the rules meet, kept as digests.
+def test_output_is_the_kept_reference():
+    kept = json.loads(DIGESTS.read_text(encoding="utf-8"))
+    inputs = reference_inputs()
+    compared = [name for name in kept if name in inputs]
+    assert [name for name in compared if digest(vantrel.import_markdown(inputs[name])) != kept[name]] == []
+    assert len(compared) > (1000 if CORPUS.is_dir() else 20)
 
 
 def test_fifty_megabyte_document():
