@@ -2,7 +2,7 @@
 
 Inputs: every Markdown file of the corpus (markdown/ and the SKILL.md files of skill-md/), and
 one large document generated from them. Columns, in MB/s of Markdown input (best of --repeat):
-  - vantrel   `import_markdown`: parse (cmark-gfm, tables), build the tree, write pretty JSON IR;
+  - vantrel   `import_markdown`: parse (cmark-gfm, tables), write pretty JSON IR from its tree;
   - cmarkgfm  `markdown_to_html_with_extensions(..., extensions=["table"])`: parse + HTML;
   - md-it     markdown-it-py, CommonMark preset with tables: `parse` to tokens (pure Python).
 The JSON column gives the size of vantrel's output relative to its input.
