@@ -373,10 +373,14 @@ struct GrowSink {
             json_detail::widen(p, n, at);
         }
     }
-    // Units of the target's form, built ahead (pieces of the layout).
-    void put_units(const Unit* p, std::size_t n) {
-        reserve(n);
-        std::memcpy(at, p, n * sizeof(Unit));
+    // Units of the target's form built ahead (pieces of the layout), readable for
+    // kUnitPiece units past their end: copied in whole 16-byte blocks, without a call (the
+    // units past the piece are overwritten next).
+    void put_padded_units(const Unit* p, std::size_t n) {
+        reserve(n + kUnitPiece);
+        auto* to = reinterpret_cast<unsigned char*>(at);
+        auto* from = reinterpret_cast<const unsigned char*>(p);
+        for (std::size_t k = 0; k < n * sizeof(Unit); k += 16) std::memcpy(to + k, from + k, 16);
         at += n;
     }
     // String content: UTF-8 bytes copied, or decoded into characters.

@@ -96,28 +96,36 @@ static_assert(kBlockName<Paragraph> == "Paragraph" && kBlockName<BlockQuote> == 
               kBlockName<List> == "List" && kBlockName<Section> == "Section" &&
               kBlockName<CodeBlock> == "CodeBlock" && kBlockName<ThematicBreak> == "ThematicBreak");
 
-// The pieces in the target's code units, built for each depth the first time it is met.
+// The pieces in the target's code units, built for each depth the first time it is met,
+// each followed by kUnitPiece units of padding (they are copied in whole blocks).
 template <class Unit>
 class LayoutPieces {
 public:
-    const std::basic_string<Unit>& at(Piece piece, std::size_t depth) {
+    struct Built {
+        std::vector<Unit> units;  // the piece, then the padding
+        std::size_t size = 0;     // the piece alone
+    };
+
+    const Built& at(Piece piece, std::size_t depth) {
         auto& by_depth = built_[static_cast<std::size_t>(piece)];
         if (depth >= by_depth.size()) by_depth.resize(depth + 1);
-        std::basic_string<Unit>& text = by_depth[depth];
-        if (text.empty()) build(text, kPieces[static_cast<std::size_t>(piece)], depth);
-        return text;
+        Built& built = by_depth[depth];
+        if (built.size == 0) build(built, kPieces[static_cast<std::size_t>(piece)], depth);
+        return built;
     }
 
 private:
-    static void build(std::basic_string<Unit>& out, const PieceText& piece, std::size_t depth) {
+    static void build(Built& out, const PieceText& piece, std::size_t depth) {
         std::size_t extra = 2 * (depth - piece.base);
         for (char c : piece.text) {
-            out.push_back(static_cast<Unit>(c));
-            if (c == '\n') out.append(extra, static_cast<Unit>(' '));
+            out.units.push_back(static_cast<Unit>(c));
+            if (c == '\n') out.units.insert(out.units.end(), extra, static_cast<Unit>(' '));
         }
+        out.size = out.units.size();
+        out.units.resize(out.size + kUnitPiece, static_cast<Unit>(' '));
     }
 
-    std::array<std::vector<std::basic_string<Unit>>, std::size(kPieces)> built_;
+    std::array<std::vector<Built>, std::size(kPieces)> built_;
 };
 
 // Writes what the walk makes into an IrWriter's target. The JSON of each container is
@@ -271,8 +279,8 @@ private:
         json_.closed(2);
     }
     void put(Piece piece) {
-        const auto& text = pieces_.at(piece, json_.depth());
-        json_.sink().put_units(text.data(), text.size());
+        const auto& built = pieces_.at(piece, json_.depth());
+        json_.sink().put_padded_units(built.units.data(), built.size);
     }
     // A value placed in the open list, whose piece leaves `opens` containers open.
     void open_value(Piece piece, std::size_t opens) {
