@@ -1,7 +1,10 @@
 // The JSON IR of an import written straight from the Markdown parser's tree as the walk
 // over it goes (import_walk.hpp): no document tree is built. Most nodes are written as
 // pieces of layout built once per depth in the target's units.
+#include <array>
+#include <cstddef>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
