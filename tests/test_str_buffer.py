@@ -4,6 +4,8 @@ buffer moves into a str of its own mid-way. Every kind, the move, a restart in a
 kind after it, many threads at once, and buffers reused by calls of every size must
 give the text the `kwo` tool writes (which never goes through a str)."""
 import json
+import os
+import sys
 import subprocess
 from concurrent.futures import ThreadPoolExecutor
 
@@ -123,3 +125,42 @@ def test_threads_writing_at_once():
     with ThreadPoolExecutor(8) as pool:
         for _ in range(3):
             assert list(pool.map(run, calls)) == expected
+
+
+# Memory runs out while the text is in the buffer (its str cannot be made at the end)
+# or after it left the buffer (the str cannot grow): MemoryError, and the calls after it
+# on the same thread give their texts. A child process under an address-space limit
+# (the Markdown parser stops the process when its memory runs out: not here).
+MEMORY_CHILD = """
+import resource, vantrel
+def vm():
+    with open("/proc/self/status") as f:
+        return next(int(line.split()[1]) * 1024 for line in f if line.startswith("VmSize:"))
+small = "# t\\n\\nSome *caf\\u00e9* here.\\n"
+medium = "\\u20ac\\n\\n" + "x\\n\\n" * 20000
+want = [vantrel.parse(small), vantrel.parse(medium), vantrel.compile(medium, "html")]
+fits = "x\\n\\n" * 80_000      # about 6.4 MB of text: within the buffer
+outgrows = "x\\n\\n" * 330_000  # about 26 MB: past it
+soft, hard = resource.getrlimit(resource.RLIMIT_AS)
+for source, room in [(fits, 2 << 20), (outgrows, 24 << 20)]:
+    for fn in (vantrel.parse, lambda s: vantrel.infer(s, 2.0)):
+        resource.setrlimit(resource.RLIMIT_AS, (vm() + room, hard))
+        try:
+            fn(source)
+            print("no MemoryError")
+        except MemoryError:
+            pass
+        finally:
+            resource.setrlimit(resource.RLIMIT_AS, (soft, hard))
+        assert [vantrel.parse(small), vantrel.parse(medium), vantrel.compile(medium, "html")] == want
+print("done")
+"""
+
+
+@pytest.mark.skipif("libasan" in os.environ.get("LD_PRELOAD", ""),
+                    reason="the sanitizer's allocator reserves far more address space than any limit")
+@pytest.mark.skipif(not sys.platform.startswith("linux"), reason="needs /proc and RLIMIT_AS")
+def test_memory_running_out_in_and_past_the_buffer():
+    result = subprocess.run([sys.executable, "-c", MEMORY_CHILD], capture_output=True, text=True)
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.split() == ["done"]
