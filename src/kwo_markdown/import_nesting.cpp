@@ -1,9 +1,12 @@
 #include "import_nesting.hpp"
 
-#include <bit>
 #include <cstddef>
 
 #include "../kwo_core/byte_scan.hpp"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kwo_markdown::importer {
 
@@ -82,18 +85,41 @@ constexpr std::size_t kShortestCappedRun =
     kMaxContainerMarkersPerLine < kMaxContainerMarkerColumn / 4 ? kMaxContainerMarkersPerLine
                                                                 : kMaxContainerMarkerColumn / 4;
 
-bool is_marker_run_char(char c) {
-    return is_blank_char(c) || (c >= '0' && c <= '9') || c == '>' || c == '-' || c == '+' ||
-           c == '*' || c == '.' || c == ')';
-}
+// The characters of a run that may open a line of container markers: blanks, digits and
+// the marker characters. One list for the byte test and the sixteen-byte one.
+template <char... Bytes>
+struct MarkerRunSet {
+    static bool has(char c) { return (c >= '0' && c <= '9') || ((c == Bytes) || ...); }
+    // A bit per byte of the sixteen at `p`, set where the byte is in the set.
+    static unsigned hits16(const char* p) {
+#if defined(__SSE2__)
+        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // Signed compares: bytes above 0x7F are negative, below '0'.
+        __m128i digits = _mm_and_si128(_mm_cmpgt_epi8(block, _mm_set1_epi8('0' - 1)),
+                                       _mm_cmplt_epi8(block, _mm_set1_epi8('9' + 1)));
+        __m128i hits = _mm_or_si128(digits, ((_mm_cmpeq_epi8(block, _mm_set1_epi8(Bytes))) | ...));
+        return static_cast<unsigned>(_mm_movemask_epi8(hits));
+#else
+        unsigned mask = 0;
+        for (unsigned i = 0; i < 16; ++i)
+            if (has(p[i])) mask |= 1u << i;
+        return mask;
+#endif
+    }
+};
+using MarkerRun = MarkerRunSet<' ', '\t', '\r', '>', '-', '+', '*', '.', ')'>;
 
 // Read from the line's start without its end: a line feed is no marker character.
 bool may_reach_cap(std::string_view source, std::size_t line_start) {
     if (source.size() - line_start < kShortestCappedRun) return false;
     for (std::size_t i = 0; i < kShortestCappedRun; ++i)
-        if (!is_marker_run_char(source[line_start + i])) return false;
+        if (!MarkerRun::has(source[line_start + i])) return false;
     return true;
 }
+
+// A line that may reach a cap opens with kShortestCappedRun or more characters of the
+// set, so the run holds at least one whole block of sixteen at a sixteen-byte offset.
+static_assert(kShortestCappedRun >= 2 * 16 - 1);
 
 }  // namespace
 
@@ -112,19 +138,22 @@ std::string_view cap_container_markers(std::string_view source, std::string& cap
         escaped = true;
         copied = line_start + at;
     };
-    // The first byte is tested here, the rest of a line only when it is a marker character.
-    auto first_byte = [&](std::size_t line_start) {
-        if (line_start < source.size() && is_marker_run_char(source[line_start])) check_line(line_start);
-    };
-    first_byte(0);
-    // The line feeds found sixteen bytes at a time; each starts a line.
+    // Only runs of the set that fill a block of sixteen are looked at: where such a run
+    // starts a line, that line is checked (once, however many blocks the run fills).
+    const char* data = source.data();
+    bool run_checked = false;  // the block before was full and its run looked at
     std::size_t i = 0;
     for (; i + 16 <= source.size(); i += 16) {
-        for (unsigned feeds = kwo_core::detail::hits16<'\n'>(source.data() + i); feeds != 0; feeds &= feeds - 1)
-            first_byte(i + static_cast<std::size_t>(std::countr_zero(feeds)) + 1);
+        if (MarkerRun::hits16(data + i) != 0xFFFF) {
+            run_checked = false;
+            continue;
+        }
+        if (run_checked) continue;
+        run_checked = true;
+        std::size_t start = i;
+        while (start > 0 && MarkerRun::has(data[start - 1])) --start;
+        if (start == 0 || data[start - 1] == '\n') check_line(start);
     }
-    for (; i < source.size(); ++i)
-        if (source[i] == '\n') first_byte(i + 1);
     if (!escaped) return source;
     capped.append(source, copied, std::string_view::npos);
     return capped;

@@ -104,12 +104,21 @@ void caps_at_their_edges() {
         {repeat("- ", 40), repeat("- ", 40)},  // a thematic break
     };
     for (const Case& c : markers) {
-        for (const std::string& around : {std::string(), std::string("text\n")}) {
-            std::string capped;
-            std::string source = around + c.line + "\n" + around;
-            check_eq(std::string(cap_container_markers(source, capped)), around + c.want + "\n" + around,
-                     "container markers capped at their edge");
+        // Lines before of every length up to two blocks of sixteen, of text or of blanks (a
+        // run of the marker characters that a line feed breaks).
+        for (std::size_t pad = 0; pad < 34; ++pad) {
+            for (char fill : {'x', ' '}) {
+                const std::string around = pad ? std::string(pad - 1, fill) + "\n" : std::string();
+                std::string capped;
+                std::string source = around + c.line + "\n" + around;
+                check_eq(std::string(cap_container_markers(source, capped)), around + c.want + "\n" + around,
+                         "container markers capped at their edge");
+            }
         }
+        // Not at the start of a line: the line opens with text, so it is no list or quote.
+        std::string capped;
+        const std::string inside = "x" + c.line + "\n";
+        check_eq(std::string(cap_container_markers(inside, capped)), inside, "markers after text are kept");
     }
     const std::string row128 = "|" + repeat(" a |", 128), row129 = "|" + repeat(" a |", 129);
     // The 129th cell joins the 128th, its pipe escaped.
