@@ -16,7 +16,7 @@ from test_cli import KWO
 from test_result_str import canonical, same_layout_elsewhere
 
 # The bytes of each thread's buffer (kWarmBytes in src/python/json_str.hpp).
-BUFFER = 8 << 20
+BUFFER = 4 << 20
 WORDS = {"ascii": "plain", "latin-1": "caf\u00e9", "bmp": "\u65e5\u20ac", "astral": "\U0001F600"}
 UNIT = {"ascii": 1, "latin-1": 1, "bmp": 2, "astral": 4}
 
@@ -139,10 +139,10 @@ def vm():
 small = "# t\\n\\nSome *caf\\u00e9* here.\\n"
 medium = "\\u20ac\\n\\n" + "x\\n\\n" * 20000
 want = [vantrel.parse(small), vantrel.parse(medium), vantrel.compile(medium, "html")]
-fits = "x\\n\\n" * 80_000      # about 6.4 MB of text: within the buffer
-outgrows = "x\\n\\n" * 330_000  # about 26 MB: past it
+fits = "x\\n\\n" * 40_000      # about 3.2 MB of text: within the buffer
+outgrows = "x\\n\\n" * 160_000  # about 13 MB: past it
 soft, hard = resource.getrlimit(resource.RLIMIT_AS)
-for source, room in [(fits, 2 << 20), (outgrows, 24 << 20)]:
+for source, room in [(fits, 2 << 20), (outgrows, 12 << 20)]:
     for fn in (vantrel.parse, lambda s: vantrel.infer(s, 2.0)):
         resource.setrlimit(resource.RLIMIT_AS, (vm() + room, hard))
         try:

@@ -16,7 +16,7 @@ namespace vantrel_module {
 
 // The bytes each thread keeps for the texts it writes (pages it touched stay present
 // until the thread ends; a text that needs more goes into a str of its own).
-inline constexpr std::size_t kWarmBytes = std::size_t{8} << 20;
+inline constexpr std::size_t kWarmBytes = std::size_t{4} << 20;
 
 class StrTarget final : public kwo_core::JsonTarget {
 public:
