@@ -14,8 +14,10 @@
 
 namespace vantrel_module {
 
-// The bytes each thread keeps for the texts it writes (pages it touched stay present
-// until the thread ends; a text that needs more goes into a str of its own).
+// The bytes each thread keeps for the texts it writes (reserved at its first call; the
+// pages written so far stay present until the thread ends). A text whose first size is
+// larger goes into a str of its own from the start: copying some megabytes at the end
+// costs more than making their fresh pages present.
 inline constexpr std::size_t kWarmBytes = std::size_t{4} << 20;
 
 class StrTarget final : public kwo_core::JsonTarget {
