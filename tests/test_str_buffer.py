@@ -5,8 +5,8 @@ kind after it, many threads at once, and buffers reused by calls of every size m
 give the text the `kwo` tool writes (which never goes through a str)."""
 import json
 import os
-import sys
 import subprocess
+import sys
 from concurrent.futures import ThreadPoolExecutor
 
 import pytest
