@@ -45,7 +45,7 @@ inline bool in_tight_item(const cmark_node* paragraph) {
 // learnt as they are met.
 class NodeKinds {
 public:
-    EventTag of(cmark_node* node) {
+    [[gnu::always_inline]] EventTag of(cmark_node* node) {
         switch (node->type) {
             case CMARK_NODE_TEXT: return EventTag::Text;
             case CMARK_NODE_CODE: return EventTag::InlineCode;
