@@ -10,7 +10,11 @@ The JSON column gives the size of vantrel's output relative to its input.
 First it prints time ratios on the files of markdown/ alone (each file, best of --repeat,
 the runners interleaved; CPU time of the calling thread, which a shared machine disturbs
 less than wall time): import_markdown against cmarkgfm's Markdown-to-HTML (goal: at
-most 1.2x). Beside it, the floor: cmark-gfm's bare parse with the table extension (encode
+most 1.2x). It does so twice: with every runner in this process, then with each runner in
+a process of its own, the parent handing out the files in turn. glibc's heap (its mmap
+threshold, raised when a large block is freed, and its trimming) is per process, so in one
+process each runner's large results change where the other's large blocks come from (fresh
+pages or reused ones): that moves cmarkgfm's time by 5-30 %. Beside it, the floor: cmark-gfm's bare parse with the table extension (encode
 to UTF-8, parse, free the tree; no output), once in the copy cmarkgfm bundles and once in
 Debian's libcmark-gfm, the one vantrel links, both called through ctypes.
 
@@ -19,6 +23,7 @@ Usage: python benchmarks/bench_import_markdown.py [--mb 8] [--repeat 5] [--no-fi
 import argparse
 import ctypes
 import ctypes.util
+import multiprocessing
 import pathlib
 import time
 
@@ -105,21 +110,55 @@ def bare_parsers():
     return runners
 
 
-def cmark_ratio(corpus, repeat):
+def timed_calls(fn, texts, conn):
+    """A runner's process: times `fn` on each text index it is sent, until None."""
+    while (i := conn.recv()) is not None:
+        start = time.thread_time()
+        fn(texts[i])
+        conn.send(time.thread_time() - start)
+
+
+def best_times(runners, texts, repeat, same_process):
+    """Per runner, the best CPU time of each text over `repeat` rounds, runners in turn."""
+    best = {name: [float("inf")] * len(texts) for name in runners}
+    if same_process:
+        def timed(fn):
+            def run(i):
+                start = time.thread_time()
+                fn(texts[i])
+                return time.thread_time() - start
+            return run
+        calls = {name: timed(fn) for name, fn in runners.items()}
+        workers = []
+    else:
+        ctx = multiprocessing.get_context("fork")
+        calls, workers = {}, []
+        for name, fn in runners.items():
+            mine, theirs = ctx.Pipe()
+            worker = ctx.Process(target=timed_calls, args=(fn, texts, theirs), daemon=True)
+            worker.start()
+            workers.append((worker, mine))
+            calls[name] = lambda i, conn=mine: (conn.send(i), conn.recv())[1]
+    for _ in range(repeat):
+        for i in range(len(texts)):
+            for name, call in calls.items():
+                best[name][i] = min(best[name][i], call(i))
+    for worker, conn in workers:
+        conn.send(None)
+        worker.join()
+    return best
+
+
+def cmark_ratio(corpus, repeat, same_process=False):
     """Time of import_markdown / cmarkgfm's Markdown-to-HTML over markdown/, best of `repeat`."""
     texts = [p.read_text(encoding="utf-8", errors="replace")
              for p in sorted((corpus / "markdown").iterdir()) if p.is_file()]
     runners = dict(peers()[:2] + bare_parsers())
-    best = {name: [float("inf")] * len(texts) for name in runners}
-    for _ in range(repeat):
-        for i, text in enumerate(texts):
-            for name, fn in runners.items():
-                start = time.thread_time()
-                fn(text)
-                best[name][i] = min(best[name][i], time.thread_time() - start)
+    best = best_times(runners, texts, repeat, same_process)
     total = {name: sum(times) for name, times in best.items()}
     mb = sum(len(t.encode()) for t in texts) / 1e6
-    print(f"== markdown/, {len(texts)} files, {mb:.2f} MB: time / cmarkgfm Markdown-to-HTML "
+    where = "one process" if same_process else "a process per runner"
+    print(f"== markdown/, {len(texts)} files, {mb:.2f} MB, {where}: time / cmarkgfm Markdown-to-HTML "
           "(goal: import_markdown at most 1.2x; the bare parses are its floor)")
     for name, seconds in total.items():
         label = "import_markdown" if name == "vantrel" else name
@@ -135,7 +174,8 @@ def main():
     parser.add_argument("--ratios-only", action="store_true", help="only the ratio to cmarkgfm")
     args = parser.parse_args()
 
-    cmark_ratio(corpus_dir(), max(args.repeat, 5))
+    for same_process in (True, False):
+        cmark_ratio(corpus_dir(), max(args.repeat, 5), same_process)
     if args.ratios_only:
         return
     inputs = corpus_inputs(corpus_dir())
