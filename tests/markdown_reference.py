@@ -1,5 +1,5 @@
 """Inputs whose import_markdown JSON is kept as digests in data/markdown_import_digests.json:
-the corpus Markdown, every example of the CommonMark and GFM spec files, and constructs
+the corpus Markdown, every example of the CommonMark and GFM reference texts, and constructs
 where the importer's rules meet (nesting past the caps, inline tags, HTML blocks, titles).
 The digests were written by the importer that built a document tree first; the JSON
 written straight from the parser's tree must give the same bytes.
@@ -15,12 +15,12 @@ import sys
 from shared_corpus import CORPUS, corpus_files
 
 DIGESTS = pathlib.Path(__file__).resolve().parent / "data" / "markdown_import_digests.json"
-SPEC_FILES = ("commonmark-spec.txt", "gfm-spec.txt")
+EXAMPLE_FILES = ("commonmark-spec.txt", "gfm-spec.txt")
 FENCE = "`" * 32 + " example"
 
 
-def spec_examples(text):
-    """The examples of a spec file, "→" standing for a tab."""
+def fenced_examples(text):
+    """The examples of a CommonMark or GFM reference text, "→" standing for a tab."""
     found, body, inside = [], [], False
     for line in text.split("\n"):
         if not inside:
@@ -56,15 +56,21 @@ def constructs():
     return {f"construct {i}": text for i, text in enumerate(cases)}
 
 
+def corpus_key(relative):
+    """A corpus file's entry: its folder and a digest of its path (the table names no file)."""
+    folder = relative.split("/", 1)[0]
+    return f"{folder} file {hashlib.sha256(relative.encode()).hexdigest()[:12]}"
+
+
 def reference_inputs():
     """Name -> Markdown text; corpus entries only when the corpus is present."""
     inputs = constructs()
     for folder, pattern in (("markdown", "*"), ("skill-md", "**/*.md"), ("skill-md-adversarial", "**/*")):
         for path in corpus_files(folder, pattern):
             text = path.read_text(encoding="utf-8", errors="replace")
-            inputs[path.relative_to(CORPUS).as_posix()] = text
-            if path.name in SPEC_FILES:
-                for n, example in enumerate(spec_examples(text), 1):
+            inputs[corpus_key(path.relative_to(CORPUS).as_posix())] = text
+            if path.name in EXAMPLE_FILES:
+                for n, example in enumerate(fenced_examples(text), 1):
                     inputs[f"{path.name} example {n}"] = example
     return inputs
 

@@ -387,7 +387,7 @@ def test_corpus_file_imports(path):
 
 
 # Every byte as the importer wrote it when it built a document tree first: the corpus, the
-# spec examples and constructs where the rules meet, kept as digests.
+# CommonMark and GFM examples and constructs where the rules meet, kept as digests.
 def test_output_is_the_kept_reference():
     kept = json.loads(DIGESTS.read_text(encoding="utf-8"))
     inputs = reference_inputs()

@@ -296,12 +296,12 @@ void json_matches_the_tree(const std::string& text, const std::string& label) {
     units_match<std::uint32_t>(text, TextForm::Ucs4, chars, widest, label);
 }
 
-// The examples of a Markdown spec file: the text between each example fence and its ".",
+// The examples of a CommonMark or GFM reference text: the text between each example fence and its ".",
 // with "\u2192" standing for a tab.
-std::vector<std::string> spec_examples(const std::string& spec) {
+std::vector<std::string> fenced_examples(const std::string& reference) {
     const std::string fence = std::string(32, '`') + " example";
     std::vector<std::string> found;
-    std::istringstream lines(spec);
+    std::istringstream lines(reference);
     std::string line, body;
     bool in_example = false;
     while (std::getline(lines, line)) {
@@ -413,13 +413,13 @@ void json_from_the_tree_keeps_every_rule() {
             json_matches_the_tree(text, entry.path().string());
             ++files;
             if (entry.path().extension() != ".txt") continue;
-            for (const std::string& example : spec_examples(text)) {
+            for (const std::string& example : fenced_examples(text)) {
                 json_matches_the_tree(example, entry.path().filename().string() + " example: " + example);
                 ++examples;
             }
         }
     }
-    check(files >= 10 && examples >= 600, "the corpus Markdown and the spec examples were imported");
+    check(files >= 10 && examples >= 600, "the corpus Markdown and the CommonMark and GFM examples were imported");
 }
 
 }  // namespace
